@@ -1,0 +1,46 @@
+// The JSON boundary of the core: one entry point that the page (through the
+// WebAssembly module) and the command-line tool call with a function name and
+// a JSON array of arguments. Inside, everything is typed; JSON lives only here.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kavrol::api {
+
+using Json = nlohmann::json;
+
+// Bad input at the boundary: a missing or mistyped argument, malformed JSON,
+// an unknown function.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using Function = Json (*)(const Json& args);
+
+struct Entry {
+  std::string_view name;
+  Function fn;
+};
+
+// Each rule module lists its functions in one table.
+std::span<const Entry> moneyFunctions();
+
+// Calls `name` with the JSON array `argsJson`. Always answers, never throws:
+// {"ok": result} or {"error": "text"} (a rule's fixed text, or a description
+// of the bad input).
+std::string call(std::string_view name, std::string_view argsJson);
+
+// Argument readers used by the module tables; they throw InputError.
+const Json& arg(const Json& args, std::size_t index);
+std::int64_t intArg(const Json& args, std::size_t index);
+double numberArg(const Json& args, std::size_t index);
+// Reads an argument that must be a whole number, failing with a rule's own text
+// when it is not (the rule defines that failure for non-integers).
+std::int64_t wholeArg(const Json& args, std::size_t index, const char* ruleText);
+
+}  // namespace kavrol::api

@@ -1,0 +1,85 @@
+#include "kavrol/api.hpp"
+
+#include <cmath>
+#include <unordered_map>
+
+#include "kavrol/money.hpp"
+
+namespace kavrol::api {
+
+namespace {
+
+using Table = std::unordered_map<std::string_view, Function>;
+
+const Table& table() {
+  static const Table all = [] {
+    Table t;
+    for (auto part : {moneyFunctions()}) {
+      for (const Entry& e : part) t.emplace(e.name, e.fn);
+    }
+    return t;
+  }();
+  return all;
+}
+
+std::string answerError(const std::string& text) { return Json{{"error", text}}.dump(); }
+
+// Largest magnitude a double holds exactly as an integer (2^53).
+constexpr double EXACT_LIMIT = 9007199254740992.0;
+
+bool wholeNumber(const Json& v) {
+  if (v.is_number_integer()) return true;
+  if (!v.is_number_float()) return false;
+  const double d = v.get<double>();
+  return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= EXACT_LIMIT;
+}
+
+std::int64_t asInt(const Json& v) {
+  if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+    throw InputError("integer out of range");
+  }
+  return v.is_number_float() ? static_cast<std::int64_t>(v.get<double>()) : v.get<std::int64_t>();
+}
+
+}  // namespace
+
+const Json& arg(const Json& args, std::size_t index) {
+  if (index >= args.size()) throw InputError("argument " + std::to_string(index + 1) + " is missing");
+  return args[index];
+}
+
+std::int64_t intArg(const Json& args, std::size_t index) {
+  const Json& v = arg(args, index);
+  if (!wholeNumber(v)) throw InputError("argument " + std::to_string(index + 1) + " must be an integer");
+  return asInt(v);
+}
+
+double numberArg(const Json& args, std::size_t index) {
+  const Json& v = arg(args, index);
+  if (!v.is_number()) throw InputError("argument " + std::to_string(index + 1) + " must be a number");
+  return v.get<double>();
+}
+
+std::int64_t wholeArg(const Json& args, std::size_t index, const char* ruleText) {
+  const Json& v = arg(args, index);
+  if (!wholeNumber(v)) throw RuleError(ruleText);
+  return asInt(v);
+}
+
+std::string call(std::string_view name, std::string_view argsJson) {
+  const auto found = table().find(name);
+  if (found == table().end()) return answerError("unknown function: " + std::string(name));
+  try {
+    const Json args = Json::parse(argsJson);
+    if (!args.is_array()) return answerError("arguments must be a JSON array");
+    return Json{{"ok", found->second(args)}}.dump();
+  } catch (const Json::parse_error&) {
+    return answerError("arguments are not valid JSON");
+  } catch (const Json::exception& e) {
+    return answerError(std::string("bad arguments: ") + e.what());
+  } catch (const std::exception& e) {
+    return answerError(e.what());
+  }
+}
+
+}  // namespace kavrol::api

@@ -1,0 +1,36 @@
+// Money functions at the JSON boundary, in the order of their rule table.
+#include "kavrol/api.hpp"
+#include "kavrol/money.hpp"
+
+namespace kavrol::api {
+
+namespace {
+
+const Entry MONEY[] = {
+    {"rnd", [](const Json& a) -> Json { return rnd(intArg(a, 0), intArg(a, 1)); }},
+    {"pct", [](const Json& a) -> Json { return pct(intArg(a, 0), intArg(a, 1)); }},
+    {"taxInclusive", [](const Json& a) -> Json { return taxInclusive(intArg(a, 0), intArg(a, 1)); }},
+    {"taxExclusive", [](const Json& a) -> Json { return taxExclusive(intArg(a, 0), intArg(a, 1)); }},
+    {"roundToUnit",
+     [](const Json& a) -> Json {
+       return roundToUnit(intArg(a, 0), a.size() > 1 && !a[1].is_null() ? intArg(a, 1) : 0);
+     }},
+    {"mulQty", [](const Json& a) -> Json { return mulQty(numberArg(a, 0), numberArg(a, 1)); }},
+    {"perPersonShare",
+     [](const Json& a) -> Json {
+       const auto total = wholeArg(a, 0, money_text::SHARE_TOTAL);
+       return perPersonShare(total, wholeArg(a, 1, money_text::SHARE_PEOPLE));
+     }},
+    {"cashHandover",
+     [](const Json& a) -> Json {
+       const auto counted = wholeArg(a, 0, money_text::HANDOVER_COUNTED);
+       return cashHandover(counted, wholeArg(a, 1, money_text::HANDOVER_KEPT));
+     }},
+    {"som", [](const Json& a) -> Json { return som(numberArg(a, 0)); }},
+};
+
+}  // namespace
+
+std::span<const Entry> moneyFunctions() { return MONEY; }
+
+}  // namespace kavrol::api
