@@ -1,0 +1,41 @@
+// Sums the results of every suite into one line: "N passed, N failed".
+// Reads ctest JUnit files, the vitest JSON report and the Playwright JSON report.
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+
+const [dir, brokenSteps = '0'] = process.argv.slice(2);
+let passed = 0;
+let failed = Number(brokenSteps);
+const rows = [];
+
+function add(suite, p, f) {
+  passed += p;
+  failed += f;
+  rows.push(`${suite}: ${p} passed, ${f} failed`);
+}
+
+for (const file of readdirSync(dir).filter((f) => /^ctest-.*\.xml$/.test(f)).sort()) {
+  const xml = readFileSync(join(dir, file), 'utf8');
+  const head = xml.match(/<testsuite\b[^>]*>/)?.[0] ?? '';
+  const num = (name) => Number(head.match(new RegExp(`\\b${name}="(\\d+)"`))?.[1] ?? 0);
+  const total = num('tests');
+  const bad = num('failures') + num('errors');
+  add(file.replace(/\.xml$/, ''), total - bad - num('skipped') - num('disabled'), bad);
+}
+
+const vitest = join(dir, 'vitest.json');
+if (existsSync(vitest)) {
+  const r = JSON.parse(readFileSync(vitest, 'utf8'));
+  add('vitest', r.numPassedTests, r.numFailedTests + (r.success === false && r.numFailedTests === 0 ? 1 : 0));
+}
+
+const pw = join(dir, 'playwright.json');
+if (existsSync(pw)) {
+  const s = JSON.parse(readFileSync(pw, 'utf8')).stats ?? {};
+  add('playwright', (s.expected ?? 0) + (s.flaky ?? 0), (s.unexpected ?? 0));
+}
+
+for (const row of rows) console.log(row);
+if (Number(brokenSteps) > 0) console.log(`build steps failed: ${brokenSteps}`);
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed > 0 ? 1 : 0);

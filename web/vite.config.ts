@@ -1,0 +1,17 @@
+import { defineConfig } from 'vitest/config';
+import { resolve } from 'node:path';
+import { wasmDir } from './wasm-dir.ts';
+
+// The core arrives as an emscripten ES module built by the wasm preset; the
+// page imports it under one name wherever the build tree is.
+export default defineConfig({
+  resolve: {
+    alias: { 'kavrol-core-wasm': resolve(wasmDir(), 'kavrol-core.mjs') },
+  },
+  build: { target: 'es2022', outDir: 'dist', emptyOutDir: true },
+  server: { fs: { allow: [resolve(import.meta.dirname, '..')] } },
+  test: {
+    include: ['tests/**/*.test.ts'],
+    environment: 'node',
+  },
+});
