@@ -1,0 +1,39 @@
+// The command bridge to the native host. One call: a command name from the
+// COMMANDS table and one object of camelCase arguments; the answer is the
+// command's JSON result, or a rejection whose message is the host's failure text.
+import type { CommandName } from './commands';
+
+export type HostArgs = Record<string, unknown>;
+
+export interface HostBridge {
+  invoke<T = unknown>(command: CommandName, args?: HostArgs): Promise<T>;
+}
+
+interface ScriptMessageHandler {
+  postMessage(message: unknown): Promise<unknown>;
+}
+
+type WebKitWindow = { webkit?: { messageHandlers?: Record<string, ScriptMessageHandler | undefined> } };
+
+// The name under which the host registers its message handler.
+const HANDLER = 'kavrol';
+
+function handler(): ScriptMessageHandler | undefined {
+  return (globalThis as unknown as WebKitWindow).webkit?.messageHandlers?.[HANDLER];
+}
+
+// The host's bridge when the page runs inside kavrol-pos, otherwise null.
+export function hostBridge(): HostBridge | null {
+  const h = handler();
+  if (!h) return null;
+  return {
+    async invoke<T>(command: CommandName, args: HostArgs = {}): Promise<T> {
+      try {
+        return (await h.postMessage({ command, args })) as T;
+      } catch (err) {
+        // The host's failure text is the whole message: keep it as it is.
+        throw new Error(err instanceof Error ? err.message : String(err));
+      }
+    },
+  };
+}
