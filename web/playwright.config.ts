@@ -24,7 +24,9 @@ export default defineConfig({
     },
   },
   webServer: {
-    command: `npx vite preview --host 127.0.0.1 --port ${PORT} --strictPort`,
+    // The page as phones get it: served by the stand-in hub.
+    command: `node ../hub-dev/src/server.mjs`,
+    env: { KAVROL_HUB_HOST: '127.0.0.1', KAVROL_HUB_PORT: String(PORT) },
     url: `http://127.0.0.1:${PORT}/`,
     reuseExistingServer: false,
     timeout: 30_000,
