@@ -14,7 +14,7 @@ using Table = std::unordered_map<std::string_view, Function>;
 const Table& table() {
   static const Table all = [] {
     Table t;
-    for (auto part : {moneyFunctions()}) {
+    for (auto part : {moneyFunctions(), checkCalcFunctions()}) {
       for (const Entry& e : part) t.emplace(e.name, e.fn);
     }
     return t;
@@ -49,8 +49,11 @@ const Json& arg(const Json& args, std::size_t index) {
 }
 
 std::int64_t intArg(const Json& args, std::size_t index) {
-  const Json& v = arg(args, index);
-  if (!wholeNumber(v)) throw InputError("argument " + std::to_string(index + 1) + " must be an integer");
+  return intValue(arg(args, index), "argument " + std::to_string(index + 1));
+}
+
+std::int64_t intValue(const Json& v, const std::string& what) {
+  if (!wholeNumber(v)) throw InputError(what + " must be an integer");
   return asInt(v);
 }
 

@@ -33,6 +33,10 @@ std::int64_t rnd(std::int64_t num, std::int64_t den) {
   return static_cast<std::int64_t>(rndWide(num, den));
 }
 
+std::int64_t rndProduct(std::int64_t a, std::int64_t b, std::int64_t den) {
+  return static_cast<std::int64_t>(rndWide(static_cast<Wide>(a) * b, den));
+}
+
 Tiyin pct(Tiyin amount, std::int64_t bp) {
   return static_cast<Tiyin>(rndWide(static_cast<Wide>(amount) * bp, BP_WHOLE));
 }

@@ -29,6 +29,7 @@ struct Entry {
 
 // Each rule module lists its functions in one table.
 std::span<const Entry> moneyFunctions();
+std::span<const Entry> checkCalcFunctions();
 
 // Calls `name` with the JSON array `argsJson`. Always answers, never throws:
 // {"ok": result} or {"error": "text"} (a rule's fixed text, or a description
@@ -38,6 +39,9 @@ std::string call(std::string_view name, std::string_view argsJson);
 // Argument readers used by the module tables; they throw InputError.
 const Json& arg(const Json& args, std::size_t index);
 std::int64_t intArg(const Json& args, std::size_t index);
+// The same for any value (a member of an argument): `what` names it in the
+// message, "<what> must be an integer".
+std::int64_t intValue(const Json& v, const std::string& what);
 double numberArg(const Json& args, std::size_t index);
 // Reads an argument that must be a whole number, failing with a rule's own text
 // when it is not (the rule defines that failure for non-integers).

@@ -30,6 +30,10 @@ inline constexpr const char* SHARE_PEOPLE = "perPersonShare: kishi soni butun �
 // num ÷ den rounded half away from zero (2.5 → 3, −2.5 → −3). Throws on den = 0.
 std::int64_t rnd(std::int64_t num, std::int64_t den);
 
+// a × b ÷ den rounded like rnd, with the product held exactly (no overflow for
+// any int64 operands; the quotient must fit in int64). Throws on den = 0.
+std::int64_t rndProduct(std::int64_t a, std::int64_t b, std::int64_t den);
+
 // amount × bp ÷ 10 000, rounded.
 Tiyin pct(Tiyin amount, std::int64_t bp);
 
