@@ -35,22 +35,16 @@ void BM_CalcCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_CalcCheck)->Arg(5)->Arg(30)->Arg(100);
 
-void BM_MulQtyInteger(benchmark::State& state) {
-  double price = 4'500'000;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(mulQty(2, price));
-    price += 1;
-  }
-}
-BENCHMARK(BM_MulQtyInteger);
-
-void BM_MulQtyDecimal(benchmark::State& state) {
+// Whole quantities take the integer fast path; a fraction takes the exact
+// ten-thousandths path.
+void BM_MulQty(benchmark::State& state, double qty) {
   double price = 1'500'000;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(mulQty(1.1, price));
+    benchmark::DoNotOptimize(mulQty(qty, price));
     price += 1;
   }
 }
-BENCHMARK(BM_MulQtyDecimal);
+BENCHMARK_CAPTURE(BM_MulQty, integer, 2.0);
+BENCHMARK_CAPTURE(BM_MulQty, decimal, 1.1);
 
 }  // namespace
