@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { BackLayers, type HistoryPort, type Layer } from '../src/shell/backLayers';
-import { formFactor } from '../src/shell/formFactor';
+import { formFactor, type FormFactor } from '../src/shell/formFactor';
 import { idleLockDue, idleMinutes } from '../src/shell/idleLock';
 import { PinKeyboard } from '../src/shell/pinKeyboard';
 import { PREF_SCREEN_SCALE, PREF_THEME, readPreferences, readRotation } from '../src/shell/preferences';
@@ -54,7 +54,7 @@ describe('device preferences', () => {
 });
 
 describe('choosing the screen', () => {
-  const base = { signedIn: true, activeOrder: true, form: 'tablet' as const, available: () => true };
+  const base = { signedIn: true, activeOrder: true, form: 'tablet' as FormFactor, available: () => true };
   it.each<[string, Partial<typeof base> & { route: Route }, string]>([
     ['nobody signed in', { route: 'order', signedIn: false }, 'signIn'],
     ['pin route', { route: 'pin' }, 'signIn'],
