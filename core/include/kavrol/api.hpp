@@ -29,6 +29,7 @@ struct Entry {
 
 // Each rule module lists its functions in one table.
 std::span<const Entry> moneyFunctions();
+std::span<const Entry> localeFunctions();
 std::span<const Entry> checkCalcFunctions();
 
 // Calls `name` with the JSON array `argsJson`. Always answers, never throws:

@@ -1,0 +1,51 @@
+// Argument readers for the language and printing functions at the JSON
+// boundary: texts, languages, and the value of a refused argument as the page
+// would write it.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "kavrol/api.hpp"
+#include "kavrol/locale.hpp"
+
+namespace kavrol::api {
+
+inline std::string argName(std::size_t index) { return "argument " + std::to_string(index + 1); }
+
+// A whole number (5.0 counts as 5), none for anything else.
+inline std::optional<std::int64_t> wholeValue(const Json& v) {
+  if (v.is_number_integer()) {
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+    return v.get<std::int64_t>();
+  }
+  if (!v.is_number_float()) return std::nullopt;
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > 9007199254740992.0) return std::nullopt;
+  return static_cast<std::int64_t>(d);
+}
+
+inline const std::string& stringArg(const Json& args, std::size_t index) {
+  const Json& v = arg(args, index);
+  if (!v.is_string()) throw InputError(argName(index) + " must be a text");
+  return v.get_ref<const std::string&>();
+}
+
+// A language code; absent or null means the default language.
+inline Locale localeArg(const Json& args, std::size_t index) {
+  if (index >= args.size() || args[index].is_null()) return DEFAULT_LOCALE;
+  const Json& v = args[index];
+  const auto locale = v.is_string() ? localeFromCode(v.get<std::string>()) : std::nullopt;
+  if (!locale) throw InputError(argName(index) + " must be a language: uz, ru or en");
+  return *locale;
+}
+
+// A value as a page would print it: texts bare, numbers as numbers.
+inline std::string displayValue(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  return v.dump();
+}
+
+}  // namespace kavrol::api
