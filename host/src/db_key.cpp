@@ -1,0 +1,198 @@
+#include "db_key.hpp"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "failure.hpp"
+#include "paths.hpp"
+#include "queue_counter.hpp"
+#include "text.hpp"
+
+namespace kavrol::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string toHex(std::span<const std::uint8_t> bytes) {
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    hex += DIGITS[b >> 4];
+    hex += DIGITS[b & 0x0F];
+  }
+  return hex;
+}
+
+std::string sqlQuoted(std::string_view text) {
+  // Standard SQL quoting: a quote inside the passphrase is doubled, so the
+  // statement keeps its shape whatever the passphrase holds.
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+// Writes the file and flushes it to the disk: a database made with this key
+// is unreadable without it. Answers 0 or the errno of the failure.
+int writeDurably(const fs::path& file, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  std::size_t done = 0;
+  int error = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+// Makes a rename inside the folder durable; best effort.
+void syncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Reads a whole file. Answers 0 or the errno of the failure.
+int readWhole(const fs::path& file, Bytes& out) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  std::uint8_t buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      break;
+    }
+    if (n == 0) break;
+    out.insert(out.end(), buffer, buffer + n);
+  }
+  ::close(fd);
+  OPENSSL_cleanse(buffer, sizeof buffer);
+  return error;
+}
+
+struct Wiped {
+  Bytes bytes;
+  ~Wiped() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
+DbKey createKey(const fs::path& keyFile, KeyServices& services) {
+  Wiped raw{Bytes(RAW_KEY_BYTES)};
+  try {
+    services.random.fill(raw.bytes);
+  } catch (const RandomError& e) {
+    throw Failure(std::string("tasodifiy kalit olinmadi (NTSTATUS ") + e.what() + ")");
+  }
+  Bytes blob;
+  try {
+    blob = services.protector.protect(raw.bytes);
+  } catch (const KeyProtectError& e) {
+    throw Failure(std::string("DPAPI CryptProtectData: ") + e.what());
+  }
+
+  fs::path temporary = keyFile;
+  temporary += ".tmp";
+  if (const int error = writeDurably(temporary, blob)) throw Failure("kalit fayli yozilmadi: " + systemErrorText(error));
+  std::error_code ec;
+  fs::rename(temporary, keyFile, ec);
+  if (ec) throw Failure("kalit fayli yozilmadi: " + ec.message());
+  syncFolder(keyFile.parent_path());
+  return DbKey(DbKey::Form::Raw, toHex(raw.bytes));
+}
+
+std::string keyLostQuestion() {
+  return "Baza kaliti yo'qolgan (Windows hisobi o'zgargan bo'lishi mumkin), eski baza ochilmaydi.\n\n"
+         "Oxirgi ma'lumot bo'yicha yuborilmagan buyurtma YO'Q. Yangi baza yaratilsinmi? Eski fayl o'chirilmaydi "
+         "(nomi o'zgartirib saqlanadi); menyu va zal serverdan qayta yuklanadi.";
+}
+
+// A database exists that cannot be unlocked. It is set aside (never deleted)
+// only when the queue counter says nothing is waiting and the user agrees.
+DbKey keyLost(const std::string& reason, const fs::path& localDataFolder, const fs::path& databasePath,
+              const fs::path& keyFile, KeyServices& services) {
+  const std::optional<std::int64_t> queued = readQueueCount(localDataFolder);
+  if (!queued || *queued != 0) {
+    throw Failure(std::string(KEY_LOST_PREFIX) + "baza kaliti ochilmayapti (" + reason +
+                  "). Navbatda yuborilmagan buyurtmalar: " + (queued ? std::to_string(*queued) : "noma'lum") +
+                  " — shuning uchun baza avtomatik qayta yaratilmaydi. Administratorga xabar bering: bazani "
+                  "(kavrol_pos.db) NUSXALAB oling va o'chirmang; kalitni tiklash yoki qo'lda hal qilish kerak.");
+  }
+  if (!services.messageBox.askYesNo(keyLostQuestion())) {
+    throw Failure(std::string(KEY_LOST_PREFIX) + "yangi baza yaratish bekor qilindi (" + reason + ")");
+  }
+  const std::string stamp = ".lost-" + std::to_string(services.nowSeconds());
+  for (std::string_view suffix : DB_SUFFIXES) {
+    const fs::path file = withSuffix(databasePath, suffix);
+    std::error_code ec;
+    if (!fs::exists(file, ec)) continue;
+    fs::rename(file, withSuffix(file, stamp), ec);
+    if (ec) throw Failure("eski baza chetga surilmadi: " + ec.message());
+  }
+  return createKey(keyFile, services);
+}
+
+}  // namespace
+
+DbKey::DbKey(DbKey&& other) noexcept : form_(other.form_), value_(std::move(other.value_)) {}
+
+DbKey::~DbKey() { OPENSSL_cleanse(value_.data(), value_.size()); }
+
+std::string DbKey::pragma() const {
+  if (form_ == Form::Raw) return "PRAGMA key = \"x'" + value_ + "'\"";
+  return "PRAGMA key = " + sqlQuoted(value_);
+}
+
+std::optional<std::string> passphraseFrom(const std::optional<std::string>& variable) {
+  if (!variable || !isValidUtf8(*variable) || trimWhiteSpace(*variable).empty()) return std::nullopt;
+  return variable;
+}
+
+DbKey obtainKey(const std::optional<std::string>& passphrase, const fs::path& localDataFolder,
+                const fs::path& databasePath, KeyServices& services) {
+  if (passphrase) return DbKey(DbKey::Form::Passphrase, *passphrase);
+
+  const fs::path keyFile = localDataFolder / KEY_FILE_NAME;
+  const auto lost = [&](const std::string& reason) {
+    return keyLost(reason, localDataFolder, databasePath, keyFile, services);
+  };
+
+  Bytes blob;
+  if (const int error = readWhole(keyFile, blob)) {
+    if (error == ENOENT) {
+      std::error_code ec;
+      if (!fs::exists(databasePath, ec)) return createKey(keyFile, services);
+      return lost("kalit fayli yo'q");
+    }
+    return lost("kalit fayli o'qilmadi: " + systemErrorText(error));
+  }
+
+  Wiped raw;
+  try {
+    raw.bytes = services.protector.unprotect(blob);
+  } catch (const KeyProtectError& e) {
+    return lost(std::string("DPAPI CryptUnprotectData: ") + e.what());
+  }
+  if (raw.bytes.size() != RAW_KEY_BYTES) return lost("kalit fayli yaroqsiz");
+  return DbKey(DbKey::Form::Raw, toHex(raw.bytes));
+}
+
+}  // namespace kavrol::host

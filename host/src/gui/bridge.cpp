@@ -1,0 +1,111 @@
+#include "bridge.hpp"
+
+#include <memory>
+
+#include "../app_origin.hpp"
+
+namespace kavrol::host {
+
+namespace {
+
+// A reply waiting for its answer; holds the message's context, in which the
+// answer value is built.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  PendingReply(const PendingReply&) = delete;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+};
+
+void answer(WebKitScriptMessageReply* reply, JSCContext* context, const CallOutcome& outcome) {
+  if (!outcome.ok) {
+    webkit_script_message_reply_return_error_message(reply, outcome.error.c_str());
+    return;
+  }
+  const std::string json = outcome.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  JSCValue* value = jsc_value_new_from_json(context, json.c_str());
+  if (value == nullptr) value = jsc_value_new_null(context);
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+void refuse(WebKitScriptMessageReply* reply, const std::string& text) {
+  webkit_script_message_reply_return_error_message(reply, text.c_str());
+}
+
+// The message as {cmd, args}; nothing when it has another shape.
+bool readMessage(JSCValue* message, std::string& command, Json& args) {
+  char* text = jsc_value_to_json(message, 0);
+  if (text == nullptr) return false;
+  Json parsed = Json::parse(text, nullptr, false);
+  g_free(text);
+  if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) return false;
+  command = parsed["cmd"].get<std::string>();
+  if (auto it = parsed.find("args"); it != parsed.end()) args = std::move(*it);
+  return true;
+}
+
+}  // namespace
+
+void Bridge::attach(WebKitWebView* view, WebKitUserContentManager* contentManager) {
+  view_ = view;
+  const std::string name(BRIDGE_HANDLER);
+  webkit_user_content_manager_register_script_message_handler_with_reply(contentManager, name.c_str(), nullptr);
+  g_signal_connect(contentManager, ("script-message-with-reply-received::" + name).c_str(), G_CALLBACK(onMessage), this);
+}
+
+gboolean Bridge::onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer self) {
+  static_cast<Bridge*>(self)->handle(message, reply);
+  return TRUE;
+}
+
+void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (uri == nullptr || !isAppOrigin(uri)) {
+    refuse(reply, "bridge: this page may not call the host");
+    return;
+  }
+  std::string command;
+  Json args;
+  if (!readMessage(message, command, args)) {
+    refuse(reply, "bridge: malformed message, expected {cmd: string, args?: object}");
+    return;
+  }
+  PreparedCall call;
+  try {
+    call = prepareCall(host_, command, args);
+  } catch (const BridgeRefusal& e) {
+    refuse(reply, e.what());
+    return;
+  }
+  JSCContext* context = jsc_value_get_context(message);
+  if (call.runsOn == RunsOn::WindowThread) {
+    answer(reply, context, runJob(call.job));
+    return;
+  }
+  auto pending = std::make_shared<PendingReply>(reply, context);
+  runtime_.spawn([pending = std::move(pending), job = std::move(call.job)]() mutable {
+    struct Done {
+      std::shared_ptr<PendingReply> pending;
+      CallOutcome outcome;
+    };
+    // The reply and its context are released on the window thread only.
+    auto* done = new Done{std::move(pending), runJob(job)};
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* d = static_cast<Done*>(data);
+          answer(d->pending->reply, d->pending->context, d->outcome);
+          return G_SOURCE_REMOVE;
+        },
+        done, [](gpointer data) { delete static_cast<Done*>(data); });
+  });
+}
+
+}  // namespace kavrol::host

@@ -1,0 +1,59 @@
+// Protection of the database key at rest and the system's random source.
+// The protected blob opens only for the same user on the same machine; each
+// platform fills this seam with its own facility.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kavrol::host {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// what() is the system's description of why protection failed.
+class KeyProtectError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class KeyProtector {
+ public:
+  virtual ~KeyProtector() = default;
+  virtual Bytes protect(std::span<const std::uint8_t> plain) = 0;
+  // Throws KeyProtectError for a blob made by another user or machine, or damaged.
+  virtual Bytes unprotect(std::span<const std::uint8_t> blob) = 0;
+};
+
+// what() is the status code of the failed request, as text.
+class RandomError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  virtual void fill(std::span<std::uint8_t> out) = 0;
+};
+
+// The system's cryptographic random source.
+RandomSource& systemRandom();
+
+// Who the key is bound to.
+struct UserIdentity {
+  std::string machineId;
+  std::uint32_t userId = 0;
+};
+
+// This machine (its machine id) and the user running the program.
+UserIdentity currentUserIdentity();
+
+// The Linux protector: AES-256-GCM under a key derived with HKDF-SHA256 from
+// the machine id and the user id.
+std::unique_ptr<KeyProtector> userBoundKeyProtector(UserIdentity identity, RandomSource& random);
+
+}  // namespace kavrol::host

@@ -1,0 +1,17 @@
+// Small text helpers shared by the host's modules.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kavrol::host {
+
+bool isValidUtf8(std::string_view text);
+// Removes leading and trailing white space (ASCII and the Unicode spaces).
+std::string_view trimWhiteSpace(std::string_view text);
+// A signed decimal integer with an optional sign and nothing else.
+std::optional<std::int64_t> parseInt64(std::string_view text);
+
+}  // namespace kavrol::host

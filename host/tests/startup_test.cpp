@@ -1,0 +1,372 @@
+// The start-up paths: the real kavrol-pos --startup-check with its data
+// folders in a temporary folder, and the hook itself where the key-lost
+// question must be answered Yes.
+#include <gtest/gtest.h>
+
+#include "commands.hpp"
+#include "db_key.hpp"
+#include "startup.hpp"
+#include "test_support.hpp"
+
+namespace kavrol::host {
+namespace {
+
+using test::readFile;
+using test::runProgram;
+using test::TempDir;
+using test::writeFile;
+
+const char* WRONG_KEY_HEADING = "Baza kaliti noto'g'ri yoki baza fayli buzilgan.";
+
+// A user profile in a temporary folder.
+struct Profile {
+  TempDir dir;
+  fs::path home = dir.path / "home";
+  fs::path local = dir.path / "data" / "uz.kavrol.pos";
+  fs::path roaming = dir.path / "config" / "uz.kavrol.pos";
+  fs::path localDb = local / "kavrol_pos.db";
+  fs::path roamingDb = roaming / "kavrol_pos.db";
+
+  std::map<std::string, std::string> env(const std::string& dbKey = "") const {
+    std::map<std::string, std::string> e = {{"HOME", home.string()},
+                                            {"XDG_DATA_HOME", (dir.path / "data").string()},
+                                            {"XDG_CONFIG_HOME", (dir.path / "config").string()}};
+    if (!dbKey.empty()) e["KAVROL_DB_KEY"] = dbKey;
+    return e;
+  }
+  std::string log() const {
+    std::error_code ec;
+    return fs::exists(local / "logs" / "pos.log", ec) ? readFile(local / "logs" / "pos.log") : "";
+  }
+};
+
+// Makes a database with a passphrase and one meta key, the way a running
+// terminal leaves it.
+void makeDatabase(const fs::path& file, const std::string& passphrase, const std::string& device = "d-1") {
+  fs::create_directories(file.parent_path());
+  auto store = Store::open(file, DbKey(DbKey::Form::Passphrase, passphrase), file.parent_path());
+  store->setMeta("device", device);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(StartupCheck, FreshInstall) {
+  Profile p;
+  const auto run = runProgram("--startup-check", p.env());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::is_directory(p.roaming));
+  EXPECT_TRUE(fs::is_regular_file(p.local / "db.key"));
+  EXPECT_TRUE(fs::is_regular_file(p.localDb));
+  EXPECT_EQ(readFile(p.local / "queue.count"), "0");
+  EXPECT_EQ(p.log().find("baza"), std::string::npos) << p.log();
+
+  // The next start reuses the key and the database.
+  const std::string key = readFile(p.local / "db.key");
+  ASSERT_EQ(runProgram("--startup-check", p.env()).exitCode, 0);
+  EXPECT_EQ(readFile(p.local / "db.key"), key);
+}
+
+TEST(StartupCheck, FoldersDefaultUnderHome) {
+  Profile p;
+  const auto run = runProgram("--startup-check", {{"HOME", p.home.string()}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::is_regular_file(p.home / ".local/share/uz.kavrol.pos/kavrol_pos.db"));
+  EXPECT_TRUE(fs::is_directory(p.home / ".config/uz.kavrol.pos"));
+}
+
+TEST(StartupCheck, MovesARoamingDatabaseWithItsWal) {
+  Profile p;
+  {
+    // Copy a live database: its newest content is still in the -wal file.
+    TempDir live;
+    auto store = Store::open(live.path / "kavrol_pos.db", DbKey(DbKey::Form::Passphrase, "secret"), live.path);
+    store->setMeta("device", "from-roaming");
+    ASSERT_TRUE(fs::exists(live.path / "kavrol_pos.db-wal"));
+    fs::create_directories(p.roaming);
+    fs::copy_file(live.path / "kavrol_pos.db", p.roamingDb);
+    fs::copy_file(live.path / "kavrol_pos.db-wal", fs::path(p.roamingDb.string() + "-wal"));
+  }
+  ASSERT_EQ(runProgram("--startup-check", p.env("secret")).exitCode, 0);
+  EXPECT_FALSE(fs::exists(p.roamingDb));
+  EXPECT_FALSE(fs::exists(p.roamingDb.string() + "-wal"));
+  EXPECT_EQ(occurrences(p.log(), "[info] baza Roaming'dan Local'ga ko'chirildi"), 1u) << p.log();
+
+  ASSERT_EQ(runProgram("--startup-check", p.env("secret")).exitCode, 0);
+  EXPECT_EQ(occurrences(p.log(), "baza"), 1u) << p.log();
+  auto store = Store::open(p.localDb, DbKey(DbKey::Form::Passphrase, "secret"), p.local);
+  EXPECT_EQ(store->getMeta("device"), "from-roaming");
+}
+
+TEST(StartupCheck, DatabasesInBothFoldersUseTheLocalOne) {
+  Profile p;
+  makeDatabase(p.roamingDb, "secret", "roaming");
+  makeDatabase(p.localDb, "secret", "local");
+  const std::string roamingBytes = readFile(p.roamingDb);
+  for (int start = 0; start < 2; ++start) ASSERT_EQ(runProgram("--startup-check", p.env("secret")).exitCode, 0);
+  EXPECT_EQ(occurrences(p.log(), "[warn] ikki joyda baza bor — Local ishlatiladi, Roaming'dagisi tegilmadi"), 2u);
+  EXPECT_EQ(readFile(p.roamingDb), roamingBytes);
+  auto store = Store::open(p.localDb, DbKey(DbKey::Form::Passphrase, "secret"), p.local);
+  EXPECT_EQ(store->getMeta("device"), "local");
+}
+
+TEST(StartupCheck, FailedMoveRollsBackAndOpensTheRoamingDatabase) {
+  Profile p;
+  makeDatabase(p.roamingDb, "secret");
+  writeFile(p.roamingDb.string() + "-wal", "");
+  // A folder in the way of the -wal file makes the second rename fail.
+  fs::create_directories(p.local / "kavrol_pos.db-wal" / "blocker");
+  const auto run = runProgram("--startup-check", p.env("secret"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // Rolled back: the database was opened where it was, nothing is left in the local folder.
+  EXPECT_TRUE(fs::exists(p.roamingDb));
+  EXPECT_FALSE(fs::exists(p.localDb));
+  EXPECT_TRUE(fs::exists(p.local / "kavrol_pos.db-wal" / "blocker"));
+  EXPECT_NE(p.log().find("[error] baza yangi joyga surilmadi (" + p.roamingDb.string() + "-wal): "), std::string::npos)
+      << p.log();
+  EXPECT_NE(run.out.find(p.roamingDb.string()), std::string::npos) << run.out;
+}
+
+TEST(StartupCheck, BlankPassphraseCountsAsUnset) {
+  Profile p;
+  ASSERT_EQ(runProgram("--startup-check", p.env("   ")).exitCode, 0);
+  EXPECT_TRUE(fs::exists(p.local / "db.key"));
+  ASSERT_EQ(runProgram("--startup-check", p.env()).exitCode, 0);  // the same key without the variable
+}
+
+TEST(StartupCheck, WrongPassphraseChangesNothing) {
+  Profile p;
+  makeDatabase(p.localDb, "right");
+  const std::string before = readFile(p.localDb);
+  const auto run = runProgram("--startup-check", p.env("wrong"));
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find(WRONG_KEY_HEADING), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Texnik tafsilot: file is not a database"), std::string::npos) << run.err;
+  EXPECT_EQ(readFile(p.localDb), before);
+  EXPECT_FALSE(fs::exists(p.local / "db.key"));
+  EXPECT_NE(p.log().find("[error] file is not a database"), std::string::npos) << p.log();
+}
+
+TEST(StartupCheck, PassphraseWithQuotesIsUsedAsGiven) {
+  Profile p;
+  const std::string passphrase = "it's a 'key' \" ; --";
+  ASSERT_EQ(runProgram("--startup-check", p.env(passphrase)).exitCode, 0);
+  auto store = Store::open(p.localDb, DbKey(DbKey::Form::Passphrase, passphrase), p.local);
+  EXPECT_EQ(store->queueSize(), 0);
+}
+
+// A database without its key: without the user's consent nothing is touched.
+TEST(StartupCheck, LostKeyRefusals) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> queueCount;
+    std::string keyFile;  // empty: no key file
+    std::string expected;
+  };
+  const std::string refusal = "KALIT_YOQOLGAN: baza kaliti ochilmayapti (";
+  const Case cases[] = {
+      {"no counter", std::nullopt, "", refusal + "kalit fayli yo'q). Navbatda yuborilmagan buyurtmalar: noma'lum"},
+      {"counter not a number", "abc", "", refusal + "kalit fayli yo'q). Navbatda yuborilmagan buyurtmalar: noma'lum"},
+      {"events waiting", "3", "", refusal + "kalit fayli yo'q). Navbatda yuborilmagan buyurtmalar: 3"},
+      {"key file of another format", "7", "not a protected key",
+       refusal + "DPAPI CryptUnprotectData: ma'lumot formati noto'g'ri). Navbatda yuborilmagan buyurtmalar: 7"},
+      {"nothing waiting, question answered No", " 0\n", "",
+       "KALIT_YOQOLGAN: yangi baza yaratish bekor qilindi (kalit fayli yo'q)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Profile p;
+    makeDatabase(p.localDb, "old");
+    if (c.queueCount) writeFile(p.local / "queue.count", *c.queueCount);
+    if (!c.keyFile.empty()) writeFile(p.local / "db.key", c.keyFile);
+    const std::string before = readFile(p.localDb);
+
+    const auto run = runProgram("--startup-check", p.env());
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find("Baza kaliti yo'qolgan yoki ochilmayapti."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Texnik tafsilot: " + c.expected), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(p.localDb), before);
+    EXPECT_EQ(fs::exists(p.local / "db.key"), !c.keyFile.empty());
+    for (const auto& entry : fs::directory_iterator(p.local)) {
+      EXPECT_EQ(entry.path().filename().string().find(".lost-"), std::string::npos) << entry.path();
+    }
+  }
+}
+
+TEST(StartupCheck, VersionAndUnknownArgument) {
+  const auto version = runProgram("--version", {});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, std::string(KAVROL_VERSION) + "\n");
+  const auto unknown = runProgram("--frobnicate", {});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_NE(unknown.err.find("unknown argument"), std::string::npos);
+}
+
+// The hook in this process, with a message box that answers the question.
+class AnsweringBox final : public MessageBox {
+ public:
+  explicit AnsweringBox(bool answer) : answer_(answer) {}
+  std::vector<std::string> questions;
+  std::vector<std::string> errors;
+
+ protected:
+  void presentError(const std::string& text) override { errors.push_back(text); }
+  bool presentQuestion(const std::string& text) override {
+    questions.push_back(text);
+    return answer_;
+  }
+
+ private:
+  bool answer_;
+};
+
+struct Hook {
+  Profile& profile;
+  AnsweringBox box;
+  std::unique_ptr<KeyProtector> protector = userBoundKeyProtector(currentUserIdentity(), systemRandom());
+  StartupServices services;
+
+  Hook(Profile& p, bool answer, const std::string& dbKey = "")
+      : profile(p),
+        box(answer),
+        services{[env = p.env(dbKey)](std::string_view name) -> std::optional<std::string> {
+                   auto it = env.find(std::string(name));
+                   return it == env.end() ? std::nullopt : std::optional(it->second);
+                 },
+                 *protector, systemRandom(), box, [] { return std::int64_t{1714557600}; }} {}
+};
+
+TEST(StartupHook, YesSetsTheOldDatabaseAsideAndStartsEmpty) {
+  Profile p;
+  makeDatabase(p.localDb, "old");
+  writeFile(p.local / "queue.count", " 0\n");
+  writeFile(p.localDb.string() + "-wal", "");
+  const std::string before = readFile(p.localDb);
+
+  Hook hook(p, true);
+  StartedHost started = runStartupHook(hook.services);
+  ASSERT_EQ(hook.box.questions.size(), 1u);
+  EXPECT_EQ(hook.box.questions[0].rfind("Baza kaliti yo'qolgan (Windows hisobi o'zgargan bo'lishi mumkin), eski baza ochilmaydi.\n\n", 0), 0u);
+  EXPECT_EQ(readFile(p.local / "kavrol_pos.db.lost-1714557600"), before);
+  EXPECT_TRUE(fs::exists(p.local / "kavrol_pos.db-wal.lost-1714557600"));
+  EXPECT_TRUE(fs::exists(p.local / "db.key"));
+
+  HostContext host{.store = started.store.get(), .app = nullptr};
+  const CallOutcome menu = callCommand(host, "db_load_menu", nullptr);
+  ASSERT_TRUE(menu.ok) << menu.error;
+  EXPECT_TRUE(menu.value["items"].empty());
+  EXPECT_EQ(callCommand(host, "db_get_meta", {{"key", "device"}}).value, nullptr);
+  EXPECT_EQ(readFile(p.local / "queue.count"), "0");
+}
+
+TEST(StartupHook, KeyOfAnotherUserOrMachineTakesTheLostKeyPath) {
+  struct Case {
+    const char* name;
+    UserIdentity owner;
+  };
+  const UserIdentity me = currentUserIdentity();
+  const Case cases[] = {{"another machine", {"0123456789abcdef0123456789abcdef", me.userId}},
+                        {"another user", {me.machineId, me.userId + 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Profile p;
+    makeDatabase(p.localDb, "old");
+    const Bytes key(RAW_KEY_BYTES, 7);
+    const Bytes blob = userBoundKeyProtector(c.owner, systemRandom())->protect(key);
+    writeFile(p.local / "db.key", std::string(blob.begin(), blob.end()));
+    writeFile(p.local / "queue.count", "2");
+
+    Hook hook(p, true);
+    try {
+      runStartupHook(hook.services);
+      ADD_FAILURE() << "start-up succeeded";
+    } catch (const StartupFailure& e) {
+      EXPECT_TRUE(e.dialogShown);
+      EXPECT_EQ(std::string(e.what()).rfind("KALIT_YOQOLGAN: baza kaliti ochilmayapti (DPAPI CryptUnprotectData: ", 0), 0u)
+          << e.what();
+    }
+    EXPECT_TRUE(hook.box.questions.empty());
+    ASSERT_EQ(hook.box.errors.size(), 1u);
+    EXPECT_EQ(hook.box.errors[0].rfind("Kavrol POS ochilmadi.\n\nBaza kaliti yo'qolgan yoki ochilmayapti.\n\n", 0), 0u);
+  }
+}
+
+TEST(StartupHook, KeyFileOfWrongLength) {
+  Profile p;
+  makeDatabase(p.localDb, "old");
+  auto protector = userBoundKeyProtector(currentUserIdentity(), systemRandom());
+  const Bytes blob = protector->protect(Bytes(16, 1));
+  writeFile(p.local / "db.key", std::string(blob.begin(), blob.end()));
+  Hook hook(p, false);
+  EXPECT_THROW(
+      {
+        try {
+          runStartupHook(hook.services);
+        } catch (const StartupFailure& e) {
+          EXPECT_NE(std::string(e.what()).find("(kalit fayli yaroqsiz)"), std::string::npos) << e.what();
+          throw;
+        }
+      },
+      StartupFailure);
+}
+
+TEST(StartupHook, MigratesThePlanColumnsOfAnOldDatabase) {
+  Profile p;
+  {
+    fs::create_directories(p.local);
+    sql::Connection db(p.localDb);
+    db.exec(DbKey(DbKey::Form::Passphrase, "secret").pragma());
+    db.exec(
+        "CREATE TABLE tables (id TEXT PRIMARY KEY, label TEXT NOT NULL, area_id TEXT NOT NULL, seats INTEGER, "
+        "joinable INTEGER NOT NULL, join_group TEXT, dirty_since TEXT);"
+        "INSERT INTO tables (id, label, area_id, seats, joinable) VALUES ('t-1', '1', 'a-1', 4, 1);");
+  }
+  const Json planned = {{"id", "t-1"}, {"label", "1"}, {"areaId", "a-1"}, {"joinable", true},
+                         {"posX", 5},    {"posY", 6},    {"width", 7},      {"height", 8}};
+  {
+    Hook hook(p, false, "secret");
+    StartedHost started = runStartupHook(hook.services);
+    HostContext host{.store = started.store.get(), .app = nullptr};
+    const CallOutcome floor = callCommand(host, "db_load_floor", nullptr);
+    ASSERT_TRUE(floor.ok) << floor.error;
+    EXPECT_EQ(floor.value["tables"][0], (Json{{"id", "t-1"}, {"label", "1"}, {"areaId", "a-1"}, {"seats", 4}, {"joinable", true}}));
+    const CallOutcome saved = callCommand(host, "db_save_floor", {{"areas", Json::array()}, {"tables", Json::array({planned})}});
+    ASSERT_TRUE(saved.ok) << saved.error;
+  }
+  // The next start finds the columns and adds nothing.
+  Hook hook(p, false, "secret");
+  StartedHost started = runStartupHook(hook.services);
+  HostContext host{.store = started.store.get(), .app = nullptr};
+  EXPECT_EQ(callCommand(host, "db_load_floor", nullptr).value["tables"][0], planned);
+}
+
+TEST(StartupFailureDialog, HeadingsAndAdvice) {
+  struct Case {
+    std::string m;
+    std::string heading;
+    std::string advice;
+  };
+  const Case cases[] = {
+      {"KALIT_YOQOLGAN: yangi baza yaratish bekor qilindi (kalit fayli yo'q)", "Baza kaliti yo'qolgan yoki ochilmayapti.",
+       "yangi baza yaratish bekor qilindi (kalit fayli yo'q)"},
+      {"KALIT_YOQOLGAN: file is not a database", "Baza kaliti yo'qolgan yoki ochilmayapti.", "file is not a database"},
+      {"file is not a database", WRONG_KEY_HEADING,
+       "Kalit o'zgargan bo'lishi mumkin. Administratorga xabar bering; ma'lumotni o'chirmang (navbatdagi buyurtmalar "
+       "shu bazada)."},
+      {"disk: file is encrypted or is not a database", WRONG_KEY_HEADING,
+       "Kalit o'zgargan bo'lishi mumkin. Administratorga xabar bering; ma'lumotni o'chirmang (navbatdagi buyurtmalar "
+       "shu bazada)."},
+      {"kalit fayli yozilmadi: No space left on device", "Ilova ishga tushmadi.",
+       "Administratorga xabar bering va shu oynadagi matnni ko'rsating."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(startupFailureText(c.m),
+              "Kavrol POS ochilmadi.\n\n" + c.heading + "\n\n" + c.advice + "\n\nTexnik tafsilot: " + c.m);
+  }
+}
+
+}  // namespace
+}  // namespace kavrol::host
