@@ -29,7 +29,7 @@ export function hostBridge(): HostBridge | null {
   return {
     async invoke<T>(command: CommandName, args: HostArgs = {}): Promise<T> {
       try {
-        return (await h.postMessage({ command, args })) as T;
+        return (await h.postMessage({ cmd: command, args })) as T;
       } catch (err) {
         // The host's failure text is the whole message: keep it as it is.
         throw new Error(err instanceof Error ? err.message : String(err));
