@@ -95,3 +95,13 @@ export class BackLayers {
     this.history.removeEventListener('popstate', this.onPop);
   }
 }
+
+// The browser's history, with the window's popstate events.
+export function windowHistory(): HistoryPort {
+  return {
+    pushState: (data, unused) => window.history.pushState(data, unused),
+    go: (delta) => window.history.go(delta),
+    addEventListener: (type, listener) => window.addEventListener(type, listener),
+    removeEventListener: (type, listener) => window.removeEventListener(type, listener),
+  };
+}

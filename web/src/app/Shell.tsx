@@ -1,0 +1,157 @@
+// The terminal shell: who is signed in, which screen shows, the hall and the
+// device's look. Screens are drawn inside it and get only what they need.
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { textsFor } from '../i18n/texts';
+import type { BackLayers } from '../shell/backLayers';
+import type { Connection } from '../shell/connection';
+import type { FormFactor } from '../shell/formFactor';
+import { IDLE_CHECK_MS, IDLE_INPUT_EVENTS, idleLockDue } from '../shell/idleLock';
+import {
+  PREF_LOCALE,
+  PREF_READY_ALERTS,
+  PREF_SCREEN_SCALE,
+  PREF_THEME,
+  applyLook,
+  writePreference,
+  type PrefStorage,
+  type Preferences,
+} from '../shell/preferences';
+import { applyScreenScale } from '../shell/screenScale';
+import { chooseScreen, type Route } from '../shell/screens';
+import type { AreaRow, TableRow } from '../store/store';
+import { ConnectionStrip } from './ConnectionMark';
+import { AreaTabs, FloorView } from './FloorView';
+import { MoreDialog } from './MoreDialog';
+import { SignIn } from './SignIn';
+import { TopBar } from './TopBar';
+
+export interface ShellProps {
+  areas: readonly AreaRow[];
+  tables: readonly TableRow[];
+  terminalName: string;
+  verify: (pin: string) => string | null;
+  nameOf: (employeeId: string) => string;
+  connection: Connection;
+  form: FormFactor;
+  initialPrefs: Preferences;
+  prefStorage: PrefStorage | null;
+  layers: BackLayers;
+  // Minutes of the idle lock; absent means no idle lock.
+  idleLockMinutes?: number;
+}
+
+const hhmm = (d: Date) => `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
+
+export function Shell(props: ShellProps) {
+  const { areas, tables, connection, layers } = props;
+  const [employeeId, setEmployeeId] = useState<string | null>(null);
+  const [route, setRoute] = useState<Route>('pin');
+  const [prefs, setPrefs] = useState(props.initialPrefs);
+  const [areaId, setAreaId] = useState<string | null>(areas[0]?.id ?? null);
+  const [moreOpen, setMoreOpen] = useState(false);
+  const [now, setNow] = useState(() => new Date());
+  const lastInputAt = useRef(Date.now());
+
+  const texts = useMemo(() => textsFor(prefs.locale), [prefs.locale]);
+  const lockable = props.idleLockMinutes !== undefined;
+
+  useEffect(() => applyLook(document.documentElement, prefs), [prefs.locale, prefs.theme, prefs.look]);
+  useEffect(() => applyScreenScale(document.documentElement, prefs.screenScale), [prefs.screenScale]);
+
+  // Clock and elapsed times refresh once a minute.
+  useEffect(() => {
+    const timer = setInterval(() => setNow(new Date()), 60_000);
+    return () => clearInterval(timer);
+  }, []);
+
+  // Idle lock: input only records its time; a check every 5 s decides.
+  useEffect(() => {
+    if (!lockable) return;
+    const seen = () => (lastInputAt.current = Date.now());
+    for (const type of IDLE_INPUT_EVENTS) window.addEventListener(type, seen, { capture: true, passive: true });
+    const timer = setInterval(() => {
+      const due = idleLockDue({
+        minutes: props.idleLockMinutes ?? 0,
+        lastInputAt: lastInputAt.current,
+        now: Date.now(),
+        signedIn: employeeIdRef.current !== null,
+        route: routeRef.current,
+      });
+      if (due) signOut();
+    }, IDLE_CHECK_MS);
+    return () => {
+      clearInterval(timer);
+      for (const type of IDLE_INPUT_EVENTS) window.removeEventListener(type, seen, { capture: true });
+    };
+  }, [lockable, props.idleLockMinutes]);
+
+  // Timers read the current state through references, never a captured copy.
+  const employeeIdRef = useRef(employeeId);
+  employeeIdRef.current = employeeId;
+  const routeRef = useRef(route);
+  routeRef.current = route;
+
+  function signOut() {
+    setMoreOpen(false);
+    setEmployeeId(null);
+    setRoute('pin');
+  }
+
+  function changePrefs(change: Partial<Preferences>) {
+    const next = { ...prefs, ...change };
+    setPrefs(next);
+    const s = props.prefStorage;
+    if (change.locale) writePreference(s, PREF_LOCALE, change.locale);
+    if (change.theme) writePreference(s, PREF_THEME, change.theme);
+    if (change.screenScale) writePreference(s, PREF_SCREEN_SCALE, String(change.screenScale));
+    if (change.readyAlerts !== undefined) writePreference(s, PREF_READY_ALERTS, change.readyAlerts ? 'on' : 'off');
+  }
+
+  const screen = chooseScreen({ route, signedIn: employeeId !== null, activeOrder: false, form: props.form, available: () => false });
+
+  if (screen.kind === 'signIn') {
+    return (
+      <SignIn
+        texts={texts}
+        terminalName={props.terminalName}
+        verify={props.verify}
+        onSignedIn={(id) => {
+          setEmployeeId(id);
+          setRoute('floor');
+        }}
+      />
+    );
+  }
+
+  const occupied = new Set<string>();
+  const floorActions = (
+    <>
+      <button type="button" onClick={() => setMoreOpen(true)}>
+        {texts.t('more')}
+      </button>
+      {props.form === 'tablet' && (
+        <button type="button" onClick={signOut}>
+          {texts.t(lockable ? 'lock' : 'signOut')}
+        </button>
+      )}
+    </>
+  );
+
+  return (
+    <div class="shell" data-form={props.form}>
+      <TopBar
+        texts={texts}
+        title={<AreaTabs texts={texts} areas={areas} areaId={areaId} onArea={setAreaId} />}
+        connection={connection}
+        clock={hhmm(now)}
+        personName={employeeId ? props.nameOf(employeeId) : ''}
+        floorActions={floorActions}
+      />
+      <ConnectionStrip connection={connection} texts={texts} />
+      <FloorView texts={texts} areas={areas} tables={tables} areaId={areaId} occupied={occupied} onArea={setAreaId} />
+      {moreOpen && (
+        <MoreDialog texts={texts} prefs={prefs} layers={layers} onPrefs={changePrefs} onClose={() => setMoreOpen(false)} />
+      )}
+    </div>
+  );
+}

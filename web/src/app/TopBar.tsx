@@ -1,0 +1,43 @@
+// The top bar: Back and title on the left; on the right the connection, the
+// clock and the signed-in person, and on the floor "More" and sign out / lock.
+import type { ComponentChildren } from 'preact';
+import type { Texts } from '../i18n/texts';
+import type { Connection } from '../shell/connection';
+import { ConnectionMark } from './ConnectionMark';
+import { initials } from './initials';
+
+export interface TopBarProps {
+  texts: Texts;
+  title: ComponentChildren;
+  onBack?: () => void;
+  connection: Connection;
+  clock: string;
+  personName: string;
+  floorActions?: ComponentChildren;
+}
+
+export function TopBar({ texts, title, onBack, connection, clock, personName, floorActions }: TopBarProps) {
+  return (
+    <header class="topbar">
+      <div class="topbar-left">
+        {onBack && (
+          <button type="button" class="back" onClick={onBack}>
+            ‹ {texts.t('back')}
+          </button>
+        )}
+        <div class="title">{title}</div>
+      </div>
+      <div class="topbar-right">
+        {floorActions}
+        <ConnectionMark connection={connection} texts={texts} />
+        <span class="clock" data-testid="clock">
+          {clock}
+        </span>
+        <span class="person">
+          <span class="avatar">{initials(personName)}</span>
+          <span class="person-name">{personName}</span>
+        </span>
+      </div>
+    </header>
+  );
+}
