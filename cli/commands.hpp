@@ -20,6 +20,7 @@ struct Command {
 };
 
 std::span<const Command> basicCommands();
+std::span<const Command> rulesCommands();
 
 // Reads all of standard input as text.
 std::string readStdin();

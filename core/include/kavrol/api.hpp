@@ -31,6 +31,8 @@ struct Entry {
 std::span<const Entry> moneyFunctions();
 std::span<const Entry> localeFunctions();
 std::span<const Entry> checkCalcFunctions();
+std::span<const Entry> permissionsFunctions();
+std::span<const Entry> clockFunctions();
 
 // Calls `name` with the JSON array `argsJson`. Always answers, never throws:
 // {"ok": result} or {"error": "text"} (a rule's fixed text, or a description
