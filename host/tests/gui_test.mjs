@@ -1,0 +1,233 @@
+// The real kavrol-pos window under Xvfb, driven by WebKitWebDriver: the
+// embedded page loads, the command bridge answers it (results, failures, the
+// bridge's own refusals, and no answer for a page of another origin), and a
+// screenshot is saved. With --bench N it measures bridge round trips instead.
+//
+//   node gui_test.mjs --program PATH --out DIR [--bench N]
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync, existsSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const args = Object.fromEntries(
+  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith('--') ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []),
+);
+const PROGRAM = args.program;
+const OUT = args.out ?? process.cwd();
+const BENCH = args.bench ? Number(args.bench) : 0;
+const READY_TIMEOUT_MS = 30000;
+const started = [];
+let failures = 0;
+
+function check(condition, what, detail) {
+  if (condition) {
+    console.log(`ok: ${what}`);
+  } else {
+    failures++;
+    console.log(`FAILED: ${what}${detail === undefined ? '' : ` (${JSON.stringify(detail)})`}`);
+  }
+}
+
+function start(command, argv, options = {}) {
+  const child = spawn(command, argv, { stdio: ['ignore', 'ignore', 'inherit', ...(options.extraStdio ?? [])], ...options });
+  started.push(child);
+  return child;
+}
+
+async function pollUntil(what, fn) {
+  const deadline = Date.now() + READY_TIMEOUT_MS;
+  for (;;) {
+    try {
+      const value = await fn();
+      if (value) return value;
+    } catch {
+      // not ready yet
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+async function startXvfb() {
+  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
+    extraStdio: ['pipe'],
+  });
+  let text = '';
+  xvfb.stdio[3].on('data', (chunk) => (text += chunk));
+  const display = await pollUntil('Xvfb', () => (text.includes('\n') ? `:${text.trim()}` : null));
+  return display;
+}
+
+async function webdriver(base, method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const answer = await response.json();
+  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
+  return answer.value;
+}
+
+// Bridge calls from the page, as the page's own client makes them.
+const BRIDGE_SCRIPT = `
+  const done = arguments[arguments.length - 1];
+  const calls = arguments[0];
+  const call = (cmd, args) =>
+    window.webkit.messageHandlers.kavrol.postMessage(args === undefined ? { cmd } : { cmd, args })
+      .then((ok) => ({ ok }), (e) => ({ error: String(e && e.message !== undefined ? e.message : e) }));
+  (async () => {
+    const results = [];
+    for (const [cmd, args] of calls) results.push(await call(cmd, args));
+    done(results);
+  })();`;
+
+const BENCH_SCRIPT = `
+  const done = arguments[arguments.length - 1];
+  const [cmd, args, count] = arguments[0];
+  const post = () => window.webkit.messageHandlers.kavrol.postMessage({ cmd, args });
+  (async () => {
+    for (let i = 0; i < 20; i++) await post();
+    const times = [];
+    for (let i = 0; i < count; i++) {
+      const t0 = performance.now();
+      await post();
+      times.push(performance.now() - t0);
+    }
+    times.sort((a, b) => a - b);
+    done({ mean: times.reduce((s, t) => s + t, 0) / times.length, median: times[times.length >> 1], p95: times[Math.floor(times.length * 0.95)] });
+  })();`;
+
+async function main() {
+  if (!PROGRAM || !existsSync(PROGRAM)) throw new Error(`program not found: ${PROGRAM}`);
+  const profile = mkdtempSync(join(tmpdir(), 'kavrol-gui-'));
+  const runtimeDir = join(profile, 'run');
+  mkdirSync(runtimeDir, { mode: 0o700 });
+  try {
+    const display = await startXvfb();
+    const env = {
+      PATH: process.env.PATH,
+      DISPLAY: display,
+      HOME: join(profile, 'home'),
+      XDG_DATA_HOME: join(profile, 'data'),
+      XDG_CONFIG_HOME: join(profile, 'config'),
+      XDG_CACHE_HOME: join(profile, 'cache'),
+      XDG_RUNTIME_DIR: runtimeDir,
+      // Sanitizer trees: WebKit's own allocations are not ours to judge.
+      ASAN_OPTIONS: 'detect_leaks=0',
+    };
+    start('matchbox-window-manager', ['-use_titlebar', 'no'], { env });
+    const port = await freePort();
+    start('WebKitWebDriver', [`--port=${port}`], { env });
+    const base = `http://127.0.0.1:${port}`;
+    await pollUntil('WebKitWebDriver', async () => (await webdriver(base, 'GET', '/status')).ready);
+
+    const session = await webdriver(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: PROGRAM, args: ['--automation'] } } },
+    });
+    const s = `/session/${session.sessionId}`;
+    try {
+      await webdriver(base, 'POST', `${s}/url`, { url: 'kavrol://pos/' });
+      const execute = (script, scriptArgs = []) => webdriver(base, 'POST', `${s}/execute/sync`, { script, args: scriptArgs });
+      const executeAsync = (script, scriptArgs) =>
+        webdriver(base, 'POST', `${s}/execute/async`, { script, args: [scriptArgs] });
+      await pollUntil('page load', async () => (await execute('return document.readyState')) === 'complete');
+
+      if (BENCH) {
+        for (const [cmd, cmdArgs] of [['db_open', {}], ['db_get_meta', { key: 'device' }]]) {
+          const r = await executeAsync(BENCH_SCRIPT, [cmd, cmdArgs, BENCH]);
+          console.log(`bridge round trip ${cmd}: mean ${r.mean.toFixed(3)} ms, median ${r.median.toFixed(3)} ms, p95 ${r.p95.toFixed(3)} ms (${BENCH} calls)`);
+        }
+        return;
+      }
+
+      const page = await execute('return {href: location.href, title: document.title, text: document.body ? document.body.innerText.length : 0}');
+      check(page.href.startsWith('kavrol://pos/'), 'the embedded page is shown', page);
+      check(page.text > 0, 'the page has content', page);
+
+      const device = '{"id":"d-1","name":"Kassa 1"}';
+      const [open, openAgain, set, get, unknown, missing, wrongType, noMessage] = await executeAsync(BRIDGE_SCRIPT, [
+        ['db_open'],
+        ['db_open', {}],
+        ['db_set_meta', { key: 'device', value: device }],
+        ['db_get_meta', { key: 'device' }],
+        ['db_frobnicate', {}],
+        ['db_get_meta', {}],
+        ['db_peek_queue', { limit: -1 }],
+        [42],
+      ]);
+      check('ok' in open && open.ok === null, 'db_open answers null', open);
+      check('ok' in openAgain && openAgain.ok === null, 'db_open again answers null', openAgain);
+      check('ok' in set && set.ok === null, 'db_set_meta answers null', set);
+      check(get.ok === device, 'db_get_meta reads the value back', get);
+      check(unknown.error === 'unknown command `db_frobnicate`', 'an unknown command is refused', unknown);
+      check(missing.error === 'invalid args for command `db_get_meta`: key: missing required field', 'a missing argument is refused', missing);
+      check(/limit: expected a non-negative integer/.test(wrongType.error ?? ''), 'a malformed argument is refused', wrongType);
+      check(/malformed message/.test(noMessage.error ?? ''), 'a message of another shape is refused', noMessage);
+      const [size, logged] = await executeAsync(BRIDGE_SCRIPT, [
+        ['db_queue_size'],
+        ['app_log', { level: 'info', line: 'gui test: bridge\r\nok' }],
+      ]);
+      check(size.ok === 0, 'the program still answers after refusals', size);
+      check('ok' in logged && logged.ok === null, 'app_log answers null', logged);
+
+      const shot = await webdriver(base, 'GET', `${s}/screenshot`);
+      const png = Buffer.from(shot, 'base64');
+      const file = join(OUT, 'kavrol-pos-window.png');
+      writeFileSync(file, png);
+      const width = png.readUInt32BE(16);
+      const height = png.readUInt32BE(20);
+      check(png.subarray(1, 4).toString() === 'PNG' && width > 0 && height > 0, `screenshot ${width}x${height} saved to ${file}`);
+
+      const [minimized] = await executeAsync(BRIDGE_SCRIPT, [['window_minimize']]);
+      check('ok' in minimized && minimized.ok === null, 'window_minimize answers null', minimized);
+
+      // Another origin gets no answer from the bridge.
+      await webdriver(base, 'POST', `${s}/url`, { url: 'about:blank' });
+      const [foreign] = await executeAsync(BRIDGE_SCRIPT, [['db_get_meta', { key: 'device' }]]);
+      check(/may not call the host/.test(foreign.error ?? ''), 'a page of another origin is refused', foreign);
+    } finally {
+      await webdriver(base, 'DELETE', s).catch(() => {});
+    }
+    const local = join(profile, 'data', 'uz.kavrol.pos');
+    check(existsSync(join(local, 'kavrol_pos.db')), 'the store was created in the profile');
+    const log = readFileSync(join(local, 'logs', 'pos.log'), 'utf8');
+    check(/ UTC \[info\] gui test: bridge  ok\n/.test(log), 'app_log wrote its line', log);
+  } finally {
+    for (const child of started.reverse()) {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+    }
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+const watchdog = setTimeout(() => {
+  console.log('FAILED: the GUI test took longer than 150 s');
+  for (const child of started) child.kill('SIGKILL');
+  process.exit(1);
+}, 150000);
+
+main()
+  .then(() => {
+    clearTimeout(watchdog);
+    if (!BENCH) console.log(failures === 0 ? 'gui test passed' : `gui test: ${failures} failed`);
+    process.exit(failures === 0 ? 0 : 1);
+  })
+  .catch((e) => {
+    clearTimeout(watchdog);
+    console.log(`FAILED: ${e.stack ?? e}`);
+    for (const child of started) if (child.exitCode === null) child.kill('SIGKILL');
+    process.exit(1);
+  });
