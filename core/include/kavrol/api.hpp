@@ -33,6 +33,8 @@ std::span<const Entry> localeFunctions();
 std::span<const Entry> checkCalcFunctions();
 std::span<const Entry> permissionsFunctions();
 std::span<const Entry> clockFunctions();
+std::span<const Entry> idsFunctions();
+std::span<const Entry> eventsFunctions();
 
 // Calls `name` with the JSON array `argsJson`. Always answers, never throws:
 // {"ok": result} or {"error": "text"} (a rule's fixed text, or a description
