@@ -108,6 +108,9 @@ class Store::Lease {
  public:
   explicit Lease(Store& store) : lock_(store.mutex_, std::defer_lock), store_(store) {
     if (!lock_.try_lock_for(STORE_ACQUIRE_TIMEOUT)) throw Failure("baza ulanishi 30 soniya ichida bo'shamadi");
+    // Tested before use: a transaction left open by a failed command is rolled
+    // back, so the next command starts clean.
+    if (sqlite3_get_autocommit(db().handle()) == 0) db().exec("ROLLBACK");
   }
   sql::Connection& db() { return *store_.connection_; }
 

@@ -2,6 +2,8 @@
 // them, against a real encrypted database file.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "commands.hpp"
 #include "queue_counter.hpp"
 #include "store.hpp"
@@ -284,6 +286,25 @@ TEST_F(StoreCommands, MalformedArgumentsAreRefused) {
   }
   EXPECT_EQ(ok("db_queue_size"), 0);
   EXPECT_EQ(ok("db_load_menu")["items"].size(), 0u);
+}
+
+// Commands from several worker threads take turns on the one connection.
+TEST_F(StoreCommands, ConcurrentCommandsTakeTurns) {
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([this, w] {
+      for (int batch = 0; batch < 10; ++batch) {
+        Json events = Json::array();
+        for (int i = 0; i < 5; ++i) events.push_back(event("w" + std::to_string(w) + "-" + std::to_string(batch * 5 + i)));
+        const CallOutcome written = callCommand(host, "db_enqueue_events", {{"events", events}});
+        EXPECT_TRUE(written.ok) << written.error;
+        EXPECT_TRUE(callCommand(host, "db_peek_queue", {{"limit", 3}}).ok);
+      }
+    });
+  }
+  for (auto& t : workers) t.join();
+  EXPECT_EQ(ok("db_queue_size"), 200);
+  EXPECT_EQ(queueCountFile(), "200");
 }
 
 TEST_F(StoreCommands, LargeIntegersSurvive) {
