@@ -5,7 +5,7 @@
 //
 //   node gui_test.mjs --program PATH --out DIR [--bench N]
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync, existsSync, readFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync, existsSync, readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -17,12 +17,13 @@ const PROGRAM = args.program;
 const OUT = args.out ?? process.cwd();
 const BENCH = args.bench ? Number(args.bench) : 0;
 const READY_TIMEOUT_MS = 30000;
+const T0 = Date.now();
 const started = [];
 let failures = 0;
 
 function check(condition, what, detail) {
   if (condition) {
-    console.log(`ok: ${what}`);
+    console.log(`ok: ${what} @${((Date.now() - T0) / 1000).toFixed(1)}s`);
   } else {
     failures++;
     console.log(`FAILED: ${what}${detail === undefined ? '' : ` (${JSON.stringify(detail)})`}`);
@@ -70,6 +71,40 @@ async function startXvfb() {
   return display;
 }
 
+// Processes, by /proc: the program the driver started, and an instance of
+// the program started by a restart (found by its executable and profile).
+function childrenOf(pid) {
+  const children = [];
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
+    const list = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
+    if (list) children.push(...list.split(/\s+/).map(Number));
+  }
+  return children;
+}
+
+function isRunning(pid) {
+  try {
+    return !/\) [ZX] /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+function instancesOf(program, profile) {
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`) !== program) continue;
+      if (!readFileSync(`/proc/${entry}/environ`, 'utf8').includes(`XDG_DATA_HOME=${profile}`)) continue;
+      if (isRunning(Number(entry))) found.push(Number(entry));
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
 async function webdriver(base, method, path, body) {
   const response = await fetch(base + path, {
     method,
@@ -94,6 +129,9 @@ const BRIDGE_SCRIPT = `
     done(results);
   })();`;
 
+// A command whose answer never comes (the program restarts or ends).
+const FIRE_SCRIPT = `window.webkit.messageHandlers.kavrol.postMessage({ cmd: arguments[0] }); return true;`;
+
 const BENCH_SCRIPT = `
   const done = arguments[arguments.length - 1];
   const [cmd, args, count] = arguments[0];
@@ -115,6 +153,7 @@ async function main() {
   const profile = mkdtempSync(join(tmpdir(), 'kavrol-gui-'));
   const runtimeDir = join(profile, 'run');
   mkdirSync(runtimeDir, { mode: 0o700 });
+  mkdirSync(join(profile, 'cache'));
   try {
     const display = await startXvfb();
     const env = {
@@ -130,14 +169,19 @@ async function main() {
     };
     start('matchbox-window-manager', ['-use_titlebar', 'no'], { env });
     const port = await freePort();
-    start('WebKitWebDriver', [`--port=${port}`], { env });
+    const driver = start('WebKitWebDriver', [`--port=${port}`], { env });
     const base = `http://127.0.0.1:${port}`;
     await pollUntil('WebKitWebDriver', async () => (await webdriver(base, 'GET', '/status')).ready);
 
-    const session = await webdriver(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: PROGRAM, args: ['--automation'] } } },
-    });
-    const s = `/session/${session.sessionId}`;
+    const program = realpathSync(PROGRAM);
+    const newSession = async () => {
+      const session = await webdriver(base, 'POST', '/session', {
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
+      });
+      const [pid] = childrenOf(driver.pid).filter((p) => readlinkSync(`/proc/${p}/exe`) === program);
+      return { s: `/session/${session.sessionId}`, pid };
+    };
+    const { s, pid } = await newSession();
     try {
       await webdriver(base, 'POST', `${s}/url`, { url: 'kavrol://pos/' });
       const execute = (script, scriptArgs = []) => webdriver(base, 'POST', `${s}/execute/sync`, { script, args: scriptArgs });
@@ -198,8 +242,31 @@ async function main() {
       await webdriver(base, 'POST', `${s}/url`, { url: 'about:blank' });
       const [foreign] = await executeAsync(BRIDGE_SCRIPT, [['db_get_meta', { key: 'device' }]]);
       check(/may not call the host/.test(foreign.error ?? ''), 'a page of another origin is refused', foreign);
+
+      // app_restart: a fresh instance starts and this one ends.
+      await webdriver(base, 'POST', `${s}/url`, { url: 'kavrol://pos/' });
+      await execute(FIRE_SCRIPT, ['app_restart']).catch(() => {});
+      await pollUntil('the restarted program to end', () => !isRunning(pid));
+      const [fresh] = await pollUntil('a fresh instance', () => {
+        const found = instancesOf(program, env.XDG_DATA_HOME);
+        return found.length ? found : null;
+      });
+      check(fresh !== pid, 'app_restart started a fresh instance and ended this one', { pid, fresh });
+      process.kill(fresh, 'SIGTERM');
+      await pollUntil('the fresh instance to end', () => !isRunning(fresh));
     } finally {
       await webdriver(base, 'DELETE', s).catch(() => {});
+    }
+
+    // app_exit ends the program.
+    const exiting = await newSession();
+    try {
+      await webdriver(base, 'POST', `${exiting.s}/url`, { url: 'kavrol://pos/' });
+      await webdriver(base, 'POST', `${exiting.s}/execute/sync`, { script: FIRE_SCRIPT, args: ['app_exit'] }).catch(() => {});
+      await pollUntil('the program to exit', () => !isRunning(exiting.pid));
+      check(true, 'app_exit ended the program');
+    } finally {
+      await webdriver(base, 'DELETE', exiting.s).catch(() => {});
     }
     const local = join(profile, 'data', 'uz.kavrol.pos');
     check(existsSync(join(local, 'kavrol_pos.db')), 'the store was created in the profile');
