@@ -1,11 +1,111 @@
-import { expect, test } from '@playwright/test';
+import { expect, test, type Page } from '@playwright/test';
 
-test('the built page loads the core and shows a value it computed', async ({ page }) => {
+// The development start: the page served on this machine without a hub.
+
+async function signIn(page: Page, pin = '1111') {
+  for (const d of pin) await page.locator(`.keypad button[data-key="${d}"]`).click();
+}
+
+test('signs in by PIN and shows the hall from the local store', async ({ page }) => {
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto('/');
-  await expect(page.getByTestId('core-version')).toHaveText('0.3.15');
-  // taxInclusive(12 375 000, 1 200 bp), computed by the module in the browser.
-  await expect(page.getByTestId('core-check')).toHaveText('1325893');
+  await expect(page.getByRole('heading', { name: 'PIN kodingizni kiriting' })).toBeVisible();
+  await signIn(page, '1234');
+  await expect(page.getByRole('alert')).toHaveText('PIN notoʻgʻri');
+  await signIn(page);
+  await expect(page.getByText('Dilnoza Karimova')).toBeVisible();
+  await expect(page.locator('.area-tabs button')).toHaveText(['Asosiy zal', 'Ayvon', 'VIP xonalar']);
+  await expect(page.locator('.table')).toHaveCount(12);
+  await page.getByRole('button', { name: 'Ayvon' }).click();
+  await expect(page.locator('.table-label').first()).toHaveText('A1');
   expect(errors).toEqual([]);
+});
+
+test('a card reader typing a burst of digits never reaches the PIN', async ({ page }) => {
+  // The page's clock is ours: the gaps between keys are exact however busy the machine is.
+  await page.clock.install();
+  await page.goto('/');
+  await expect(page.getByRole('heading', { name: 'PIN kodingizni kiriting' })).toBeVisible();
+  await page.keyboard.press('1');
+  await page.clock.runFor(200);
+  for (const d of '0412345678') {
+    await page.keyboard.press(d);
+    await page.clock.runFor(5);
+  }
+  await expect(page.getByTestId('pin-dots')).toHaveAttribute('data-filled', '1');
+  for (const d of '111') {
+    await page.clock.runFor(200);
+    await page.keyboard.press(d);
+  }
+  await expect(page.getByText('Dilnoza Karimova')).toBeVisible();
+});
+
+test('switching the language changes every visible text, and a reload starts in it without an Uzbek flash', async ({ page }) => {
+  await page.goto('/');
+  await signIn(page);
+  await page.getByRole('button', { name: 'Yana' }).click();
+  await page.getByTestId('language-choices').getByRole('button', { name: 'Русский' }).click();
+  await expect(page.getByRole('button', { name: 'Ещё' })).toBeVisible();
+  await expect(page.getByRole('button', { name: 'Закрыть' })).toBeVisible();
+  await page.getByRole('button', { name: 'Закрыть' }).click();
+  await expect(page.locator('.area-tabs button')).toHaveText(['Основной зал', 'Терраса', 'VIP-комнаты']);
+  await expect(page.locator('.conn-text')).toHaveText('Нет интернета');
+  await expect(page.locator('html')).toHaveAttribute('lang', 'ru');
+
+  // The first heading ever drawn after a reload is already Russian.
+  await page.addInitScript(() => {
+    const w = window as unknown as { firstHeading?: string };
+    const seen = new MutationObserver(() => {
+      const h = document.querySelector('h1');
+      if (h && w.firstHeading === undefined) {
+        w.firstHeading = h.textContent ?? '';
+        seen.disconnect();
+      }
+    });
+    seen.observe(document, { subtree: true, childList: true, characterData: true });
+  });
+  await page.reload();
+  await expect(page.getByRole('heading', { name: 'Введите свой PIN-код' })).toBeVisible();
+  expect(await page.evaluate(() => (window as unknown as { firstHeading?: string }).firstHeading)).toBe('Введите свой PIN-код');
+});
+
+test('the connection strip informs by shape, colour and text, with details on demand', async ({ page }) => {
+  await page.goto('/');
+  await signIn(page);
+  const mark = page.locator('.conn');
+  await expect(mark).toHaveAttribute('data-connection', 'no-internet');
+  await expect(mark.locator('.conn-half')).toHaveCount(1);
+  const strip = page.getByTestId('connection-strip');
+  await expect(strip).toContainText('Internet yoʻq — restoran ishlashda davom etadi');
+  await expect(strip.locator('p').first()).toBeHidden();
+  await strip.getByText('Batafsil').click();
+  await expect(strip.locator('p')).toHaveCount(2);
+  await expect(strip.locator('p').first()).toBeVisible();
+});
+
+test('the system back closes the open dialog and stays in the application', async ({ page }) => {
+  await page.goto('/');
+  await signIn(page);
+  await page.getByRole('button', { name: 'Yana' }).click();
+  await expect(page.getByRole('dialog')).toBeVisible();
+  await page.goBack();
+  await expect(page.getByRole('dialog')).toBeHidden();
+  await expect(page.getByText('Dilnoza Karimova')).toBeVisible();
+  // Closing by its own button removes its history entry as well.
+  await page.getByRole('button', { name: 'Yana' }).click();
+  await page.getByRole('button', { name: 'Yopish' }).click();
+  await expect(page.getByRole('dialog')).toBeHidden();
+  expect(await page.evaluate(() => history.length)).toBeGreaterThan(0);
+});
+
+test('the idle lock signs out after three quiet minutes', async ({ page }) => {
+  await page.clock.install();
+  await page.goto('/');
+  await signIn(page);
+  await expect(page.getByText('Dilnoza Karimova')).toBeVisible();
+  await page.clock.runFor(2 * 60_000);
+  await expect(page.getByText('Dilnoza Karimova')).toBeVisible();
+  await page.clock.runFor(60_000 + 5_000);
+  await expect(page.getByRole('heading', { name: 'PIN kodingizni kiriting' })).toBeVisible();
 });

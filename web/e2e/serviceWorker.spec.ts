@@ -5,7 +5,7 @@ test('the service worker caches the page and assets, never the hub, and serves t
   await page.goto('/');
   await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
   await page.reload(); // now controlled by the worker
-  await expect(page.getByTestId('core-check')).toHaveText('1325893');
+  await expect(page.getByRole('heading', { name: 'PIN kodingizni kiriting' })).toBeVisible();
   expect(await page.evaluate(() => navigator.serviceWorker.controller !== null)).toBe(true);
 
   // Hub calls go to the network untouched: a POST and a GET under /api.
@@ -28,6 +28,6 @@ test('the service worker caches the page and assets, never the hub, and serves t
 
   await context.setOffline(true);
   await page.reload();
-  await expect(page.getByTestId('core-version')).toHaveText('0.3.15');
+  await expect(page.getByRole('heading', { name: 'PIN kodingizni kiriting' })).toBeVisible();
   await context.setOffline(false);
 });

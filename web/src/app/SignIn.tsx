@@ -38,7 +38,7 @@ export function SignIn({ texts, terminalName, verify, onSignedIn }: SignInProps)
     const keyboard = new PinKeyboard();
     const onKey = (e: KeyboardEvent) => {
       if (!isPinKeyEvent(e)) return;
-      for (const k of keyboard.key(e.key, e.timeStamp)) apply(k.kind === 'digit' ? k.digit : '⌫');
+      for (const k of keyboard.key(e.key, performance.now())) apply(k.kind === 'digit' ? k.digit : '⌫');
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
