@@ -197,9 +197,13 @@ async function main() {
         return;
       }
 
-      const page = await execute('return {href: location.href, title: document.title, text: document.body ? document.body.innerText.length : 0}');
-      check(page.href.startsWith('kavrol://pos/'), 'the embedded page is shown', page);
-      check(page.text > 0, 'the page has content', page);
+      const href = await execute('return location.href');
+      check(href.startsWith('kavrol://pos/'), 'the embedded page is shown', href);
+      // The page renders its content after its scripts have started.
+      const shown = await pollUntil('page content', async () =>
+        (await execute('return document.body ? document.body.innerText.length : 0')) > 0,
+      ).catch(() => false);
+      check(shown, 'the page has content');
 
       const device = '{"id":"d-1","name":"Kassa 1"}';
       const [open, openAgain, set, get, unknown, missing, wrongType, noMessage] = await executeAsync(BRIDGE_SCRIPT, [
@@ -229,6 +233,7 @@ async function main() {
 
       const shot = await webdriver(base, 'GET', `${s}/screenshot`);
       const png = Buffer.from(shot, 'base64');
+      mkdirSync(OUT, { recursive: true });
       const file = join(OUT, 'kavrol-pos-window.png');
       writeFileSync(file, png);
       const width = png.readUInt32BE(16);
@@ -252,8 +257,13 @@ async function main() {
         return found.length ? found : null;
       });
       check(fresh !== pid, 'app_restart started a fresh instance and ended this one', { pid, fresh });
+      // Its web processes end by themselves once it is gone.
+      const helpers = await pollUntil('its web processes', () => {
+        const found = childrenOf(fresh);
+        return found.length ? found : null;
+      });
       process.kill(fresh, 'SIGTERM');
-      await pollUntil('the fresh instance to end', () => !isRunning(fresh));
+      await pollUntil('the fresh instance to end', () => [fresh, ...helpers].every((p) => !isRunning(p)));
     } finally {
       await webdriver(base, 'DELETE', s).catch(() => {});
     }

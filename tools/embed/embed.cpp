@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
       origin = "no built page";
     }
     writeSource(argv[2], sources, quality, origin);
+    std::cout << "kavrol-embed: " << sources.size() << " file(s) from " << origin << '\n';
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "kavrol-embed: " << e.what() << '\n';
