@@ -21,6 +21,7 @@ struct Command {
 
 std::span<const Command> basicCommands();
 std::span<const Command> rulesCommands();
+std::span<const Command> calcCommands();
 std::span<const Command> idsCommands();
 
 // Reads all of standard input as text.

@@ -14,9 +14,9 @@ constexpr Tiyin SAFE_LIMIT = (Tiyin{1} << 53) - 1;
 // A quantity is worked in ten-thousandths of a unit; beyond this it cannot be.
 constexpr double QTY_LIMIT = 1e9;
 
-// Keeps the figures of one function inside SAFE_LIMIT. Sums of two safe
-// figures never overflow; a product is first estimated in floating point so
-// that its exact integer step never overflows either.
+// Keeps the figures of one function inside SAFE_LIMIT, whatever the inputs: a
+// product is first estimated in floating point so that its exact integer step
+// never overflows.
 class Range {
  public:
   explicit Range(const char* text) : text_(text) {}
@@ -25,8 +25,16 @@ class Range {
     if (v > SAFE_LIMIT || v < -SAFE_LIMIT) throw std::range_error(text_);
     return v;
   }
-  Tiyin add(Tiyin a, Tiyin b) const { return safe(a + b); }
-  Tiyin sub(Tiyin a, Tiyin b) const { return safe(a - b); }
+  Tiyin add(Tiyin a, Tiyin b) const {
+    Tiyin r;
+    if (__builtin_add_overflow(a, b, &r)) throw std::range_error(text_);
+    return safe(r);
+  }
+  Tiyin sub(Tiyin a, Tiyin b) const {
+    Tiyin r;
+    if (__builtin_sub_overflow(a, b, &r)) throw std::range_error(text_);
+    return safe(r);
+  }
 
   // a × b ÷ den rounded; den may be 0 only to reach rnd's own failure.
   Tiyin product(Tiyin a, std::int64_t b, std::int64_t den) const {
@@ -149,7 +157,7 @@ CalcResult calcCheck(const CalcInput& input) {
   r.taxBreakdown.reserve(groups.size());
   for (const TaxGroup& g : groups) {
     // Inclusive: the tax inside base is base × rate ÷ (10 000 + rate).
-    const Tiyin tax = input.tax.inclusive ? range.product(g.base, g.rateBp, BP_WHOLE + g.rateBp)
+    const Tiyin tax = input.tax.inclusive ? range.product(g.base, g.rateBp, range.add(BP_WHOLE, g.rateBp))
                                           : range.product(g.base, g.rateBp, BP_WHOLE);
     r.taxBreakdown.push_back({g.rateBp, g.base, tax});
     r.taxAmount = range.add(r.taxAmount, tax);

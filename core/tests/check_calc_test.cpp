@@ -222,6 +222,9 @@ TEST(CheckCalc, FiguresBeyondTheSafeRangeAreRefused) {
   in.lines = {{.qty = 1, .unitPrice = 1'000, .discount = Discount{.type = Discount::Type::Percent, .valueBp = INT64_MAX}}};
   EXPECT_TRUE(refused(in)) << "percent";
   in.lines = {{.qty = 1, .unitPrice = 1'000}};
+  in.tax.rateBp = INT64_MAX;
+  EXPECT_TRUE(refused(in)) << "tax rate";
+  in.tax.rateBp = 1'200;
   in.payment = CalcPayment{.tender = "cash", .roundingUnit = INT64_MIN};
   EXPECT_TRUE(refused(in)) << "rounding unit";
   in.payment = CalcPayment{.tender = "card", .tip = INT64_MAX};
