@@ -30,6 +30,7 @@ struct Entry {
 // Each rule module lists its functions in one table.
 std::span<const Entry> moneyFunctions();
 std::span<const Entry> localeFunctions();
+std::span<const Entry> printFunctions();
 std::span<const Entry> checkCalcFunctions();
 std::span<const Entry> permissionsFunctions();
 std::span<const Entry> clockFunctions();
