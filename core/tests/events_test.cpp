@@ -27,10 +27,13 @@ struct TestContext {
 
 TEST(Events, SharedCaseTable) { test::runCaseTable("events.json", 80); }
 
-// Every instant is written as glibc's gmtime reads it, with milliseconds.
+// Every instant is written as the C library's gmtime reads it, with
+// milliseconds (as far as its time_t reaches: 32 bits in the WebAssembly build).
 TEST(UtcTime, MatchesGmtimeAcrossTheRange) {
+  constexpr std::int64_t LIMIT =
+      sizeof(std::time_t) < 8 ? std::int64_t{INT32_MAX} * 1'000 : UTC_TEXT_END_MS - 1;
   std::mt19937_64 gen(1970);
-  std::uniform_int_distribution<std::int64_t> ms(0, UTC_TEXT_END_MS - 1);
+  std::uniform_int_distribution<std::int64_t> ms(0, LIMIT);
   for (int i = 0; i < 20'000; ++i) {
     const std::int64_t t = i < 3 ? std::int64_t{0} : ms(gen);
     const std::time_t seconds = t / 1000;
