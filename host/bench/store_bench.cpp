@@ -55,15 +55,18 @@ Json events(int count, int offset) {
   return batch;
 }
 
+// One batch into a queue that is emptied again between batches, as the hub
+// acknowledges them.
 void enqueue500(benchmark::State& state) {
   BenchStore s;
-  int offset = 0;
+  const Json args = {{"events", events(500, 0)}};
+  Json ids = Json::array();
+  for (const Json& e : args["events"]) ids.push_back(e["id"]);
   for (auto _ : state) {
-    state.PauseTiming();
-    const Json args = {{"events", events(500, offset)}};
-    offset += 500;
-    state.ResumeTiming();
     s.call("db_enqueue_events", args);
+    state.PauseTiming();
+    s.call("db_ack_queue", {{"ids", ids}});
+    state.ResumeTiming();
   }
 }
 BENCHMARK(enqueue500)->Name("db_enqueue_events/500")->Unit(benchmark::kMillisecond);

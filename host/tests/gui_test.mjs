@@ -138,14 +138,10 @@ const BENCH_SCRIPT = `
   const post = () => window.webkit.messageHandlers.kavrol.postMessage({ cmd, args });
   (async () => {
     for (let i = 0; i < 20; i++) await post();
-    const times = [];
-    for (let i = 0; i < count; i++) {
-      const t0 = performance.now();
-      await post();
-      times.push(performance.now() - t0);
-    }
-    times.sort((a, b) => a - b);
-    done({ mean: times.reduce((s, t) => s + t, 0) / times.length, median: times[times.length >> 1], p95: times[Math.floor(times.length * 0.95)] });
+    // The page's clock is coarse (1 ms): time the whole run, one call after another.
+    const t0 = performance.now();
+    for (let i = 0; i < count; i++) await post();
+    done({ mean: (performance.now() - t0) / count });
   })();`;
 
 async function main() {
@@ -192,7 +188,7 @@ async function main() {
       if (BENCH) {
         for (const [cmd, cmdArgs] of [['db_open', {}], ['db_get_meta', { key: 'device' }]]) {
           const r = await executeAsync(BENCH_SCRIPT, [cmd, cmdArgs, BENCH]);
-          console.log(`bridge round trip ${cmd}: mean ${r.mean.toFixed(3)} ms, median ${r.median.toFixed(3)} ms, p95 ${r.p95.toFixed(3)} ms (${BENCH} calls)`);
+          console.log(`bridge round trip ${cmd}: ${r.mean.toFixed(3)} ms per call (${BENCH} calls in a row)`);
         }
         return;
       }
