@@ -40,11 +40,24 @@ struct Profile {
   }
 };
 
-// Makes a database with a passphrase and one meta key, the way a running
-// terminal leaves it.
-void makeDatabase(const fs::path& file, const std::string& passphrase, const std::string& device = "d-1") {
+// Raw keys: opening with them skips key derivation, so the tests stay quick.
+constexpr const char* PROFILE_KEY = "a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f90";
+constexpr const char* LOST_KEY = "0f0e0d0c0b0a09080706050403020100f0e0d0c0b0a090807060504030201000";
+
+DbKey raw(const char* hex) { return DbKey(DbKey::Form::Raw, hex); }
+
+// The profile's db.key, protected for this user on this machine, holding PROFILE_KEY.
+void installProfileKey(const Profile& p) {
+  Bytes key;
+  for (std::size_t i = 0; i < 64; i += 2) key.push_back(static_cast<std::uint8_t>(std::stoi(std::string(PROFILE_KEY + i, 2), nullptr, 16)));
+  const Bytes blob = userBoundKeyProtector(currentUserIdentity(), systemRandom())->protect(key);
+  writeFile(p.local / "db.key", std::string(blob.begin(), blob.end()));
+}
+
+// Makes a database with one meta key, the way a running terminal leaves it.
+void makeDatabase(const fs::path& file, const DbKey& key, const std::string& device = "d-1") {
   fs::create_directories(file.parent_path());
-  auto store = Store::open(file, DbKey(DbKey::Form::Passphrase, passphrase), file.parent_path());
+  auto store = Store::open(file, key, file.parent_path());
   store->setMeta("device", device);
 }
 
@@ -83,43 +96,46 @@ TEST(StartupCheck, MovesARoamingDatabaseWithItsWal) {
   {
     // Copy a live database: its newest content is still in the -wal file.
     TempDir live;
-    auto store = Store::open(live.path / "kavrol_pos.db", DbKey(DbKey::Form::Passphrase, "secret"), live.path);
+    auto store = Store::open(live.path / "kavrol_pos.db", raw(PROFILE_KEY), live.path);
     store->setMeta("device", "from-roaming");
     ASSERT_TRUE(fs::exists(live.path / "kavrol_pos.db-wal"));
     fs::create_directories(p.roaming);
     fs::copy_file(live.path / "kavrol_pos.db", p.roamingDb);
     fs::copy_file(live.path / "kavrol_pos.db-wal", fs::path(p.roamingDb.string() + "-wal"));
   }
-  ASSERT_EQ(runProgram("--startup-check", p.env("secret")).exitCode, 0);
+  installProfileKey(p);
+  ASSERT_EQ(runProgram("--startup-check", p.env()).exitCode, 0);
   EXPECT_FALSE(fs::exists(p.roamingDb));
   EXPECT_FALSE(fs::exists(p.roamingDb.string() + "-wal"));
   EXPECT_EQ(occurrences(p.log(), "[info] baza Roaming'dan Local'ga ko'chirildi"), 1u) << p.log();
 
-  ASSERT_EQ(runProgram("--startup-check", p.env("secret")).exitCode, 0);
+  ASSERT_EQ(runProgram("--startup-check", p.env()).exitCode, 0);
   EXPECT_EQ(occurrences(p.log(), "baza"), 1u) << p.log();
-  auto store = Store::open(p.localDb, DbKey(DbKey::Form::Passphrase, "secret"), p.local);
+  auto store = Store::open(p.localDb, raw(PROFILE_KEY), p.local);
   EXPECT_EQ(store->getMeta("device"), "from-roaming");
 }
 
 TEST(StartupCheck, DatabasesInBothFoldersUseTheLocalOne) {
   Profile p;
-  makeDatabase(p.roamingDb, "secret", "roaming");
-  makeDatabase(p.localDb, "secret", "local");
+  makeDatabase(p.roamingDb, raw(PROFILE_KEY), "roaming");
+  makeDatabase(p.localDb, raw(PROFILE_KEY), "local");
+  installProfileKey(p);
   const std::string roamingBytes = readFile(p.roamingDb);
-  for (int start = 0; start < 2; ++start) ASSERT_EQ(runProgram("--startup-check", p.env("secret")).exitCode, 0);
+  for (int start = 0; start < 2; ++start) ASSERT_EQ(runProgram("--startup-check", p.env()).exitCode, 0);
   EXPECT_EQ(occurrences(p.log(), "[warn] ikki joyda baza bor — Local ishlatiladi, Roaming'dagisi tegilmadi"), 2u);
   EXPECT_EQ(readFile(p.roamingDb), roamingBytes);
-  auto store = Store::open(p.localDb, DbKey(DbKey::Form::Passphrase, "secret"), p.local);
+  auto store = Store::open(p.localDb, raw(PROFILE_KEY), p.local);
   EXPECT_EQ(store->getMeta("device"), "local");
 }
 
 TEST(StartupCheck, FailedMoveRollsBackAndOpensTheRoamingDatabase) {
   Profile p;
-  makeDatabase(p.roamingDb, "secret");
+  makeDatabase(p.roamingDb, raw(PROFILE_KEY));
+  installProfileKey(p);
   writeFile(p.roamingDb.string() + "-wal", "");
   // A folder in the way of the -wal file makes the second rename fail.
   fs::create_directories(p.local / "kavrol_pos.db-wal" / "blocker");
-  const auto run = runProgram("--startup-check", p.env("secret"));
+  const auto run = runProgram("--startup-check", p.env());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   // Rolled back: the database was opened where it was, nothing is left in the local folder.
   EXPECT_TRUE(fs::exists(p.roamingDb));
@@ -139,7 +155,7 @@ TEST(StartupCheck, BlankPassphraseCountsAsUnset) {
 
 TEST(StartupCheck, WrongPassphraseChangesNothing) {
   Profile p;
-  makeDatabase(p.localDb, "right");
+  makeDatabase(p.localDb, DbKey(DbKey::Form::Passphrase, "right"));
   const std::string before = readFile(p.localDb);
   const auto run = runProgram("--startup-check", p.env("wrong"));
   EXPECT_NE(run.exitCode, 0);
@@ -179,7 +195,7 @@ TEST(StartupCheck, LostKeyRefusals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Profile p;
-    makeDatabase(p.localDb, "old");
+    makeDatabase(p.localDb, raw(LOST_KEY));
     if (c.queueCount) writeFile(p.local / "queue.count", *c.queueCount);
     if (!c.keyFile.empty()) writeFile(p.local / "db.key", c.keyFile);
     const std::string before = readFile(p.localDb);
@@ -229,10 +245,10 @@ struct Hook {
   std::unique_ptr<KeyProtector> protector = userBoundKeyProtector(currentUserIdentity(), systemRandom());
   StartupServices services;
 
-  Hook(Profile& p, bool answer, const std::string& dbKey = "")
+  Hook(Profile& p, bool answer)
       : profile(p),
         box(answer),
-        services{[env = p.env(dbKey)](std::string_view name) -> std::optional<std::string> {
+        services{[env = p.env()](std::string_view name) -> std::optional<std::string> {
                    auto it = env.find(std::string(name));
                    return it == env.end() ? std::nullopt : std::optional(it->second);
                  },
@@ -241,7 +257,7 @@ struct Hook {
 
 TEST(StartupHook, YesSetsTheOldDatabaseAsideAndStartsEmpty) {
   Profile p;
-  makeDatabase(p.localDb, "old");
+  makeDatabase(p.localDb, raw(LOST_KEY));
   writeFile(p.local / "queue.count", " 0\n");
   writeFile(p.localDb.string() + "-wal", "");
   const std::string before = readFile(p.localDb);
@@ -273,7 +289,7 @@ TEST(StartupHook, KeyOfAnotherUserOrMachineTakesTheLostKeyPath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Profile p;
-    makeDatabase(p.localDb, "old");
+    makeDatabase(p.localDb, raw(LOST_KEY));
     const Bytes key(RAW_KEY_BYTES, 7);
     const Bytes blob = userBoundKeyProtector(c.owner, systemRandom())->protect(key);
     writeFile(p.local / "db.key", std::string(blob.begin(), blob.end()));
@@ -296,7 +312,7 @@ TEST(StartupHook, KeyOfAnotherUserOrMachineTakesTheLostKeyPath) {
 
 TEST(StartupHook, KeyFileOfWrongLength) {
   Profile p;
-  makeDatabase(p.localDb, "old");
+  makeDatabase(p.localDb, raw(LOST_KEY));
   auto protector = userBoundKeyProtector(currentUserIdentity(), systemRandom());
   const Bytes blob = protector->protect(Bytes(16, 1));
   writeFile(p.local / "db.key", std::string(blob.begin(), blob.end()));
@@ -318,16 +334,17 @@ TEST(StartupHook, MigratesThePlanColumnsOfAnOldDatabase) {
   {
     fs::create_directories(p.local);
     sql::Connection db(p.localDb);
-    db.exec(DbKey(DbKey::Form::Passphrase, "secret").pragma());
+    db.exec(raw(PROFILE_KEY).pragma());
     db.exec(
         "CREATE TABLE tables (id TEXT PRIMARY KEY, label TEXT NOT NULL, area_id TEXT NOT NULL, seats INTEGER, "
         "joinable INTEGER NOT NULL, join_group TEXT, dirty_since TEXT);"
         "INSERT INTO tables (id, label, area_id, seats, joinable) VALUES ('t-1', '1', 'a-1', 4, 1);");
   }
+  installProfileKey(p);
   const Json planned = {{"id", "t-1"}, {"label", "1"}, {"areaId", "a-1"}, {"joinable", true},
                          {"posX", 5},    {"posY", 6},    {"width", 7},      {"height", 8}};
   {
-    Hook hook(p, false, "secret");
+    Hook hook(p, false);
     StartedHost started = runStartupHook(hook.services);
     HostContext host{.store = started.store.get(), .app = nullptr};
     const CallOutcome floor = callCommand(host, "db_load_floor", nullptr);
@@ -337,7 +354,7 @@ TEST(StartupHook, MigratesThePlanColumnsOfAnOldDatabase) {
     ASSERT_TRUE(saved.ok) << saved.error;
   }
   // The next start finds the columns and adds nothing.
-  Hook hook(p, false, "secret");
+  Hook hook(p, false);
   StartedHost started = runStartupHook(hook.services);
   HostContext host{.store = started.store.get(), .app = nullptr};
   EXPECT_EQ(callCommand(host, "db_load_floor", nullptr).value["tables"][0], planned);
