@@ -2,8 +2,13 @@
 #include <algorithm>
 
 #include "kavrol/api.hpp"
+#include "kavrol/bitmap_font.hpp"
+#include "kavrol/escpos.hpp"
 #include "kavrol/print_json.hpp"
 #include "kavrol/print_layout.hpp"
+#include "kavrol/print_render.hpp"
+#include "kavrol/qr_code.hpp"
+#include "kavrol/raster.hpp"
 #include "kavrol/utf8.hpp"
 #include "text_args.hpp"
 
@@ -34,6 +39,64 @@ bool plainArg(const Json& args, std::size_t index) {
   return args[index].get<bool>();
 }
 
+// One character, given as a text of exactly one character.
+char32_t charArg(const Json& args, std::size_t index) {
+  const auto text = utf8::decode(stringArg(args, index));
+  if (text.size() != 1) throw InputError(argName(index) + " must be one character");
+  return text[0];
+}
+
+QrSize qrSizeArg(const Json& args, std::size_t index) {
+  const Json& v = arg(args, index);
+  if (v == "s") return QrSize::S;
+  if (v == "m") return QrSize::M;
+  throw InputError(argName(index) + " must be \"s\" or \"m\"");
+}
+
+std::optional<std::string> codepageArg(const Json& args, std::size_t index) {
+  if (index >= args.size() || args[index].is_null()) return std::nullopt;
+  return stringArg(args, index);
+}
+
+Json glyphJson(const GlyphDef& def) {
+  const auto rows = [](const auto& zone) {
+    Json out = Json::array();
+    for (GlyphRow row : zone) out.push_back(row.empty() ? std::string(6, '.') : std::string(row));
+    return out;
+  };
+  return {{"above", rows(def.above)}, {"body", rows(def.body)}, {"below", rows(def.below)}};
+}
+
+GlyphDef glyphArg(const Json& args, std::size_t index, std::vector<std::string>& storage) {
+  const Json& v = arg(args, index);
+  if (!v.is_object()) throw InputError(argName(index) + " must be a glyph definition");
+  storage.clear();
+  storage.reserve(12);
+  const auto zone = [&](const char* key, std::size_t n) {
+    std::vector<GlyphRow> rows(n);
+    const auto it = v.find(key);
+    if (it == v.end()) return rows;
+    if (!it->is_array() || it->size() != n) {
+      throw InputError(argName(index) + "." + key + " must be " + std::to_string(n) + " rows");
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+      const Json& row = (*it)[r];
+      const bool ok = row.is_string() && row.get<std::string>().size() == 6 &&
+                      row.get<std::string>().find_first_not_of("#.") == std::string::npos;
+      if (!ok) throw InputError(argName(index) + "." + key + " rows must be 6 of \"#\" and \".\"");
+      storage.push_back(row.get<std::string>());
+      rows[r] = storage.back();
+    }
+    return rows;
+  };
+  GlyphDef def;
+  const auto above = zone("above", 2), body = zone("body", 8), below = zone("below", 2);
+  std::copy(above.begin(), above.end(), def.above.begin());
+  std::copy(body.begin(), body.end(), def.body.begin());
+  std::copy(below.begin(), below.end(), def.below.begin());
+  return def;
+}
+
 Json textList(const std::vector<std::u32string>& texts) {
   Json out = Json::array();
   for (const auto& text : texts) out.push_back(utf8::encode(text));
@@ -62,6 +125,51 @@ const Entry PRINT_FUNCTIONS[] = {
      }},
     {"renderPlain",
      [](const Json& a) -> Json { return renderPlain(printSpecFromJson(arg(a, 0)), columnsArg(a, 1), plainArg(a, 2)); }},
+    {"renderEscPos",
+     [](const Json& a) -> Json { return renderEscPos(printSpecFromJson(arg(a, 0)), printProfileFromJson(arg(a, 1))); }},
+    {"encodeText",
+     [](const Json& a) -> Json {
+       const auto page = codepageArg(a, 1);
+       return encodeText(utf8::decode(stringArg(a, 0)), page ? std::optional<std::string_view>(*page) : std::nullopt);
+     }},
+    {"cp866Byte",
+     [](const Json& a) -> Json {
+       const auto b = cp866Byte(charArg(a, 0));
+       return b ? Json(*b) : Json();
+     }},
+    {"qrCommand", [](const Json& a) -> Json { return qrCommand(stringArg(a, 0), qrSizeArg(a, 1)); }},
+    {"renderRaster",
+     [](const Json& a) -> Json { return renderRaster(printSpecFromJson(arg(a, 0)), columnsArg(a, 1)); }},
+    {"renderPrint",
+     [](const Json& a) -> Json { return renderPrint(printSpecFromJson(arg(a, 0)), printProfileFromJson(arg(a, 1))); }},
+    {"glyphFor",
+     [](const Json& a) -> Json {
+       const auto def = glyphFor(charArg(a, 0));
+       return def ? glyphJson(*def) : Json();
+     }},
+    {"renderGlyph",
+     [](const Json& a) -> Json {
+       std::vector<std::string> storage;
+       const auto bytes = renderGlyph(glyphArg(a, 0, storage));
+       return std::vector<int>(bytes.begin(), bytes.end());
+     }},
+    {"missingGlyphs",
+     [](const Json& a) -> Json {
+       Json out = Json::array();
+       for (char32_t c : missingGlyphs(utf8::decode(stringArg(a, 0)))) out.push_back(utf8::encode(std::u32string(1, c)));
+       return out;
+     }},
+    {"qrModules",
+     [](const Json& a) -> Json {
+       const QrMatrix qr = qrModules(stringArg(a, 0));
+       Json rows = Json::array();
+       for (int r = 0; r < qr.size; ++r) {
+         std::string row;
+         for (int c = 0; c < qr.size; ++c) row.push_back(qr.at(r, c) ? '1' : '0');
+         rows.push_back(std::move(row));
+       }
+       return {{"size", qr.size}, {"rows", std::move(rows)}};
+     }},
 };
 
 }  // namespace
