@@ -20,6 +20,7 @@ struct Command {
 };
 
 std::span<const Command> basicCommands();
+std::span<const Command> printCommands();
 std::span<const Command> rulesCommands();
 std::span<const Command> calcCommands();
 std::span<const Command> idsCommands();

@@ -14,7 +14,7 @@ APT_PACKAGES=(
   xvfb xauth webkit2gtk-driver imagemagick libgl1-mesa-dri matchbox-window-manager
   pcscd libpcsclite-dev vsmartcard-vpcd
   libsodium-dev libcurl4-openssl-dev minisign
-  zbar-tools qrencode libqrencode-dev
+  zbar-tools qrencode libqrencode-dev zlib1g-dev
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
