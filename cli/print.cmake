@@ -58,3 +58,10 @@ kavrol_print_test(cli_paper_cut_short ${_kv_print}/cut_short.escpos cat
   paper --png ${_kv_out}/cut_short.png)
 kavrol_print_test(cli_paper_usage ${_kv_print}/hi.escpos cat "^kavrol-cli paper: usage: .*\nexit=2\n$" paper)
 
+# The virtual network printer (Node) against kavrol-cli over loopback TCP.
+find_program(KAVROL_NODE node)
+if(KAVROL_NODE)
+  add_test(NAME virtual_printer
+    COMMAND ${KAVROL_NODE} --test ${PROJECT_SOURCE_DIR}/tools/virtual-printer/virtual-printer.test.mjs)
+  set_tests_properties(virtual_printer PROPERTIES ENVIRONMENT "KAVROL_CLI=$<TARGET_FILE:kavrol_cli>")
+endif()
