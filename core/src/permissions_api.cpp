@@ -12,17 +12,16 @@ namespace {
 
 std::string textOf(const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
-std::string textAt(const Json& obj, const char* key) {
-  return obj.is_object() && obj.contains(key) ? textOf(obj[key]) : std::string();
-}
-
-// A name argument; anything but a text is an unknown name.
-std::string nameArg(const Json& args, std::size_t index) { return textOf(arg(args, index)); }
-
+// A member of an object, null when absent (or when `obj` is no object).
 const Json& member(const Json& obj, const char* key) {
   static const Json none;
   return obj.is_object() && obj.contains(key) ? obj[key] : none;
 }
+
+std::string textAt(const Json& obj, const char* key) { return textOf(member(obj, key)); }
+
+// A name argument; anything but a text is an unknown name.
+std::string nameArg(const Json& args, std::size_t index) { return textOf(arg(args, index)); }
 
 Json levelJson(Level level) { return std::string(levelName(level)); }
 
