@@ -1,0 +1,136 @@
+// Floor functions at the JSON boundary: table states, joining and moving, the
+// live floor, table order, opening hours, the plan turn and the category
+// layout. Hall and menu rows and order states keep the store's camelCase
+// shape; a refusal is its word ("same", "busy", ...), null when allowed.
+#include "event_args.hpp"
+#include "floor_json.hpp"
+#include "kavrol/api.hpp"
+#include "kavrol/plan_turn.hpp"
+#include "kavrol/table_number.hpp"
+#include "order_json.hpp"
+#include "wire_schema.hpp"
+
+namespace kavrol::api {
+
+namespace {
+
+int signOf(int v) { return (v > 0) - (v < 0); }
+
+// [area, weekday "sun".."sat", minute of the day 0..1439]
+Json hours(const Json& a) {
+  const AreaRow area = areaRowFrom(arg(a, 0), "argument 1");
+  Weekday day{};
+  wire::readValue(arg(a, 1), day, "argument 2");
+  const std::int64_t minute = intArg(a, 2);
+  if (minute < 0 || minute >= MINUTES_PER_DAY) throw InputError("argument 3 must be a minute of the day, 0..1439");
+  const AreaHours h = areaHours(area.schedule, day, static_cast<int>(minute));
+  Json out{{"open", h.open}};
+  if (h.opensAt) out["opensAt"] = *h.opensAt;
+  return out;
+}
+
+template <class T>
+Json listJson(const std::vector<T>& list) {
+  Json out = Json::array();
+  for (const T& item : list) out.push_back(toJson(item));
+  return out;
+}
+
+std::vector<MenuCategory> categoriesArg(const Json& a, std::size_t index) {
+  return listArg<MenuCategory>(a, index, menuCategoryFrom);
+}
+
+std::vector<ShownCategory> shownArg(const Json& a, std::size_t index) {
+  return listArg<ShownCategory>(a, index, shownCategoryFrom);
+}
+
+std::vector<std::string> itemCategoriesArg(const Json& a, std::size_t index) {
+  return listArg<std::string>(a, index, itemCategoryFrom);
+}
+
+Json layout(const Json& a) {
+  std::optional<std::vector<CategoryPlace>> places;
+  if (given(a, 1)) places = listArg<CategoryPlace>(a, 1, categoryPlaceFrom);
+  return listJson(applyCategoryLayout(categoriesArg(a, 0), places));
+}
+
+Json active(const Json& a) {
+  const auto chosen = activeCategoryOf(shownArg(a, 0), optionalText(a, 1));
+  return chosen ? Json(*chosen) : Json();
+}
+
+Json refusalOrNull(const std::optional<JoinRefusal>& refusal) {
+  return refusal ? Json(std::string(nameOf(*refusal))) : Json();
+}
+
+std::vector<TableRow> tablesArg(const Json& a, std::size_t index) { return listArg<TableRow>(a, index, tableRowFrom); }
+std::vector<AreaRow> areasArg(const Json& a, std::size_t index) { return listArg<AreaRow>(a, index, areaRowFrom); }
+OrderMap ordersArg(const Json& a, std::size_t index) { return orderMapFrom(arg(a, index), argName(index)); }
+
+// [tables, {order id: OrderState}, now]
+Json view(const Json& a) {
+  const std::vector<TableRow> tables = tablesArg(a, 0);
+  const OrderMap orders = ordersArg(a, 1);
+  Json out = Json::object();
+  for (const auto& [id, v] : floorView(tables, orders, timeArg(a, 2))) out[id] = toJson(v);
+  return out;
+}
+
+// [order, target table view, tables]
+Json join(const Json& a) {
+  const OrderState order = stateArg(a, 0);
+  TableRow targetRow;
+  const TableView target = tableViewFrom(arg(a, 1), argName(1), targetRow);
+  std::vector<TableRow> rows;
+  const TablesById tables = tablesByIdFrom(arg(a, 2), argName(2), rows);
+  return refusalOrNull(canJoin(order, target, tables));
+}
+
+// [order, target table view]
+Json move(const Json& a) {
+  const OrderState order = stateArg(a, 0);
+  TableRow targetRow;
+  return refusalOrNull(canMoveTo(order, tableViewFrom(arg(a, 1), argName(1), targetRow)));
+}
+
+const Entry FLOOR[] = {
+    {"floorView", view},
+    {"canJoin", join},
+    {"canMoveTo", move},
+    {"initialFloor", [](const Json& a) -> Json { return toJson(initialFloor(areasArg(a, 0), tablesArg(a, 1))); }},
+    {"applyFloor",
+     [](const Json& a) -> Json {
+       const LiveFloor previous = liveFloorFrom(arg(a, 0), argName(0));
+       return toJson(applyFloor(previous, areasArg(a, 1), tablesArg(a, 2)));
+     }},
+    {"visibleFloor",
+     [](const Json& a) -> Json { return toJson(visibleFloor(liveFloorFrom(arg(a, 0), argName(0)), ordersArg(a, 1))); }},
+    {"compareTableNumber", [](const Json& a) -> Json { return signOf(compareTableNumber(textArg(a, 0), textArg(a, 1))); }},
+    {"areaHours", hours},
+    {"planTurnKey", [](const Json& a) -> Json { return planTurnKey(textArg(a, 0)); }},
+    {"planTurnOf",
+     [](const Json& a) -> Json {
+       // Whatever the storage held: only one of the four turns counts.
+       const Json& stored = arg(a, 0);
+       return std::string(nameOf(planTurnOf(stored.is_string() ? std::optional(stored.get<std::string>()) : std::nullopt)));
+     }},
+    {"applyCategoryLayout", layout},
+    {"orderCategories", [](const Json& a) -> Json { return listJson(orderCategories(categoriesArg(a, 0))); }},
+    {"visibleCategories",
+     [](const Json& a) -> Json { return listJson(visibleCategories(categoriesArg(a, 0), itemCategoriesArg(a, 1))); }},
+    {"activeCategoryOf", active},
+    {"categoryScope", [](const Json& a) -> Json { return categoryScope(categoriesArg(a, 0), textArg(a, 1)); }},
+    {"navCategories",
+     [](const Json& a) -> Json {
+       return listJson(navCategories(shownArg(a, 0), textArg(a, 1), itemCategoriesArg(a, 2)));
+     }},
+    {"ownId", [](const Json& a) -> Json { return ownId(textArg(a, 0)); }},
+    {"isOwnId", [](const Json& a) -> Json { return isOwnId(textArg(a, 0)); }},
+    {"unOwn", [](const Json& a) -> Json { return unOwn(textArg(a, 0)); }},
+};
+
+}  // namespace
+
+std::span<const Entry> floorFunctions() { return FLOOR; }
+
+}  // namespace kavrol::api
