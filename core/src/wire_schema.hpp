@@ -3,9 +3,10 @@
 // the constructors put into a payload) and reading JSON into a typed record
 // (the boundary, where the page hands records in).
 //
-// A field is written when it has a value: an empty std::optional is left out
-// (or written as null where the record says so), and a field marked OMIT_EMPTY
-// is left out while it holds false, 0 or an empty list. Reading is strict: a
+// A field is written when it has a value: an empty std::optional or an
+// optional empty text is left out (or written as null where the record says
+// so), and a field marked OMIT_EMPTY is left out while it holds false, 0 or an
+// empty list. Reading is strict: a
 // missing required field, a wrong type or an unknown key is an InputError
 // naming the path, so a typo in the page never sends a half-filled event.
 #pragma once
@@ -205,12 +206,22 @@ bool isEmptyValue(const M& v) {
   }
 }
 
+// An optional text that is empty has no value: it is left out like an absent one.
+template <class M>
+bool isEmptyText(const M& v) {
+  if constexpr (std::is_same_v<M, std::string>) {
+    return v.empty();
+  } else {
+    return false;
+  }
+}
+
 template <class T, class M>
 void writeField(Json& out, const T& record, const Field<T, M>& f) {
   const M& v = record.*(f.member);
   const std::string name(f.name);
   if constexpr (IS_OPTIONAL<M>) {
-    if (v) {
+    if (v && !isEmptyText(*v)) {
       out[name] = writeValue(*v);
     } else if (f.presence == Presence::NULLABLE) {
       out[name] = nullptr;
