@@ -8,7 +8,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "cases.hpp"
+#include "case_runner.hpp"
 #include "kavrol/api.hpp"
 #include "kavrol/check_config.hpp"
 
@@ -21,21 +21,7 @@ Json call(std::string_view fn, const Json& args) { return Json::parse(api::call(
 
 // The shared table: the worked examples, the edges and the bad inputs, through
 // the JSON boundary exactly as the page calls them.
-TEST(CheckCalc, SharedCaseTable) {
-  const auto cases = test::loadCases("check_calc.json");
-  ASSERT_GT(cases.size(), 60u);
-  for (const auto& c : cases) {
-    const std::string fn = c["fn"];
-    SCOPED_TRACE(fn + " " + c.value("why", c["args"].dump()));
-    const Json answer = call(fn, c["args"]);
-    if (c.contains("error")) {
-      EXPECT_EQ(answer.value("error", "<no error>"), c["error"].get<std::string>()) << answer.dump();
-    } else {
-      ASSERT_TRUE(answer.contains("ok")) << answer.dump();
-      EXPECT_EQ(answer["ok"], c["ok"]) << answer["ok"].dump();
-    }
-  }
-}
+TEST(CheckCalc, SharedCaseTable) { test::runCaseTable("check_calc.json", 60); }
 
 // ---- Properties over random checks (fixed seed, so every run is the same) ----
 
