@@ -70,6 +70,8 @@ Json glyphJson(const GlyphDef& def) {
 GlyphDef glyphArg(const Json& args, std::size_t index, std::vector<std::string>& storage) {
   const Json& v = arg(args, index);
   if (!v.is_object()) throw InputError(argName(index) + " must be a glyph definition");
+  // The definition views the row texts kept in `storage`; reserving all 12
+  // rows up front keeps those texts where they are while it fills.
   storage.clear();
   storage.reserve(12);
   const auto zone = [&](const char* key, std::size_t n) {
