@@ -7,6 +7,7 @@
 #include "kavrol/api.hpp"
 #include "kavrol/check_calc.hpp"
 #include "kavrol/check_config.hpp"
+#include "check_calc_json.hpp"
 
 namespace kavrol::api {
 
@@ -113,6 +114,8 @@ CalcLine lineFrom(const Json& v, const std::string& at) {
   return line;
 }
 
+}  // namespace
+
 CalcInput calcInputFrom(const Json& v) {
   const std::string at;  // members of the input are named plainly
   object(v, "input");
@@ -178,6 +181,10 @@ Json toJson(const CalcResult& r) {
   };
 }
 
+namespace {
+
+using api::toJson;
+
 // The figures of a calculated check that a refund reads; the other members
 // of a CalcResult are not needed and not checked.
 CalcResult refundBasisFrom(const Json& v) {
@@ -237,6 +244,8 @@ double anyNumber(const Json& v) {
   return v.is_number() ? v.get<double>() : std::numeric_limits<double>::quiet_NaN();
 }
 
+}  // namespace
+
 TenantCalcSettings tenantSettingsFrom(const Json& v) {
   object(v, "settings");
   TenantCalcSettings s;
@@ -255,6 +264,8 @@ TenantCalcSettings tenantSettingsFrom(const Json& v) {
   }
   return s;
 }
+
+namespace {
 
 const Entry CHECK_CALC[] = {
     {"calcCheck", [](const Json& a) -> Json { return toJson(calcCheck(calcInputFrom(arg(a, 0)))); }},

@@ -1,0 +1,12 @@
+// Trimming typed text the way the page's text fields do: white space at both
+// ends goes, including the Unicode spaces (no-break space, ideographic space,
+// line separators, the byte-order mark).
+#pragma once
+
+#include <string_view>
+
+namespace kavrol {
+
+std::string_view trimText(std::string_view text);
+
+}  // namespace kavrol
