@@ -19,8 +19,7 @@ std::optional<HoursRange> rangeFrom(const nlohmann::json& pair) {
 }  // namespace
 
 std::optional<int> minutesOfHhMm(std::string_view text) {
-  if (text.size() != 5 || text[2] != ':' || !digit(text[0]) || !digit(text[1]) || !digit(text[3]) ||
-      !digit(text[4])) {
+  if (text.size() != 5 || text[2] != ':' || !digit(text[0]) || !digit(text[1]) || !digit(text[3]) || !digit(text[4])) {
     return std::nullopt;
   }
   const int hours = (text[0] - '0') * 10 + (text[1] - '0');

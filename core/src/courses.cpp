@@ -75,7 +75,8 @@ bool courseScheduled(OrderState& s, std::int64_t courseNo, std::int64_t fireAt, 
   if (courseNo <= FIRST_COURSE || courseNo > MAX_COURSE) return false;
   const CourseState* record = recordOf(s, courseNo);
   if (record && record->status == CourseStatus::Fired) return false;
-  s.courses[courseNo] = CourseState{.status = CourseStatus::Scheduled, .gapMin = gapMin, .fireAt = fireAt, .firedAt = {}};
+  s.courses[courseNo] =
+      CourseState{.status = CourseStatus::Scheduled, .gapMin = gapMin, .fireAt = fireAt, .firedAt = {}};
   return true;
 }
 
@@ -108,7 +109,8 @@ std::optional<std::vector<std::string>> courseFired(OrderState& s, std::int64_t 
 
 bool lineCourse(OrderState& s, std::string_view lineId, std::int64_t courseNo) {
   if (!isCourseNo(courseNo)) return false;
-  const auto line = std::find_if(s.lines.begin(), s.lines.end(), [&](const OrderLine& l) { return l.lineId == lineId; });
+  const auto line =
+      std::find_if(s.lines.begin(), s.lines.end(), [&](const OrderLine& l) { return l.lineId == lineId; });
   if (line == s.lines.end() || line->status != LineStatus::New || !checkOpen(s, line->checkId)) return false;
   if (line->courseNo == courseNo) return false;
   line->courseNo = courseNo;
@@ -206,8 +208,7 @@ std::vector<std::int64_t> dueCourses(const OrderState& state, std::int64_t now) 
   return due;
 }
 
-CourseBadge courseBadge(const OrderState& state, std::int64_t courseNo, const CourseGaps& settings,
-                        std::int64_t now) {
+CourseBadge courseBadge(const OrderState& state, std::int64_t courseNo, const CourseGaps& settings, std::int64_t now) {
   const CourseState* record = recordOf(state, courseNo);
   if (record && record->status != CourseStatus::Scheduled) return {CourseBadge::Kind::Fired};
   if (isWaiting(record) && record->fireAt) {
@@ -233,7 +234,8 @@ std::optional<CourseTimer> reschedule(const OrderState& state, std::int64_t cour
   if (courseNo <= FIRST_COURSE || !isWaiting(record) || !record->fireAt) return std::nullopt;
   // A gap outside the range (only ever from broken data) counts as its nearest limit.
   const std::int64_t old = std::clamp<std::int64_t>(record->gapMin, 0, MAX_GAP_MIN);
-  const std::int64_t gap = std::clamp<std::int64_t>(old + std::clamp(deltaMin, -MAX_GAP_MIN, MAX_GAP_MIN), 0, MAX_GAP_MIN);
+  const std::int64_t gap =
+      std::clamp<std::int64_t>(old + std::clamp(deltaMin, -MAX_GAP_MIN, MAX_GAP_MIN), 0, MAX_GAP_MIN);
   return CourseTimer{courseNo, minutesAfter(*record->fireAt, gap - old), gap};
 }
 

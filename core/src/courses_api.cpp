@@ -103,9 +103,7 @@ Json eventsJson(const std::vector<PosEvent>& events) {
 
 Json stepOrNull(const std::optional<CourseStep>& step) {
   if (!step) return nullptr;
-  return {{"state", toJson(step->state)},
-          {"events", eventsJson(step->events)},
-          {"firedLineIds", step->firedLineIds}};
+  return {{"state", toJson(step->state)}, {"events", eventsJson(step->events)}, {"firedLineIds", step->firedLineIds}};
 }
 
 Json badgeJson(const CourseBadge& badge) {

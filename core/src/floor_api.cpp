@@ -105,14 +105,16 @@ const Entry FLOOR[] = {
      }},
     {"visibleFloor",
      [](const Json& a) -> Json { return toJson(visibleFloor(liveFloorFrom(arg(a, 0), argName(0)), ordersArg(a, 1))); }},
-    {"compareTableNumber", [](const Json& a) -> Json { return signOf(compareTableNumber(textArg(a, 0), textArg(a, 1))); }},
+    {"compareTableNumber",
+     [](const Json& a) -> Json { return signOf(compareTableNumber(textArg(a, 0), textArg(a, 1))); }},
     {"areaHours", hours},
     {"planTurnKey", [](const Json& a) -> Json { return planTurnKey(textArg(a, 0)); }},
     {"planTurnOf",
      [](const Json& a) -> Json {
        // Whatever the storage held: only one of the four turns counts.
        const Json& stored = arg(a, 0);
-       return std::string(nameOf(planTurnOf(stored.is_string() ? std::optional(stored.get<std::string>()) : std::nullopt)));
+       return std::string(
+           nameOf(planTurnOf(stored.is_string() ? std::optional(stored.get<std::string>()) : std::nullopt)));
      }},
     {"applyCategoryLayout", layout},
     {"orderCategories", [](const Json& a) -> Json { return listJson(orderCategories(categoriesArg(a, 0))); }},

@@ -12,9 +12,12 @@ struct Schema<AreaRow> {
 template <>
 struct Schema<TableRow> {
   using T = TableRow;
-  static constexpr std::tuple fields{field("id", &T::id), field("label", &T::label), field("areaId", &T::areaId),
+  static constexpr std::tuple fields{field("id", &T::id),
+                                     field("label", &T::label),
+                                     field("areaId", &T::areaId),
                                      field("joinable", &T::joinable, Presence::DEFAULTED),
-                                     field("joinGroup", &T::joinGroup), field("dirtySince", &T::dirtySince)};
+                                     field("joinGroup", &T::joinGroup),
+                                     field("dirtySince", &T::dirtySince)};
 };
 template <>
 struct Schema<MenuCategory> {
@@ -111,7 +114,8 @@ TablesById tablesByIdFrom(const Json& v, const std::string& at, std::vector<Tabl
   if (!v.is_array() && !v.is_object()) wire::fail(at, "a list of tables or an object of tables by id");
   rows.clear();
   rows.reserve(v.size());
-  for (const auto& [key, row] : v.items()) rows.push_back(tableRowFrom(row, at + (v.is_array() ? "[" + key + "]" : "." + key)));
+  for (const auto& [key, row] : v.items())
+    rows.push_back(tableRowFrom(row, at + (v.is_array() ? "[" + key + "]" : "." + key)));
   return tablesById(rows);
 }
 
@@ -125,7 +129,8 @@ std::vector<Row> rowsFrom(const Json& v, const char* key, const std::string& at,
   if (found == v.end() || found->is_null()) wire::fail(here, "given");
   if (!found->is_array()) wire::fail(here, "a list");
   std::vector<Row> rows;
-  for (std::size_t i = 0; i < found->size(); ++i) rows.push_back(read((*found)[i], here + "[" + std::to_string(i) + "]"));
+  for (std::size_t i = 0; i < found->size(); ++i)
+    rows.push_back(read((*found)[i], here + "[" + std::to_string(i) + "]"));
   return rows;
 }
 
@@ -170,7 +175,9 @@ Json toJson(const LiveFloor& floor) {
           {"removedAreas", removedJson(floor.removedAreas)}};
 }
 
-Json toJson(const VisibleFloor& floor) { return {{"areas", rowsJson(floor.areas)}, {"tables", rowsJson(floor.tables)}}; }
+Json toJson(const VisibleFloor& floor) {
+  return {{"areas", rowsJson(floor.areas)}, {"tables", rowsJson(floor.tables)}};
+}
 
 MenuCategory menuCategoryFrom(const Json& v, const std::string& at) { return rowFrom<MenuCategory>(v, at); }
 
@@ -239,9 +246,7 @@ StationRouting stationRoutingFrom(const Json& v, const std::string& at) {
   return routing;
 }
 
-OrderNumbers orderNumbersFrom(const Json& v, const std::string& at) {
-  return wire::readRecord<OrderNumbers>(v, at);
-}
+OrderNumbers orderNumbersFrom(const Json& v, const std::string& at) { return wire::readRecord<OrderNumbers>(v, at); }
 
 Json toJson(const OrderNumbers& numbers) { return wire::writeValue(numbers); }
 

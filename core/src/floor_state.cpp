@@ -44,8 +44,7 @@ TablesById tablesById(std::span<const TableRow> tables) {
   return byId;
 }
 
-std::map<std::string, TableView> floorView(std::span<const TableRow> tables, const OrderMap& orders,
-                                           std::int64_t now) {
+std::map<std::string, TableView> floorView(std::span<const TableRow> tables, const OrderMap& orders, std::int64_t now) {
   std::vector<const OrderState*> oldestFirst;
   oldestFirst.reserve(orders.size());
   for (const auto& [id, order] : orders) oldestFirst.push_back(&order);

@@ -120,9 +120,7 @@ std::string ownId(std::string_view categoryId) { return std::string(OWN_PREFIX) 
 
 bool isOwnId(std::string_view id) { return id.starts_with(OWN_PREFIX); }
 
-std::string unOwn(std::string_view id) {
-  return std::string(isOwnId(id) ? id.substr(OWN_PREFIX.size()) : id);
-}
+std::string unOwn(std::string_view id) { return std::string(isOwnId(id) ? id.substr(OWN_PREFIX.size()) : id); }
 
 std::vector<MenuCategory> applyCategoryLayout(std::vector<MenuCategory> categories,
                                               const std::optional<std::vector<CategoryPlace>>& layout) {
@@ -160,7 +158,8 @@ std::vector<ShownCategory> visibleCategories(std::span<const MenuCategory> categ
   std::vector<bool> shown(categories.size(), false);
   for (std::size_t i = 0; i < categories.size(); ++i) {
     if (countOf(counts, categories[i].id) == 0) continue;
-    for (int j = static_cast<int>(i); j != NONE && !shown[static_cast<std::size_t>(j)]; j = tree.parent[static_cast<std::size_t>(j)]) {
+    for (int j = static_cast<int>(i); j != NONE && !shown[static_cast<std::size_t>(j)];
+         j = tree.parent[static_cast<std::size_t>(j)]) {
       shown[static_cast<std::size_t>(j)] = true;
     }
   }
@@ -192,7 +191,8 @@ std::optional<std::string> activeCategoryOf(std::span<const ShownCategory> visib
       return settle(i);
     }
   }
-  const auto withDishes = std::find_if(visible.begin(), visible.end(), [](const ShownCategory& c) { return !c.header; });
+  const auto withDishes =
+      std::find_if(visible.begin(), visible.end(), [](const ShownCategory& c) { return !c.header; });
   return settle(withDishes == visible.end() ? 0 : static_cast<std::size_t>(withDishes - visible.begin()));
 }
 

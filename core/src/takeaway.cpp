@@ -36,7 +36,6 @@ std::string takeawayLabel(std::string_view name) {
   return utf8::encode(label);
 }
 
-
 bool isTakeaway(const OrderState& order) { return order.takeaway.has_value(); }
 
 std::vector<TakeawayEntry> openTakeaways(const OrderMap& orders) {

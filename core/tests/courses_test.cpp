@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "case_runner.hpp"
 #include "kavrol/course_actions.hpp"
 #include "kavrol/order_actions.hpp"
 #include "kavrol/order_number.hpp"
+#include "kavrol/order_replay.hpp"
 
 namespace kavrol {
 namespace {
@@ -38,11 +40,6 @@ TEST(OrderNumbers, ReadBackEveryFormattedCounter) {
   }
 }
 
-}  // namespace
-}  // namespace kavrol
-
-namespace kavrol {
-namespace {
 
 constexpr std::int64_t T0 = 1'700'000'000'000;
 constexpr std::int64_t SECOND = 1'000;
@@ -51,7 +48,10 @@ constexpr std::int64_t MINUTE = 60 * SECOND;
 EventContext contextAt(std::int64_t now) {
   EventContext context;
   context.now = [now] { return now; };
-  context.random = [](std::span<std::uint8_t> out) { std::fill(out.begin(), out.end(), std::uint8_t{7}); };
+  // Fresh bytes on every draw: events of one action must not share an id.
+  context.random = [next = std::make_shared<std::uint8_t>(0)](std::span<std::uint8_t> out) {
+    for (auto& b : out) b = (*next)++;
+  };
   return context;
 }
 
@@ -94,8 +94,8 @@ TEST(CourseTimers, FireExactlyAtTheirTimeOnTheSecondTicks) {
     }
   }
   // 2 at +15, 3 at +30, 5 (gap 0) together with 3.
-  EXPECT_EQ(firedAt, (std::map<std::int64_t, std::int64_t>{{2, T0 + 15 * MINUTE}, {3, T0 + 30 * MINUTE},
-                                                           {5, T0 + 30 * MINUTE}}));
+  EXPECT_EQ(firedAt, (std::map<std::int64_t, std::int64_t>{
+                         {2, T0 + 15 * MINUTE}, {3, T0 + 30 * MINUTE}, {5, T0 + 30 * MINUTE}}));
   for (const OrderLine& line : orders.at("o").lines) EXPECT_EQ(line.status, LineStatus::Sent) << line.lineId;
 }
 
@@ -108,6 +108,44 @@ TEST(CourseTimers, SendNowPullsTheNextCourseForward) {
   EXPECT_EQ(now->state.courses.at(3).fireAt, T0 + 17 * MINUTE);
   EXPECT_EQ(now->state.courses.at(4).fireAt, T0 + 40 * MINUTE);
   EXPECT_EQ(dueFirings({{"o", now->state}}, T0 + 17 * MINUTE), (std::vector<DueCourse>{{"o", 3}}));
+}
+
+// What other terminals (and this one after a restart) rebuild from the events
+// must be exactly what the action made.
+void expectSameCourses(const OrderState& replayed, const OrderState& made) {
+  ASSERT_EQ(replayed.lines.size(), made.lines.size());
+  for (std::size_t i = 0; i < made.lines.size(); ++i) {
+    EXPECT_EQ(replayed.lines[i].status, made.lines[i].status) << made.lines[i].lineId;
+  }
+  ASSERT_EQ(replayed.courses.size(), made.courses.size());
+  for (const auto& [course, record] : made.courses) {
+    const CourseState& other = replayed.courses.at(course);
+    EXPECT_EQ(other.status, record.status) << course;
+    EXPECT_EQ(other.gapMin, record.gapMin) << course;
+    EXPECT_EQ(other.fireAt, record.fireAt) << course;
+    EXPECT_EQ(other.firedAt, record.firedAt) << course;
+  }
+}
+
+TEST(CourseTimers, TheirEventsReplayToTheSameState) {
+  const OrderState before = orderWithCourses({1, 2, 3, 4});
+  auto sent = sendToKitchen(before, gapsFromSettings(nullptr), contextAt(T0 + 123));
+  ASSERT_TRUE(sent);
+  OrderMap replayed = replayOrders(sent->events, {{"o", before}});
+  expectSameCourses(replayed.at("o"), sent->state);
+
+  auto retimed = retimeCourse(sent->state, 3, 5, contextAt(T0 + MINUTE));
+  ASSERT_TRUE(retimed);
+  replayed = replayOrders(retimed->events, replayed);
+  expectSameCourses(replayed.at("o"), retimed->state);
+
+  auto fired = fireCourse(retimed->state, 2, contextAt(T0 + 3 * MINUTE + 7));
+  ASSERT_TRUE(fired);
+  replayed = replayOrders(fired->events, replayed);
+  expectSameCourses(replayed.at("o"), fired->state);
+  // The same events once more change nothing.
+  replayed = replayOrders(fired->events, replayed);
+  expectSameCourses(replayed.at("o"), fired->state);
 }
 
 }  // namespace

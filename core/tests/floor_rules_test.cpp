@@ -30,8 +30,9 @@ TEST(TableNumber, SortsLabelsNaturally) {
 // A comparator for sorting must be a strict weak order: antisymmetric and
 // transitive over awkward labels too.
 TEST(TableNumber, IsAConsistentOrder) {
-  const std::vector<std::string> labels = {"", "0", "00", "1", "01", "10", "T", "t", "T1", "t1", "T01", "T10", "Ta",
-                                           "TA", "T a", "Bar", "bar", "BAR2", "Ω1", "ω2", "Ёлка", "ёлка3", "\xff", "9a"};
+  const std::vector<std::string> labels = {"",    "0",    "00",  "1",   "01",   "10",    "T",    "t",
+                                           "T1",  "t1",   "T01", "T10", "Ta",   "TA",    "T a",  "Bar",
+                                           "bar", "BAR2", "Ω1",  "ω2",  "Ёлка", "ёлка3", "\xff", "9a"};
   for (const auto& a : labels) {
     EXPECT_EQ(compareTableNumber(a, a), 0) << a;
     for (const auto& b : labels) {
@@ -47,7 +48,8 @@ TEST(TableNumber, IsAConsistentOrder) {
 
 TEST(AreaHours, EveryMinuteOfAWeekAroundMidnight) {
   // Open Friday 22:00 to Saturday 02:00 and Saturday 10:00–14:00.
-  const auto schedule = scheduleFrom(nlohmann::json::parse(R"({"fri": [["22:00", "02:00"]], "sat": [["10:00", "14:00"]]})"));
+  const auto schedule =
+      scheduleFrom(nlohmann::json::parse(R"({"fri": [["22:00", "02:00"]], "sat": [["10:00", "14:00"]]})"));
   for (int day = 0; day < 7; ++day) {
     for (int minute = 0; minute < MINUTES_PER_DAY; ++minute) {
       const auto w = static_cast<Weekday>(day);

@@ -100,8 +100,8 @@ TEST(FloorState, JoinChecksItsRefusalsInOrder) {
 // A table deleted at the hub while its order is open stays on the floor, in
 // its old area even when that area was deleted too, until the order closes.
 TEST(LiveFloor, AGhostStaysUntilItsOrderLeaves) {
-  LiveFloor floor = initialFloor({areaRow("terrace", 2), areaRow("hall", 1)},
-                                 {tableRow("t1"), tableRow("tt", "terrace")});
+  LiveFloor floor =
+      initialFloor({areaRow("terrace", 2), areaRow("hall", 1)}, {tableRow("t1"), tableRow("tt", "terrace")});
   ASSERT_EQ(floor.areas.front().id, "hall");
   floor = applyFloor(floor, {areaRow("hall", 1)}, {tableRow("t1")});
   floor = applyFloor(floor, {areaRow("hall", 1)}, {tableRow("t1")});  // a second update keeps the ghost aside

@@ -28,7 +28,7 @@ TEST(Routing, WalksAnyDepthOfParentsAndStopsOnARepeat) {
 TEST(Routing, RoutesOfOtherAreasOrScopesNeverApply) {
   StationRouting routing;
   routing.routes = {{RouteScope::Category, "plov", "A", "by-category-id"},  // a category id equal to the dish id
-                    {RouteScope::Item, "hot", "A", "by-item-id"},          // an item id equal to the category id
+                    {RouteScope::Item, "hot", "A", "by-item-id"},           // an item id equal to the category id
                     {RouteScope::Item, "plov", "B", "other-area"}};
   const RoutedItem plov{"plov", "hot", "own"};
   EXPECT_EQ(routedStation(plov, "A", &routing), "own");

@@ -32,7 +32,10 @@ using CourseGaps = std::map<std::int64_t, std::int64_t>;
 
 // The hub's default gaps.
 inline constexpr std::array<std::pair<std::int64_t, std::int64_t>, 4> DEFAULT_GAPS_MIN = {{
-    {2, 15}, {3, 15}, {4, 10}, {DRINKS_COURSE, 0},
+    {2, 15},
+    {3, 15},
+    {4, 10},
+    {DRINKS_COURSE, 0},
 }};
 
 // The course picker's choice: none for "auto" (each dish its own course from
@@ -81,7 +84,7 @@ struct CourseTimer {
 };
 
 struct SendPlan {
-  std::vector<std::string> fireNow;  // by course, in line order within each
+  std::vector<std::string> fireNow;   // by course, in line order within each
   std::vector<CourseTimer> schedule;  // new timers, ascending by course
 };
 
@@ -137,8 +140,7 @@ std::optional<FiredCourse> withCourseFired(const OrderState& state, std::int64_t
 // Scheduled courses whose time has come (fireAt ≤ now), ascending.
 std::vector<std::int64_t> dueCourses(const OrderState& state, std::int64_t now);
 
-CourseBadge courseBadge(const OrderState& state, std::int64_t courseNo, const CourseGaps& settings,
-                        std::int64_t now);
+CourseBadge courseBadge(const OrderState& state, std::int64_t courseNo, const CourseGaps& settings, std::int64_t now);
 
 // The order's local gap of a course not yet on a timer (2..9), truncated and
 // kept within 0..MAX_GAP_MIN. None for a course that is scheduled or fired,

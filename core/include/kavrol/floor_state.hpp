@@ -69,8 +69,7 @@ struct EnumNames<JoinRefusal> {
 // on a dirty table). The phase: "paid" when every check is paid; else "billed"
 // when a guest bill was printed for a check; else by the highest course among
 // live lines the kitchen has served: 2 and above "course2", 1 "course1".
-std::map<std::string, TableView> floorView(std::span<const TableRow> tables, const OrderMap& orders,
-                                           std::int64_t now);
+std::map<std::string, TableView> floorView(std::span<const TableRow> tables, const OrderMap& orders, std::int64_t now);
 
 using TablesById = std::unordered_map<std::string, const TableRow*>;
 
