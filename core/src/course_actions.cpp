@@ -21,7 +21,7 @@ std::optional<CourseStep> sendToKitchen(const OrderState& state, const CourseGap
         clock.context));
   }
   if (!step.firedLineIds.empty()) {
-    step.events.push_back(orderFiredEvent(state.orderId, {.lineIds = step.firedLineIds}, clock.context));
+    step.events.push_back(orderFiredEvent(state.orderId, {.lineIds = step.firedLineIds, .courseNo = {}}, clock.context));
   }
   return step;
 }
@@ -30,7 +30,8 @@ std::optional<CourseStep> fireCourse(const OrderState& state, std::int64_t cours
   const ActionClock clock = readClock(context);
   auto fired = withCourseFired(state, courseNo, clock.now);
   if (!fired) return std::nullopt;
-  PosEvent event = courseFiredEvent(state.orderId, {.courseNo = courseNo, .lineIds = fired->lineIds}, clock.context);
+  PosEvent event = courseFiredEvent(
+      state.orderId, {.courseNo = courseNo, .lineIds = fired->lineIds, .printedLocally = {}}, clock.context);
   return CourseStep{std::move(fired->state), {std::move(event)}, std::move(fired->lineIds)};
 }
 

@@ -6,6 +6,7 @@
 #include "floor_json.hpp"
 #include "kavrol/api.hpp"
 #include "kavrol/plan_turn.hpp"
+#include "kavrol/table_actions.hpp"
 #include "kavrol/table_number.hpp"
 #include "order_json.hpp"
 #include "wire_schema.hpp"
@@ -93,7 +94,40 @@ Json move(const Json& a) {
   return refusalOrNull(canMoveTo(order, tableViewFrom(arg(a, 1), argName(1), targetRow)));
 }
 
+Json stepOrNull(const std::optional<TableStep>& step) {
+  if (!step) return nullptr;
+  Json events = Json::array();
+  for (const PosEvent& e : step->events) events.push_back(toJson(e));
+  return {{"state", toJson(step->state)}, {"events", events}};
+}
+
+// [order, target table view, tables, context]
+Json joinStep(const Json& a) {
+  const OrderState order = stateArg(a, 0);
+  TableRow targetRow;
+  const TableView target = tableViewFrom(arg(a, 1), argName(1), targetRow);
+  std::vector<TableRow> rows;
+  const TablesById tables = tablesByIdFrom(arg(a, 2), argName(2), rows);
+  return stepOrNull(joinTable(order, target, tables, contextArg(a, 3)));
+}
+
+// [order, target table view, context]
+Json moveStep(const Json& a) {
+  const OrderState order = stateArg(a, 0);
+  TableRow targetRow;
+  const TableView target = tableViewFrom(arg(a, 1), argName(1), targetRow);
+  return stepOrNull(moveOrderTo(order, target, contextArg(a, 2)));
+}
+
 const Entry FLOOR[] = {
+    {"joinTable", joinStep},
+    {"moveOrderTo", moveStep},
+    {"detachTable",
+     [](const Json& a) -> Json {
+       const OrderState order = stateArg(a, 0);
+       const std::string tableId = textArg(a, 1);
+       return stepOrNull(detachTable(order, tableId, contextArg(a, 2)));
+     }},
     {"floorView", view},
     {"canJoin", join},
     {"canMoveTo", move},

@@ -57,7 +57,8 @@ std::map<std::string, TableView> floorView(std::span<const TableRow> tables, con
   const TablesById byId = tablesById(tables);
   std::map<std::string, TableView> views;
   for (const TableRow& table : tables) {
-    TableView view{.table = &table};
+    TableView view;
+    view.table = &table;
     const auto found = owner.find(table.id);
     if (found == owner.end()) {
       view.state = table.dirtySince ? TableState::Dirty : TableState::Free;

@@ -34,10 +34,9 @@ LiveFloor initialFloor(std::vector<AreaRow> areas, std::vector<TableRow> tables)
 
 LiveFloor applyFloor(const LiveFloor& previous, std::vector<AreaRow> areas, std::vector<TableRow> tables) {
   sortAreas(areas);
-  LiveFloor next{.areas = std::move(areas), .tables = std::move(tables)};
-  next.removedTables = setAside(previous.removedTables, previous.tables, next.tables);
-  next.removedAreas = setAside(previous.removedAreas, previous.areas, next.areas);
-  return next;
+  auto removedTables = setAside(previous.removedTables, previous.tables, tables);
+  auto removedAreas = setAside(previous.removedAreas, previous.areas, areas);
+  return {std::move(areas), std::move(tables), std::move(removedTables), std::move(removedAreas)};
 }
 
 VisibleFloor visibleFloor(const LiveFloor& floor, const OrderMap& orders) {

@@ -61,12 +61,13 @@ OpenedOrder openTakeaway(const TakeawayRequest& request, const CheckConfig& calc
   OrderState state = emptyOrder(request.orderId, request.checkId, {}, 1, clock.now, request.serverId,
                                 request.orderNumber, calc, OrderTakeaway{label});
   if (!label.empty()) state.note = label;
-  OrderCreatedPayload payload{.checkId = request.checkId,
-                              .guestCount = 1,
-                              .channel = OrderChannel::Takeaway,
-                              .serverId = request.serverId,
-                              .orderNumber = request.orderNumber,
-                              .serviceChargeBp = calc.serviceChargeBp};
+  OrderCreatedPayload payload;
+  payload.checkId = request.checkId;
+  payload.guestCount = 1;
+  payload.channel = OrderChannel::Takeaway;
+  payload.serverId = request.serverId;
+  payload.orderNumber = request.orderNumber;
+  payload.serviceChargeBp = calc.serviceChargeBp;
   if (!label.empty()) payload.note = label;
   PosEvent event = orderCreatedEvent(request.orderId, payload, clock.context);
   return {std::move(state), std::move(event)};

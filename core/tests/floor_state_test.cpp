@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "kavrol/live_floor.hpp"
 #include "kavrol/order_actions.hpp"
+#include "kavrol/order_replay.hpp"
+#include "kavrol/table_actions.hpp"
 
 namespace kavrol {
 namespace {
@@ -95,6 +99,38 @@ TEST(FloorState, JoinChecksItsRefusalsInOrder) {
   EXPECT_EQ(canJoin(order, viewOf(rows[2], "o2"), byId), JoinRefusal::Busy);
   EXPECT_EQ(canJoin(order, viewOf(rows[2]), byId), std::nullopt);
   EXPECT_EQ(canMoveTo(order, viewOf(rows[1])), std::nullopt);
+}
+
+EventContext contextAt(std::int64_t now) {
+  EventContext context;
+  context.now = [now] { return now; };
+  context.random = [next = std::make_shared<std::uint8_t>(0)](std::span<std::uint8_t> out) {
+    for (auto& b : out) b = (*next)++;
+  };
+  return context;
+}
+
+// Join, move and detach answer the state their events rebuild.
+TEST(TableActions, TheirEventsReplayToTheSameTables) {
+  std::vector<TableRow> rows = {tableRow("a"), tableRow("b"), tableRow("c")};
+  for (TableRow& r : rows) r.joinGroup = "g";
+  const TablesById byId = tablesById(rows);
+  OrderMap replayed{{"o", orderOn("o", {"a"}, NOW)}};
+
+  auto joined = joinTable(replayed.at("o"), viewOf(rows[1]), byId, contextAt(NOW + 1));
+  ASSERT_TRUE(joined);
+  replayed = replayOrders(joined->events, replayed);
+  EXPECT_EQ(replayed.at("o").tableIds, (std::vector<std::string>{"a", "b"}));
+
+  auto moved = moveOrderTo(joined->state, viewOf(rows[2]), contextAt(NOW + 2));
+  ASSERT_TRUE(moved);
+  ASSERT_EQ(moved->events.size(), 3u);
+  replayed = replayOrders(moved->events, replayed);
+  EXPECT_EQ(moved->state.tableIds, std::vector<std::string>{"c"});
+  EXPECT_EQ(replayed.at("o").tableIds, moved->state.tableIds);
+
+  EXPECT_FALSE(detachTable(moved->state, "c", contextAt(NOW + 3)));  // the primary table stays
+  EXPECT_FALSE(joinTable(moved->state, viewOf(rows[0], "other"), byId, contextAt(NOW + 3)));
 }
 
 // A table deleted at the hub while its order is open stays on the floor, in
