@@ -24,6 +24,7 @@ std::span<const Command> printCommands();
 std::span<const Command> rulesCommands();
 std::span<const Command> calcCommands();
 std::span<const Command> idsCommands();
+std::span<const Command> ordersCommands();
 
 // Reads all of standard input as text.
 std::string readStdin();

@@ -19,7 +19,7 @@ int fail(std::string_view command, std::string_view message) {
 
 namespace {
 
-const std::span<const Command> GROUPS[] = {basicCommands(), printCommands(), rulesCommands(), calcCommands(), idsCommands()};
+const std::span<const Command> GROUPS[] = {basicCommands(), printCommands(), rulesCommands(), calcCommands(), idsCommands(), ordersCommands()};
 
 void printUsage() {
   std::fputs("usage: kavrol-cli <command> [arguments]\ncommands:\n", stderr);

@@ -161,8 +161,7 @@ bool lineComp(OrderState& s, std::string_view lineId, bool comped) {
   OrderLine* line = liveLineOnOpenCheck(s, lineId);
   if (!line || line->custom || line->comped == comped) return false;
   line->comped = comped;
-  line->discount = comped ? std::optional(CheckDiscount{.type = Discount::Type::Percent, .valueBp = COMP_BP})
-                          : std::nullopt;
+  line->discount = comped ? std::optional(percentOff(COMP_BP)) : std::nullopt;
   touched(s);
   return true;
 }

@@ -105,10 +105,8 @@ class Payload {
 // A discount as the discount events carry it: percent with `value_bp`, any
 // other type an amount with `value`; a missing value counts 0 (which removes).
 CheckDiscount discountIn(const Payload& p) {
-  if (p.text("type") == "percent") {
-    return {.type = Discount::Type::Percent, .valueBp = p.integer("value_bp").value_or(0)};
-  }
-  return {.type = Discount::Type::Amount, .value = p.integer("value").value_or(0)};
+  if (p.text("type") == "percent") return percentOff(p.integer("value_bp").value_or(0));
+  return amountOff(p.integer("value").value_or(0));
 }
 
 // Modifiers lacking a text modifier id, a text group id or an integer price

@@ -8,6 +8,7 @@
 #include "check_calc_json.hpp"
 #include "event_args.hpp"
 #include "kavrol/api.hpp"
+#include "kavrol/order_actions.hpp"
 #include "kavrol/refund_plan.hpp"
 #include "kavrol/split_plan.hpp"
 #include "order_json.hpp"
@@ -86,12 +87,18 @@ const Json* member(const Json& v, const char* key) {
   return found == v.end() || found->is_null() ? nullptr : &*found;
 }
 
-const Json& listIn(const Json& v, const char* key, const std::string& at) {
-  static const Json NONE = Json::array();
-  const Json* found = member(v, key);
-  if (!found) return NONE;
-  if (!found->is_array()) wire::fail(at + "." + key, "a list");
-  return *found;
+// Calls `read(item, path)` for each object of the list member `key` (absent
+// or null: none).
+template <class Read>
+void eachObject(const Json& v, const char* key, const std::string& at, Read read) {
+  const Json* list = member(v, key);
+  if (!list) return;
+  if (!list->is_array()) wire::fail(at + "." + key, "a list");
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    const std::string here = at + "." + key + "[" + std::to_string(i) + "]";
+    if (!(*list)[i].is_object()) wire::fail(here, "an object");
+    read((*list)[i], here);
+  }
 }
 
 std::string textIn(const Json& v, const char* key, const std::string& at) {
@@ -137,11 +144,7 @@ OrderDetail orderDetailFrom(const Json& v, const std::string& at) {
   if (const Json* order = member(v, "order")) {
     if (const Json* settings = member(*order, "calc_settings")) d.calc = calcFromSettings(tenantSettingsFrom(*settings));
   }
-  const Json& lines = listIn(v, "lines", at);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string here = at + ".lines[" + std::to_string(i) + "]";
-    const Json& l = lines[i];
-    if (!l.is_object()) wire::fail(here, "an object");
+  eachObject(v, "lines", at, [&](const Json& l, const std::string& here) {
     DetailLine line;
     line.id = textIn(l, "id", here);
     line.checkId = textIn(l, "check_id", here);
@@ -152,19 +155,12 @@ OrderDetail orderDetailFrom(const Json& v, const std::string& at) {
     line.voided = member(l, "void_status") != nullptr;
     line.refundId = optionalTextIn(l, "refund_id", here);
     if (member(l, "tax_rate_bp")) line.taxRateBp = intIn(l, "tax_rate_bp", here);
-    const Json& modifiers = listIn(l, "modifiers", here);
-    for (std::size_t m = 0; m < modifiers.size(); ++m) {
-      const std::string each = here + ".modifiers[" + std::to_string(m) + "]";
-      if (!modifiers[m].is_object()) wire::fail(each, "an object");
-      line.modifierPrices.push_back(intIn(modifiers[m], "price", each));
-    }
+    eachObject(l, "modifiers", here, [&](const Json& m, const std::string& each) {
+      line.modifierPrices.push_back(intIn(m, "price", each));
+    });
     d.lines.push_back(std::move(line));
-  }
-  const Json& payments = listIn(v, "payments", at);
-  for (std::size_t i = 0; i < payments.size(); ++i) {
-    const std::string here = at + ".payments[" + std::to_string(i) + "]";
-    const Json& p = payments[i];
-    if (!p.is_object()) wire::fail(here, "an object");
+  });
+  eachObject(v, "payments", at, [&](const Json& p, const std::string& here) {
     DetailPayment payment;
     payment.id = textIn(p, "id", here);
     payment.checkId = textIn(p, "check_id", here);
@@ -173,31 +169,22 @@ OrderDetail orderDetailFrom(const Json& v, const std::string& at) {
     payment.refundOf = optionalTextIn(p, "refund_of", here);
     if (member(p, "refundable")) payment.refundable = intIn(p, "refundable", here);
     d.payments.push_back(std::move(payment));
-  }
-  const Json& discounts = listIn(v, "discounts", at);
-  for (std::size_t i = 0; i < discounts.size(); ++i) {
-    const std::string here = at + ".discounts[" + std::to_string(i) + "]";
-    const Json& x = discounts[i];
-    if (!x.is_object()) wire::fail(here, "an object");
+  });
+  eachObject(v, "discounts", at, [&](const Json& x, const std::string& here) {
     const auto value = static_cast<std::int64_t>(std::llround(numericIn(x, "value", here)));
     const bool percent = optionalTextIn(x, "type", here) == "percent";
     d.discounts.push_back({.checkId = textIn(x, "check_id", here),
                            .lineId = optionalTextIn(x, "line_id", here),
-                           .discount = percent ? Discount{.type = Discount::Type::Percent, .valueBp = value}
-                                               : Discount{.type = Discount::Type::Amount, .value = value}});
-  }
-  const Json& refunds = listIn(v, "refunds", at);
-  for (std::size_t i = 0; i < refunds.size(); ++i) {
-    const std::string here = at + ".refunds[" + std::to_string(i) + "]";
-    const Json& r = refunds[i];
-    if (!r.is_object()) wire::fail(here, "an object");
+                           .discount = percent ? percentOff(value) : amountOff(value)});
+  });
+  eachObject(v, "refunds", at, [&](const Json& r, const std::string& here) {
     d.refunds.push_back({.id = textIn(r, "id", here),
                          .checkId = textIn(r, "check_id", here),
                          .amount = intIn(r, "amount", here),
                          .netSales = intIn(r, "net_sales", here),
                          .taxAmount = intIn(r, "tax_amount", here),
                          .serviceCharge = intIn(r, "service_charge", here, 0)});
-  }
+  });
   return d;
 }
 

@@ -25,6 +25,21 @@ inline constexpr std::int64_t GUEST_COUNT_MAX = 200;
 inline constexpr std::int64_t SHARES_TOTAL_BP = 10'000;
 inline constexpr std::int64_t COMP_BP = 10'000;
 
+// A discount of `bp` basis points, and one of a fixed amount.
+inline CheckDiscount percentOff(std::int64_t bp) {
+  CheckDiscount d;
+  d.type = Discount::Type::Percent;
+  d.valueBp = bp;
+  return d;
+}
+
+inline CheckDiscount amountOff(Tiyin value) {
+  CheckDiscount d;
+  d.type = Discount::Type::Amount;
+  d.value = value;
+  return d;
+}
+
 // A dish about to be added: its snapshot of name, price and tax rate, and
 // where it goes. The line id is made by the caller (the core has no random
 // source).
