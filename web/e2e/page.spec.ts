@@ -27,6 +27,9 @@ test('a card reader typing a burst of digits never reaches the PIN', async ({ pa
   await page.clock.install();
   await page.goto('/');
   await expect(page.getByRole('heading', { name: 'PIN kodingizni kiriting' })).toBeVisible();
+  // From here the page's time moves only when the test moves it.
+  await page.clock.pauseAt(Date.now() + 1000);
+  await page.clock.runFor(200);
   await page.keyboard.press('1');
   await page.clock.runFor(200);
   for (const d of '0412345678') {
