@@ -31,6 +31,7 @@ struct Entry {
 std::span<const Entry> moneyFunctions();
 std::span<const Entry> localeFunctions();
 std::span<const Entry> printFunctions();
+std::span<const Entry> templateFunctions();
 std::span<const Entry> checkCalcFunctions();
 std::span<const Entry> permissionsFunctions();
 std::span<const Entry> clockFunctions();

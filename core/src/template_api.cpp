@@ -1,0 +1,216 @@
+// Document templates and the guest check and receipt at the JSON boundary.
+#include "kavrol/api.hpp"
+#include "kavrol/print_json.hpp"
+#include "kavrol/receipt_spec.hpp"
+#include "kavrol/template_json.hpp"
+#include "text_args.hpp"
+
+namespace kavrol::api {
+
+namespace {
+
+PrintTemplate kindArg(const Json& args, std::size_t index) {
+  const Json& v = arg(args, index);
+  const auto kind = v.is_string() ? templateKindNamed(v.get<std::string>()) : std::nullopt;
+  if (!kind) throw InputError(argName(index) + " must be one of kitchen_ticket, receipt, prebill, report");
+  return *kind;
+}
+
+std::optional<EffectiveTemplate> templateArg(const Json& args, std::size_t index) {
+  if (index >= args.size() || args[index].is_null()) return std::nullopt;
+  return effectiveTemplateFromJson(args[index]);
+}
+
+// Reads the members of a view object, naming them by path in errors.
+class View {
+ public:
+  View(const Json& json, std::string path) : j_(json), path_(std::move(path)) {
+    if (!j_.is_object()) throw InputError(path_ + " must be an object");
+  }
+  bool has(const char* key) const { return j_.contains(key) && !j_[key].is_null(); }
+  std::string text(const char* key) const {
+    if (!has(key) || !j_[key].is_string()) throw InputError(path_ + "." + key + " must be a text");
+    return j_[key].get<std::string>();
+  }
+  std::optional<std::string> optText(const char* key) const { return has(key) ? std::optional(text(key)) : std::nullopt; }
+  std::int64_t whole(const char* key) const {
+    const auto n = has(key) ? wholeValue(j_[key]) : std::nullopt;
+    if (!n) throw InputError(path_ + "." + key + " must be a whole number");
+    return *n;
+  }
+  std::optional<std::int64_t> optWhole(const char* key) const { return has(key) ? std::optional(whole(key)) : std::nullopt; }
+  double number(const char* key) const {
+    if (!has(key) || !j_[key].is_number()) throw InputError(path_ + "." + key + " must be a number");
+    return j_[key].get<double>();
+  }
+  bool flag(const char* key) const { return has(key) && j_[key].is_boolean() && j_[key].get<bool>(); }
+  View child(const char* key) const { return View(j_[key], path_ + "." + key); }
+  const Json& list(const char* key) const {
+    if (!j_[key].is_array()) throw InputError(path_ + "." + key + " must be a list");
+    return j_[key];
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  const Json& j_;
+  std::string path_;
+};
+
+ReceiptPayment paymentFrom(const View& p) { return {p.text("tender"), p.whole("received"), p.optWhole("change").value_or(0)}; }
+
+ReceiptView receiptViewFrom(const Json& json) {
+  const View v(json, "view");
+  ReceiptView out;
+  out.brand = v.text("brand");
+  out.table = v.optText("table").value_or("");
+  out.zone = v.optText("zone");
+  out.server = v.optText("server");
+  out.cashier = v.optText("cashier");
+  if (v.has("place")) {
+    const View p = v.child("place");
+    out.place = ReceiptPlace{p.optText("address"), p.optText("phone"), p.optText("taxId")};
+  }
+  out.time = v.text("time");
+  out.check = v.optText("check");
+  out.number = v.optText("number");
+  out.note = v.optText("note");
+  if (v.has("rows")) {
+    const Json& rows = v.list("rows");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const View r(rows[i], "view.rows[" + std::to_string(i) + "]");
+      ReceiptRow row{r.text("name"), r.number("qty"), r.whole("amount"), r.optText("status").value_or(""),
+                     r.optText("modifiers"), r.optText("note"), std::nullopt};
+      if (r.has("discount")) {
+        const View d = r.child("discount");
+        row.discount = ReceiptRowDiscount{d.optWhole("valueBp"), d.optWhole("value")};
+      }
+      out.rows.push_back(std::move(row));
+    }
+  }
+  const View s = v.child("sums");
+  out.sums = {s.optWhole("subtotal").value_or(0),       s.optWhole("check_discount_total").value_or(0),
+              s.optWhole("service_charge").value_or(0), s.optWhole("rounding_amount").value_or(0),
+              s.whole("payable"),                       s.optWhole("tax_amount").value_or(0),
+              std::nullopt};
+  if (s.has("tax_breakdown") && !s.list("tax_breakdown").empty()) {
+    out.sums.vatRateBp = View(s.list("tax_breakdown")[0], "view.sums.tax_breakdown[0]").optWhole("rate_bp");
+  }
+  out.discountBp = v.optWhole("discountBp");
+  out.serviceChargeBp = v.optWhole("serviceChargeBp");
+  if (v.has("payment")) out.payment = paymentFrom(v.child("payment"));
+  if (v.has("payments")) {
+    out.payments.emplace();
+    const Json& list = v.list("payments");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      out.payments->push_back(paymentFrom(View(list[i], "view.payments[" + std::to_string(i) + "]")));
+    }
+  }
+  if (v.has("prebill")) {
+    const View p = v.child("prebill");
+    const auto guests = p.optWhole("guests");
+    out.prebill = ReceiptPrebill{p.flag("copy"), p.optText("openedAt"),
+                                 guests ? std::optional(static_cast<int>(*guests)) : std::nullopt};
+  }
+  if (v.has("perPerson")) {
+    const View p = v.child("perPerson");
+    out.perPerson = ReceiptPerPerson{static_cast<int>(p.whole("people")), p.whole("amount")};
+  }
+  out.fiscalNumber = v.optText("fiscalNumber");
+  if (v.has("locale")) {
+    const auto locale = localeFromCode(v.text("locale"));
+    if (!locale) throw InputError("view.locale must be uz, ru or en");
+    out.locale = *locale;
+  }
+  return out;
+}
+
+std::vector<TemplateLayer> layersArg(PrintTemplate kind, const Json& args, std::size_t index) {
+  const Json& v = arg(args, index);
+  if (!v.is_array()) throw InputError(argName(index) + " must be a list of layers {name, config}");
+  std::vector<TemplateLayer> layers;
+  for (const Json& layer : v) {
+    if (!layer.is_object() || !layer.contains("name") || !layer["name"].is_string()) {
+      throw InputError(argName(index) + ": every layer needs a name");
+    }
+    layers.push_back({layer["name"].get<std::string>(), templateOptionsFromJson(kind, layer.value("config", Json::object()))});
+  }
+  return layers;
+}
+
+std::vector<TemplateRow> rowsArg(const Json& args, std::size_t index) {
+  const Json& v = arg(args, index);
+  if (!v.is_array()) throw InputError(argName(index) + " must be a list of template rows");
+  std::vector<TemplateRow> rows;
+  for (const Json& r : v) {
+    const View row(r, argName(index) + "[]");
+    const auto kind = templateKindNamed(row.text("kind"));
+    if (!kind) continue;  // a kind this terminal does not print
+    rows.push_back({*kind, row.optText("printer_id"), row.optText("station_id"),
+                    templateOptionsFromJson(*kind, r.value("config", Json::object()))});
+  }
+  return rows;
+}
+
+Json blocksJson(const std::vector<TemplateBlock>& blocks) {
+  EffectiveTemplate holder;
+  holder.blocks = blocks;
+  return toJson(holder)["blocks"];
+}
+
+const Entry TEMPLATE_FUNCTIONS[] = {
+    {"printAmount",
+     [](const Json& a) -> Json {
+       const auto n = wholeValue(arg(a, 0));
+       if (!n) throw RuleError("printAmount: tiyin butun son boʻlishi shart, keldi " + displayValue(a[0]));
+       return printAmount(*n);
+     }},
+    {"tenderTermOf",
+     [](const Json& a) -> Json {
+       const auto term = tenderTermOf(stringArg(a, 0));
+       return term ? Json(*term) : Json();
+     }},
+    {"builtinTemplate", [](const Json& a) -> Json { return toJson(builtinTemplate(kindArg(a, 0))); }},
+    {"mergeTemplate",
+     [](const Json& a) -> Json {
+       const PrintTemplate kind = kindArg(a, 0);
+       return toJson(mergeTemplate(kind, layersArg(kind, a, 1)));
+     }},
+    {"resolveTemplateFrom",
+     [](const Json& a) -> Json {
+       TemplateScope scope;
+       if (a.size() > 2 && a[2].is_object()) {
+         const View s(a[2], "argument 3");
+         scope = {s.optText("stationId"), s.optText("printerId")};
+       }
+       return toJson(resolveTemplateFrom(kindArg(a, 0), rowsArg(a, 1), scope));
+     }},
+    {"checkTemplateConfig", [](const Json& a) -> Json { return toJson(checkTemplateConfig(kindArg(a, 0), arg(a, 1))); }},
+    {"fieldOf",
+     [](const Json& a) -> Json {
+       const auto tmpl = templateArg(a, 0);
+       TemplateField fallback;
+       if (a.size() > 2 && a[2].is_object()) {
+         const View d(a[2], "argument 3");
+         fallback = {!d.has("show") || d.flag("show"), d.optText("size") == "large" ? FieldSize::Large : FieldSize::Normal};
+       }
+       const TemplateField f = fieldOf(tmpl ? &*tmpl : nullptr, stringArg(a, 1), fallback);
+       return {{"show", f.show}, {"size", f.size == FieldSize::Large ? "large" : "normal"}};
+     }},
+    {"applyTemplateStyle",
+     [](const Json& a) -> Json {
+       const auto tmpl = templateArg(a, 1);
+       return toJson(applyTemplateStyle(printSpecFromJson(arg(a, 0)), tmpl ? &*tmpl : nullptr));
+     }},
+    {"buildReceiptSpec",
+     [](const Json& a) -> Json {
+       const auto tmpl = templateArg(a, 1);
+       return toJson(buildReceiptSpec(receiptViewFrom(arg(a, 0)), tmpl ? &*tmpl : nullptr));
+     }},
+    {"defaultBlocks", [](const Json&) -> Json { return blocksJson(defaultBlocks()); }},
+};
+
+}  // namespace
+
+std::span<const Entry> templateFunctions() { return TEMPLATE_FUNCTIONS; }
+
+}  // namespace kavrol::api
