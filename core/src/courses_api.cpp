@@ -6,52 +6,12 @@
 
 #include "event_args.hpp"
 #include "floor_json.hpp"
+#include "floor_schema.hpp"
 #include "kavrol/api.hpp"
 #include "kavrol/course_actions.hpp"
 #include "kavrol/courses.hpp"
 #include "kavrol/takeaway.hpp"
 #include "order_json.hpp"
-#include "wire_schema.hpp"
-
-namespace kavrol::wire {
-
-template <>
-struct Schema<CourseLines> {
-  using T = CourseLines;
-  static constexpr std::tuple fields{field("courseNo", &T::courseNo), field("lineIds", &T::lineIds)};
-};
-template <>
-struct Schema<CourseTimer> {
-  using T = CourseTimer;
-  static constexpr std::tuple fields{field("courseNo", &T::courseNo), field("fireAt", &T::fireAt),
-                                     field("gapMin", &T::gapMin)};
-};
-template <>
-struct Schema<SendPlan> {
-  using T = SendPlan;
-  static constexpr std::tuple fields{field("fireNow", &T::fireNow), field("schedule", &T::schedule)};
-};
-template <>
-struct Schema<DueCourse> {
-  using T = DueCourse;
-  static constexpr std::tuple fields{field("orderId", &T::orderId), field("courseNo", &T::courseNo)};
-};
-template <>
-struct Schema<TakeawayEntry> {
-  using T = TakeawayEntry;
-  static constexpr std::tuple fields{field("orderId", &T::orderId), field("orderNumber", &T::orderNumber),
-                                     field("label", &T::label), field("grandTotal", &T::grandTotal),
-                                     field("openedAt", &T::openedAt)};
-};
-template <>
-struct Schema<TakeawayRequest> {
-  using T = TakeawayRequest;
-  static constexpr std::tuple fields{field("orderId", &T::orderId), field("checkId", &T::checkId),
-                                     field("name", &T::name), field("serverId", &T::serverId),
-                                     field("orderNumber", &T::orderNumber)};
-};
-
-}  // namespace kavrol::wire
 
 namespace kavrol::api {
 

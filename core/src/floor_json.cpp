@@ -1,53 +1,6 @@
 #include "floor_json.hpp"
 
-#include "wire_schema.hpp"
-
-namespace kavrol::wire {
-
-template <>
-struct Schema<AreaRow> {
-  using T = AreaRow;
-  static constexpr std::tuple fields{field("id", &T::id), field("sortOrder", &T::sortOrder)};
-};
-template <>
-struct Schema<TableRow> {
-  using T = TableRow;
-  static constexpr std::tuple fields{field("id", &T::id),
-                                     field("label", &T::label),
-                                     field("areaId", &T::areaId),
-                                     field("joinable", &T::joinable, Presence::DEFAULTED),
-                                     field("joinGroup", &T::joinGroup),
-                                     field("dirtySince", &T::dirtySince)};
-};
-template <>
-struct Schema<MenuCategory> {
-  using T = MenuCategory;
-  static constexpr std::tuple fields{field("id", &T::id), field("parentId", &T::parentId)};
-};
-template <>
-struct Schema<CategoryPlace> {
-  using T = CategoryPlace;
-  static constexpr std::tuple fields{field("id", &T::id), field("parentId", &T::parentId)};
-};
-template <>
-struct Schema<RoutedItem> {
-  using T = RoutedItem;
-  static constexpr std::tuple fields{field("id", &T::id), field("categoryId", &T::categoryId),
-                                     field("stationId", &T::stationId)};
-};
-template <>
-struct Schema<StationRoute> {
-  using T = StationRoute;
-  static constexpr std::tuple fields{field("scope", &T::scope), field("scopeId", &T::scopeId),
-                                     field("areaId", &T::areaId), field("stationId", &T::stationId)};
-};
-template <>
-struct Schema<OrderNumbers> {
-  using T = OrderNumbers;
-  static constexpr std::tuple fields{field("code", &T::code), field("last", &T::last)};
-};
-
-}  // namespace kavrol::wire
+#include "floor_schema.hpp"
 
 namespace kavrol::api {
 
