@@ -24,36 +24,41 @@ PosEvent event(std::string id, std::string type, std::string aggregateId, Json p
   return e;
 }
 
-// 60 orders opened, then dishes, quantity and note changes, voids and
-// discounts spread over them, as a busy evening's queue.
+// 60 orders opened, then a busy evening's queue spread over them: dishes
+// (two events in five), and for dishes already there quantity and note
+// changes, discounts, voids and sending to the kitchen.
 std::vector<PosEvent> eveningLog(int events, int orders) {
   std::vector<PosEvent> log;
   int n = 0;
   const auto id = [&] { return "e" + std::to_string(++n); };
   for (int o = 0; o < orders; ++o) {
-    const std::string order = "o" + std::to_string(o);
-    log.push_back(event(id(), "order.created", order,
+    log.push_back(event(id(), "order.created", "o" + std::to_string(o),
                         {{"check_id", "c" + std::to_string(o)}, {"table_ids", {"t" + std::to_string(o)}},
                          {"guest_count", 2}, {"server_id", "w1"}}));
   }
+  std::vector<int> dishes(std::size_t(orders), 0);
+  // The line id of an earlier dish of the same order.
+  const auto earlier = [&](int o, int i) { return "l" + std::to_string(o) + "-" + std::to_string(i % dishes[std::size_t(o)]); };
   for (int i = 0; int(log.size()) < events; ++i) {
-    const std::string order = "o" + std::to_string(i % orders);
-    const std::string line = "l" + std::to_string(i / 4);
-    switch (i % 4) {
-      case 0:
-      case 1:
-        log.push_back(event(id(), "order.line_added", order,
-                            {{"line_id", "l" + std::to_string(i)}, {"menu_item_id", "dish" + std::to_string(i % 40)},
-                             {"name", "Adana"}, {"qty", 1}, {"unit_price", 4'500'000}, {"tax_rate_bp", 1'200},
-                             {"prep_station_id", "grill"}}));
-        break;
-      case 2:
-        log.push_back(event(id(), "order.line_note_changed", order,
-                            {{"line_id", "l" + std::to_string(i - 2)}, {"note", "tez"}}));
-        break;
-      default:
-        log.push_back(event(id(), "order.line_qty_changed", order,
-                            {{"line_id", "l" + std::to_string(i - 2)}, {"qty", 2}}));
+    const int o = i % orders;
+    const std::string order = "o" + std::to_string(o);
+    const int kind = dishes[std::size_t(o)] == 0 ? 0 : (i / orders) % 10;
+    if (kind < 4) {
+      const std::string line = "l" + std::to_string(o) + "-" + std::to_string(dishes[std::size_t(o)]++);
+      log.push_back(event(id(), "order.line_added", order,
+                          {{"line_id", line}, {"menu_item_id", "dish" + std::to_string(i % 40)}, {"name", "Adana"},
+                           {"qty", 1}, {"unit_price", 4'500'000}, {"tax_rate_bp", 1'200}, {"prep_station_id", "grill"}}));
+    } else if (kind == 4) {
+      log.push_back(event(id(), "order.line_note_changed", order, {{"line_id", earlier(o, i)}, {"note", "tez"}}));
+    } else if (kind == 5) {
+      log.push_back(event(id(), "order.line_qty_changed", order, {{"line_id", earlier(o, i)}, {"qty", 2}}));
+    } else if (kind == 6) {
+      log.push_back(event(id(), "order.line_discounted", order,
+                          {{"line_id", earlier(o, i)}, {"type", "percent"}, {"value_bp", 1'000}}));
+    } else if (kind == 7) {
+      log.push_back(event(id(), "order.line_voided", order, {{"line_id", earlier(o, i)}, {"stage", "post_send"}}));
+    } else {
+      log.push_back(event(id(), "order.fired", order, {{"line_ids", {earlier(o, i), earlier(o, i + 1)}}}));
     }
   }
   return log;

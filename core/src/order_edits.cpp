@@ -77,19 +77,19 @@ const OrderLine* append(OrderState& s, OrderLine line) {
 
 }  // namespace
 
-const OrderLine* addLine(OrderState& s, const LineItem& item, double qty) {
+const OrderLine* addLine(OrderState& s, LineItem item, double qty) {
   if (findLine(s, item.lineId)) return nullptr;
   OrderLine line;
-  line.lineId = item.lineId;
-  line.menuItemId = item.menuItemId;
-  line.name = item.name;
+  line.lineId = std::move(item.lineId);
+  line.menuItemId = std::move(item.menuItemId);
+  line.name = std::move(item.name);
   line.unitPrice = item.unitPrice;
   line.taxRateBp = item.taxRateBp;
   line.qty = qty;
   line.status = LineStatus::New;
-  line.modifiers = item.modifiers;
+  line.modifiers = std::move(item.modifiers);
   line.checkId = checkForNewLine(s, item.checkId);
-  line.prepStationId = item.prepStationId;
+  line.prepStationId = std::move(item.prepStationId);
   line.courseNo = item.courseNo;
   line.note = nonEmpty(item.note);
   line.takeaway = item.takeaway;

@@ -16,7 +16,7 @@
 namespace kavrol::edit {
 
 // The line appended, or null when refused.
-const OrderLine* addLine(OrderState& s, const LineItem& item, double qty);
+const OrderLine* addLine(OrderState& s, LineItem item, double qty);
 const OrderLine* addCustomLine(OrderState& s, const CustomLineItem& item);
 bool voidLine(OrderState& s, std::string_view lineId, VoidStage stage);
 bool lineQty(OrderState& s, std::string_view lineId, double qty);

@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "kavrol/courses.hpp"
 #include "kavrol/hub_time.hpp"
 #include "kavrol/order_actions.hpp"
 #include "kavrol/split_plan.hpp"
+#include "course_edits.hpp"
 #include "order_edits.hpp"
 
 namespace kavrol {
@@ -188,7 +188,7 @@ class Replay {
     const auto lineId = p.text("line_id"), menuItemId = p.text("menu_item_id");
     const auto unitPrice = p.integer("unit_price");
     if (!s || !lineId || !menuItemId || !unitPrice) return;
-    const LineItem item{.lineId = *lineId,
+    LineItem item{.lineId = *lineId,
                         .menuItemId = *menuItemId,
                         .name = p.text("name").value_or(""),
                         .unitPrice = *unitPrice,
@@ -199,7 +199,7 @@ class Replay {
                         .courseNo = p.integer("course_no"),
                         .note = p.text("note"),
                         .takeaway = p.isTrue("takeaway")};
-    edit::addLine(*s, item, p.number("qty").value_or(1));
+    edit::addLine(*s, std::move(item), p.number("qty").value_or(1));
   }
 
   void customLineAdded(const PosEvent& e, const Payload& p) {
@@ -223,13 +223,8 @@ class Replay {
     onLine(e, p, [&](OrderState& s, const std::string& id) { edit::voidLine(s, id, stage); });
   }
 
-  // The course rules answer a new state; the working copy takes it over.
-  static void adopt(OrderState& s, std::optional<OrderState> next) {
-    if (next) s = std::move(*next);
-  }
-
   void fired(const PosEvent& e, const Payload& p) {
-    if (OrderState* s = order(e.aggregateId)) adopt(*s, markSent(*s, p.texts("line_ids")));
+    if (OrderState* s = order(e.aggregateId)) edit::markSent(*s, p.texts("line_ids"));
   }
 
   void courseScheduled(const PosEvent& e, const Payload& p) {
@@ -237,20 +232,19 @@ class Replay {
     const auto courseNo = p.integer("course_no");
     const auto fireAtText = p.text("fire_at");
     const auto fireAt = fireAtText ? parseHubTime(*fireAtText) : std::nullopt;
-    if (s && courseNo && fireAt) adopt(*s, withCourseScheduled(*s, *courseNo, *fireAt, p.integer("gap_min").value_or(0)));
+    if (s && courseNo && fireAt) edit::courseScheduled(*s, *courseNo, *fireAt, p.integer("gap_min").value_or(0));
   }
 
   void courseFired(const PosEvent& e, const Payload& p) {
     OrderState* s = order(e.aggregateId);
     const auto courseNo = p.integer("course_no");
     const auto at = parseHubTime(e.occurredAt);
-    if (!s || !courseNo || !at) return;
-    if (auto done = withCourseFired(*s, *courseNo, *at)) *s = std::move(done->state);
+    if (s && courseNo && at) edit::courseFired(*s, *courseNo, *at);
   }
 
   void lineCourseChanged(const PosEvent& e, const Payload& p) {
     const auto courseNo = p.integer("course_no");
-    if (courseNo) onLine(e, p, [&](OrderState& s, const std::string& id) { adopt(s, withLineCourse(s, id, *courseNo)); });
+    if (courseNo) onLine(e, p, [&](OrderState& s, const std::string& id) { edit::lineCourse(s, id, *courseNo); });
   }
 
   void lineQtyChanged(const PosEvent& e, const Payload& p) {
