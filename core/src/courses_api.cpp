@@ -55,12 +55,6 @@ CourseChoice choiceArg(const Json& a, std::size_t index) {
 
 Json stateOrNull(const std::optional<OrderState>& state) { return state ? toJson(*state) : Json(); }
 
-Json eventsJson(const std::vector<PosEvent>& events) {
-  Json out = Json::array();
-  for (const PosEvent& e : events) out.push_back(toJson(e));
-  return out;
-}
-
 Json stepOrNull(const std::optional<CourseStep>& step) {
   if (!step) return nullptr;
   return {{"state", toJson(step->state)}, {"events", eventsJson(step->events)}, {"firedLineIds", step->firedLineIds}};

@@ -77,51 +77,39 @@ Json view(const Json& a) {
   return out;
 }
 
-// [order, target table view, tables]
-Json join(const Json& a) {
-  const OrderState order = stateArg(a, 0);
-  TableRow targetRow;
-  const TableView target = tableViewFrom(arg(a, 1), argName(1), targetRow);
-  std::vector<TableRow> rows;
-  const TablesById tables = tablesByIdFrom(arg(a, 2), argName(2), rows);
-  return refusalOrNull(canJoin(order, target, tables));
-}
+// The leading arguments of the table functions: [order, target table view,
+// tables (only when `withTables`), ...]. The view points into `targetRow`.
+struct TableArgs {
+  TableArgs(const Json& a, bool withTables) : order(stateArg(a, 0)) {
+    target = tableViewFrom(arg(a, 1), argName(1), targetRow);
+    if (withTables) tables = tablesByIdFrom(arg(a, 2), argName(2), rows);
+  }
+  TableArgs(const TableArgs&) = delete;
+  TableArgs& operator=(const TableArgs&) = delete;
 
-// [order, target table view]
-Json move(const Json& a) {
-  const OrderState order = stateArg(a, 0);
+  OrderState order;
   TableRow targetRow;
-  return refusalOrNull(canMoveTo(order, tableViewFrom(arg(a, 1), argName(1), targetRow)));
-}
+  TableView target;
+  std::vector<TableRow> rows;
+  TablesById tables;
+};
 
 Json stepOrNull(const std::optional<TableStep>& step) {
   if (!step) return nullptr;
-  Json events = Json::array();
-  for (const PosEvent& e : step->events) events.push_back(toJson(e));
-  return {{"state", toJson(step->state)}, {"events", events}};
-}
-
-// [order, target table view, tables, context]
-Json joinStep(const Json& a) {
-  const OrderState order = stateArg(a, 0);
-  TableRow targetRow;
-  const TableView target = tableViewFrom(arg(a, 1), argName(1), targetRow);
-  std::vector<TableRow> rows;
-  const TablesById tables = tablesByIdFrom(arg(a, 2), argName(2), rows);
-  return stepOrNull(joinTable(order, target, tables, contextArg(a, 3)));
-}
-
-// [order, target table view, context]
-Json moveStep(const Json& a) {
-  const OrderState order = stateArg(a, 0);
-  TableRow targetRow;
-  const TableView target = tableViewFrom(arg(a, 1), argName(1), targetRow);
-  return stepOrNull(moveOrderTo(order, target, contextArg(a, 2)));
+  return {{"state", toJson(step->state)}, {"events", eventsJson(step->events)}};
 }
 
 const Entry FLOOR[] = {
-    {"joinTable", joinStep},
-    {"moveOrderTo", moveStep},
+    {"joinTable",
+     [](const Json& a) -> Json {
+       const TableArgs t(a, true);
+       return stepOrNull(joinTable(t.order, t.target, t.tables, contextArg(a, 3)));
+     }},
+    {"moveOrderTo",
+     [](const Json& a) -> Json {
+       const TableArgs t(a, false);
+       return stepOrNull(moveOrderTo(t.order, t.target, contextArg(a, 2)));
+     }},
     {"detachTable",
      [](const Json& a) -> Json {
        const OrderState order = stateArg(a, 0);
@@ -129,8 +117,16 @@ const Entry FLOOR[] = {
        return stepOrNull(detachTable(order, tableId, contextArg(a, 2)));
      }},
     {"floorView", view},
-    {"canJoin", join},
-    {"canMoveTo", move},
+    {"canJoin",
+     [](const Json& a) -> Json {
+       const TableArgs t(a, true);
+       return refusalOrNull(canJoin(t.order, t.target, t.tables));
+     }},
+    {"canMoveTo",
+     [](const Json& a) -> Json {
+       const TableArgs t(a, false);
+       return refusalOrNull(canMoveTo(t.order, t.target));
+     }},
     {"initialFloor", [](const Json& a) -> Json { return toJson(initialFloor(areasArg(a, 0), tablesArg(a, 1))); }},
     {"applyFloor",
      [](const Json& a) -> Json {

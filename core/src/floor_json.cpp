@@ -199,6 +199,12 @@ StationRouting stationRoutingFrom(const Json& v, const std::string& at) {
   return routing;
 }
 
+Json eventsJson(const std::vector<PosEvent>& events) {
+  Json out = Json::array();
+  for (const PosEvent& e : events) out.push_back(toJson(e));
+  return out;
+}
+
 OrderNumbers orderNumbersFrom(const Json& v, const std::string& at) { return wire::readRecord<OrderNumbers>(v, at); }
 
 Json toJson(const OrderNumbers& numbers) { return wire::writeValue(numbers); }

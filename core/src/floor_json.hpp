@@ -64,6 +64,9 @@ RoutedItem routedItemFrom(const Json& v, const std::string& at);
 // {routes: [{scope, scopeId, areaId, stationId}], parents: {category: parent}}.
 StationRouting stationRoutingFrom(const Json& v, const std::string& at);
 
+// Events in their wire form, in order.
+Json eventsJson(const std::vector<PosEvent>& events);
+
 OrderNumbers orderNumbersFrom(const Json& v, const std::string& at);
 Json toJson(const OrderNumbers& numbers);
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 
 #include "case_runner.hpp"
+#include "event_context_fixture.hpp"
 #include "kavrol/course_actions.hpp"
 #include "kavrol/order_actions.hpp"
 #include "kavrol/order_number.hpp"
@@ -14,6 +14,8 @@
 
 namespace kavrol {
 namespace {
+
+using test::contextAt;
 
 TEST(Courses, SharedCaseTable) { test::runCaseTable("courses.json", 60); }
 
@@ -40,20 +42,9 @@ TEST(OrderNumbers, ReadBackEveryFormattedCounter) {
   }
 }
 
-
 constexpr std::int64_t T0 = 1'700'000'000'000;
 constexpr std::int64_t SECOND = 1'000;
 constexpr std::int64_t MINUTE = 60 * SECOND;
-
-EventContext contextAt(std::int64_t now) {
-  EventContext context;
-  context.now = [now] { return now; };
-  // Fresh bytes on every draw: events of one action must not share an id.
-  context.random = [next = std::make_shared<std::uint8_t>(0)](std::span<std::uint8_t> out) {
-    for (auto& b : out) b = (*next)++;
-  };
-  return context;
-}
 
 OrderState orderWithCourses(std::initializer_list<std::int64_t> courses) {
   OrderState order = emptyOrder("o", "c", {"t1"}, 2, T0, "e1");

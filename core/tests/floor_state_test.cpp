@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
+#include "event_context_fixture.hpp"
 #include "kavrol/live_floor.hpp"
 #include "kavrol/order_actions.hpp"
 #include "kavrol/order_replay.hpp"
@@ -13,6 +12,8 @@
 
 namespace kavrol {
 namespace {
+
+using test::contextAt;
 
 constexpr std::int64_t NOW = 1'700'000'000'000;
 constexpr std::int64_t MIN = 60'000;
@@ -99,15 +100,6 @@ TEST(FloorState, JoinChecksItsRefusalsInOrder) {
   EXPECT_EQ(canJoin(order, viewOf(rows[2], "o2"), byId), JoinRefusal::Busy);
   EXPECT_EQ(canJoin(order, viewOf(rows[2]), byId), std::nullopt);
   EXPECT_EQ(canMoveTo(order, viewOf(rows[1])), std::nullopt);
-}
-
-EventContext contextAt(std::int64_t now) {
-  EventContext context;
-  context.now = [now] { return now; };
-  context.random = [next = std::make_shared<std::uint8_t>(0)](std::span<std::uint8_t> out) {
-    for (auto& b : out) b = (*next)++;
-  };
-  return context;
 }
 
 // Join, move and detach answer the state their events rebuild.
