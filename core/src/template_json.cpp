@@ -184,7 +184,7 @@ class Checker {
     for (const auto& [key, value] : v.items()) {
       const std::string at = "style." + key;
       const auto rule = std::find_if(std::begin(SECTION_RULES), std::end(SECTION_RULES),
-                                     [&](const SectionRule& r) { return r.section == key; });
+                                     [&section = key](const SectionRule& r) { return r.section == section; });
       if (rule == std::end(SECTION_RULES)) fail(at + ": noma'lum bo'lim");
       if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
         fail(at + ": bu turda (" + std::string(kindName_) + ") bunday bo'lim yo'q");

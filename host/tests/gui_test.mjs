@@ -282,7 +282,8 @@ async function main() {
     for (const child of started.reverse()) {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
     }
-    rmSync(profile, { recursive: true, force: true });
+    // WebKit's helper processes of the last instance may still be writing their caches.
+    rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
   }
 }
 
