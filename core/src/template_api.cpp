@@ -3,6 +3,7 @@
 #include "kavrol/print_json.hpp"
 #include "kavrol/receipt_spec.hpp"
 #include "kavrol/template_json.hpp"
+#include "kavrol/z_report.hpp"
 #include "text_args.hpp"
 
 namespace kavrol::api {
@@ -124,6 +125,92 @@ ReceiptView receiptViewFrom(const Json& json) {
   return out;
 }
 
+ZTerminalFigures figuresFrom(const View& v, const char* key) {
+  if (!v.has(key)) return {};
+  const View f = v.child(key);
+  return {f.optWhole("expected"), f.optWhole("reported"), f.optWhole("variance")};
+}
+
+// {brand, locale, report: the hub's drawer report, terminal: the payment
+// terminal's report or null, accountName, closedBy, openedAt, closedAt,
+// printedAt (local HH:MM)}.
+ZReportInput zReportInputFrom(const Json& json) {
+  const View in(json, "input");
+  ZReportInput out;
+  out.brand = in.text("brand");
+  if (in.has("locale")) {
+    const auto locale = localeFromCode(in.text("locale"));
+    if (!locale) throw InputError("input.locale must be uz, ru or en");
+    out.locale = *locale;
+  }
+  out.openedAt = in.optText("openedAt");
+  out.closedAt = in.optText("closedAt");
+  out.closedBy = in.optText("closedBy");
+  out.printedAt = in.text("printedAt");
+  out.handoverAccountName = in.optText("accountName");
+  const View r = in.child("report");
+  out.businessDay = r.text("business_day");
+  out.openingAmount = r.optWhole("opening_amount").value_or(0);
+  out.cashSales = r.optWhole("cash_sales").value_or(0);
+  out.paidIn = r.optWhole("paid_in").value_or(0);
+  out.paidOut = r.optWhole("paid_out").value_or(0);
+  out.deposits = r.optWhole("deposits").value_or(0);
+  out.purchaserAdvances = r.optWhole("purchaser_advances").value_or(0);
+  out.wages = r.optWhole("wages").value_or(0);
+  out.wageCount = r.optWhole("wage_count").value_or(0);
+  out.expectedAmount = r.optWhole("expected_amount");
+  out.countedAmount = r.optWhole("counted_amount");
+  out.variance = r.optWhole("variance");
+  out.floatAmount = r.optWhole("float_amount");
+  out.handedOver = r.optWhole("handed_over");
+  out.unassignedCash = r.optWhole("unassigned_cash");
+  if (r.has("tenders")) {
+    const Json& tenders = r.list("tenders");
+    for (std::size_t i = 0; i < tenders.size(); ++i) {
+      const View tv(tenders[i], "input.report.tenders[" + std::to_string(i) + "]");
+      out.tenders.push_back({tv.text("tender_type"), tv.whole("amount"), tv.optWhole("count").value_or(0)});
+    }
+  }
+  if (r.has("refunds")) {
+    const View f = r.child("refunds");
+    out.refundCount = f.optWhole("count").value_or(0);
+    out.refundTotal = f.optWhole("total").value_or(0);
+    if (f.has("by_tender")) {
+      const View b = f.child("by_tender");
+      out.refundCash = b.optWhole("cash").value_or(0);
+      out.refundCard = b.optWhole("card").value_or(0);
+      out.refundQr = b.optWhole("qr").value_or(0);
+      out.refundOther = b.optWhole("other").value_or(0);
+    }
+  }
+  if (r.has("checks")) {
+    const View c = r.child("checks");
+    out.checksClosed = c.optWhole("closed").value_or(0);
+    out.netSales = c.optWhole("net_sales").value_or(0);
+    out.taxTotal = c.optWhole("tax_total").value_or(0);
+    out.discountTotal = c.optWhole("discount_total").value_or(0);
+    out.tipTotal = c.optWhole("tip_total").value_or(0);
+  }
+  if (r.has("voids_post_send")) {
+    const View vps = r.child("voids_post_send");
+    out.voidsCount = vps.optWhole("count").value_or(0);
+    out.voidsAmount = vps.optWhole("amount").value_or(0);
+  }
+  if (r.has("fiscal")) {
+    const View f = r.child("fiscal");
+    out.fiscalClosed = f.optWhole("closed_checks").value_or(0);
+    out.fiscalConfirmed = f.optWhole("confirmed").value_or(0);
+    out.fiscalMissing = f.optWhole("missing").value_or(0);
+  }
+  if (in.has("terminal")) {
+    const View term = in.child("terminal");
+    out.terminalEntered = term.flag("entered");
+    out.terminalQr = figuresFrom(term, "qr");
+    out.terminalCard = figuresFrom(term, "card");
+  }
+  return out;
+}
+
 std::vector<TemplateLayer> layersArg(PrintTemplate kind, const Json& args, std::size_t index) {
   const Json& v = arg(args, index);
   if (!v.is_array()) throw InputError(argName(index) + " must be a list of layers {name, config}");
@@ -207,6 +294,7 @@ const Entry TEMPLATE_FUNCTIONS[] = {
        return toJson(buildReceiptSpec(receiptViewFrom(arg(a, 0)), tmpl ? &*tmpl : nullptr));
      }},
     {"defaultBlocks", [](const Json&) -> Json { return blocksJson(defaultBlocks()); }},
+    {"zReportSpec", [](const Json& a) -> Json { return toJson(zReportSpec(zReportInputFrom(arg(a, 0)))); }},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "kavrol/receipt_spec.hpp"
 #include "kavrol/template_json.hpp"
 #include "kavrol/utf8.hpp"
+#include "kavrol/z_report.hpp"
 
 namespace kavrol {
 namespace {
@@ -179,6 +180,87 @@ TEST(ReceiptSpec, EveryLanguage) {
     EXPECT_EQ(spec.lines[0].text, t("receiptColumns", l));
     EXPECT_EQ(spec.footer->back(), t("thankYou", l));
   }
+}
+
+}  // namespace
+}  // namespace kavrol
+
+namespace kavrol {
+namespace {
+
+ZReportInput closedDrawer() {
+  ZReportInput in;
+  in.brand = "Kavrol";
+  in.businessDay = "2025-09-15";
+  in.openedAt = "09:00";
+  in.closedBy = "Aziz";
+  in.printedAt = "23:10";
+  in.openingAmount = 50'000'000;
+  in.cashSales = 1'200'000'000;
+  in.paidOut = 10'000'000;
+  in.wages = 30'000'000;
+  in.wageCount = 2;
+  in.expectedAmount = 1'210'000'000;
+  in.countedAmount = 1'209'000'000;
+  in.variance = -1'000'000;
+  in.floatAmount = 50'000'000;
+  in.handedOver = 1'159'000'000;
+  in.handoverAccountName = "Seyf";
+  in.tenders = {{"cash", 1'200'000'000, 40}, {"gift", 5'000'000, 1}, {"crypto", 1'000, 1}};
+  in.refundCount = 1;
+  in.refundTotal = 2'000'000;
+  in.refundCard = 2'000'000;
+  in.checksClosed = 42;
+  in.netSales = 1'500'000'000;
+  in.fiscalClosed = 42;
+  in.fiscalConfirmed = 40;
+  in.fiscalMissing = 2;
+  in.terminalEntered = true;
+  in.terminalCard = {150'000'000, 149'000'000, -1'000'000};
+  in.terminalQr = {std::nullopt, 0, std::nullopt};
+  return in;
+}
+
+TEST(ZReport, SectionsAndFigures) {
+  const PrintSpec spec = zReportSpec(closedDrawer());
+  EXPECT_EQ(spec.kind, PrintTemplate::Report);
+  EXPECT_EQ(spec.big, "Kavrol");
+  ASSERT_TRUE(spec.header);
+  EXPECT_EQ((*spec.header)[0].value, "2025-09-15");
+  EXPECT_EQ((*spec.header)[2].value, "—") << "no closing time given";
+  EXPECT_EQ(spec.header->back().label, "Chop etildi");
+  EXPECT_EQ(lineWith(spec, "Kassadan chiqim")->right, "-100 000");
+  EXPECT_EQ(lineWith(spec, "Kunlik toʻlovlar (2)")->right, "-300 000");
+  EXPECT_EQ(lineWith(spec, "Kutilgan naqd")->bold, true);
+  EXPECT_EQ(lineWith(spec, "Farq")->right, "-10 000");
+  EXPECT_TRUE(lineWith(spec, "Topshirildi · Seyf"));
+  EXPECT_TRUE(lineWith(spec, "Naqd (40)"));
+  EXPECT_TRUE(lineWith(spec, "gift (1)")) << "the gift entry is not among the report's labels";
+  EXPECT_TRUE(lineWith(spec, "crypto (1)"));
+  EXPECT_EQ(lineWith(spec, "Karta")->indent, 2);
+  EXPECT_TRUE(lineWith(spec, "(yuqoridagidan ayirilgan)"));
+  EXPECT_EQ(lineWith(spec, "Yopilgan cheklar")->right, "42");
+  EXPECT_TRUE(lineWith(spec, "Fiskal: 40/42"));
+  EXPECT_EQ(lineWith(spec, "Fiskal raqamsiz: 2")->bold, true);
+  EXPECT_EQ(lineWith(spec, "Hisobot")->right, "0") << "a reported zero is a figure";
+  // A section is a dash row and a bold title.
+  const auto title = std::find_if(spec.lines.begin(), spec.lines.end(), [](const PrintSpecLine& l) { return l.text == "Savdo"; });
+  ASSERT_NE(title, spec.lines.begin());
+  EXPECT_TRUE((title - 1)->separator.value_or(false));
+  EXPECT_EQ(title->bold, true);
+  // The footer is empty: no dash row at the end.
+  EXPECT_NE(renderRows(spec, 32).back().text, std::u32string(32, U'-'));
+}
+
+TEST(ZReport, BlindCountPrintsNoExpectedCashAndNoDifference) {
+  ZReportInput in = closedDrawer();
+  in.expectedAmount.reset();
+  in.variance.reset();
+  in.terminalEntered = false;  // its own "Farq" lines are the terminal's
+  const PrintSpec spec = zReportSpec(in);
+  EXPECT_FALSE(lineWith(spec, "Kutilgan naqd"));
+  EXPECT_FALSE(lineWith(spec, "Farq"));
+  EXPECT_TRUE(lineWith(spec, "Sanaldi"));
 }
 
 }  // namespace

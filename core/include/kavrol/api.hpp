@@ -37,10 +37,10 @@ std::span<const Entry> permissionsFunctions();
 std::span<const Entry> clockFunctions();
 std::span<const Entry> idsFunctions();
 std::span<const Entry> eventsFunctions();
-std::span<const Entry> floorFunctions();
-std::span<const Entry> coursesFunctions();
 std::span<const Entry> ordersFunctions();
 std::span<const Entry> splitFunctions();
+std::span<const Entry> floorFunctions();
+std::span<const Entry> coursesFunctions();
 
 // Calls `name` with the JSON array `argsJson`. Always answers, never throws:
 // {"ok": result} or {"error": "text"} (a rule's fixed text, or a description

@@ -1,0 +1,34 @@
+import { describe, expect, it } from 'vitest';
+import { renderPlain } from '../src/core/print';
+import { buildReceiptSpec, checkTemplateConfig, defaultBlocks, type ReceiptView } from '../src/core/printTemplate';
+import { caseName, caseTable, expectCase, useCore } from './coreFixture';
+
+useCore();
+
+describe('document templates, shared table with the native tests', () => {
+  it.each(caseTable('print_template.json').map((c) => [caseName(c), c] as const))('%s', (_, c) => expectCase(c));
+});
+
+describe('typed wrappers', () => {
+  const view: ReceiptView = {
+    brand: 'Kavrol',
+    table: 'T3',
+    time: '12:30',
+    rows: [{ name: 'Osh', qty: 2, amount: 13_000_000 }],
+    sums: { subtotal: 13_000_000, payable: 13_000_000, tax_amount: 1_392_857 },
+    payment: { tender: 'card', received: 13_000_000 },
+    locale: 'en',
+  };
+
+  it('build a receipt that lays out on paper', () => {
+    const lines = renderPlain(buildReceiptSpec(view, null), 32);
+    expect(lines).toContain('  2 x 65 000             130 000');
+    expect(lines).toContain('Card                     130 000');
+    expect(lines.at(-1)).toBe('Thank you! Come again');
+  });
+
+  it('check a configuration and accept the standard blocks', () => {
+    expect(checkTemplateConfig('receipt', { copies: 9 })).toEqual({ ok: false, message: 'copies: 1..5 butun son' });
+    expect(checkTemplateConfig('receipt', { blocks: defaultBlocks() }).ok).toBe(true);
+  });
+});
