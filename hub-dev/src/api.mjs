@@ -1,0 +1,101 @@
+// The hub's API as the terminal calls it: linking, sign-in, snapshot, delta
+// and the event log.
+import { isPin, openSession, pinMatches, refreshSession, requireCaller, requireDevice, deviceOf, credential, PIN_ATTEMPTS, PIN_PAUSE_MS } from './auth.mjs';
+import { cancelEnrollment, enrollByCode, pollEnrollment, requestEnrollment } from './enrollment.mjs';
+import { HubError, invalid, unauthenticated } from './errors.mjs';
+import { checkClockOffset, pullEvents, pushEvents } from './events.mjs';
+import { route } from './http.mjs';
+import { delta, snapshot } from './reference.mjs';
+
+function bodyObject(body) {
+  if (!body || typeof body !== 'object' || Array.isArray(body)) throw invalid('JSON obyekt kerak');
+  return body;
+}
+
+// Sign-in by PIN: the hub checks every PIN against its own slow hashes, and
+// pauses a device after too many wrong PINs in a row.
+async function signInByPin(hub, ctx) {
+  const device = requireDevice(hub.state, ctx.req);
+  checkClockOffset(ctx.headers['x-clock-offset']);
+  const { pin } = bodyObject(ctx.body);
+  if (typeof pin !== 'string') throw invalid('pin kerak', { field: 'pin' });
+  const now = hub.now();
+  const failures = hub.state.pinFailures[device.id] ?? { count: 0, until: 0 };
+  if (failures.until > now) {
+    throw new HubError(429, 'RATE_LIMITED', 'notoʻgʻri PIN juda koʻp — biroz kuting', { retry_after_ms: failures.until - now });
+  }
+  const matches = isPin(pin) ? await Promise.all(hub.state.staff.map((e) => pinMatches(pin, e.pinSlow))) : [];
+  const employee = hub.state.staff.find((_, i) => matches[i]);
+  if (!employee) {
+    failures.count += 1;
+    if (failures.count >= PIN_ATTEMPTS) Object.assign(failures, { count: 0, until: now + PIN_PAUSE_MS });
+    hub.state.pinFailures[device.id] = failures;
+    hub.changed();
+    throw new HubError(401, 'PIN_INVALID', 'PIN notoʻgʻri');
+  }
+  delete hub.state.pinFailures[device.id];
+  const answer = openSession(hub.state, employee, device, now, hub.sessionTtlMs);
+  hub.changed();
+  return answer;
+}
+
+export function apiRoutes(hub) {
+  return [
+    route('POST', '/devices/enroll', (ctx) => {
+      const answer = enrollByCode(hub.state, ctx.body, hub.now());
+      hub.changed();
+      return answer;
+    }),
+    route('POST', '/devices/enroll-request', (ctx) => {
+      const ticket = requestEnrollment(hub.state, ctx.body, ctx.req.socket.remoteAddress, hub.now());
+      hub.changed();
+      return ticket;
+    }),
+    route('GET', '/devices/enroll-request/{id}', (ctx) => {
+      const answer = pollEnrollment(hub.state, ctx.params.id, ctx.query.get('poll_token'), hub.now());
+      hub.changed();
+      return answer;
+    }),
+    route('DELETE', '/devices/enroll-request/{id}', (ctx) => {
+      const answer = cancelEnrollment(hub.state, ctx.params.id, ctx.query.get('poll_token'));
+      hub.changed();
+      return answer;
+    }),
+    route('POST', '/auth/pin', (ctx) => signInByPin(hub, ctx)),
+    route('POST', '/auth/refresh', (ctx) => {
+      const c = credential(ctx.req);
+      if (!c || c.scheme !== 'device') throw unauthenticated('qurilma tokeni kerak');
+      const device = deviceOf(hub.state, c.value, 401);
+      const answer = refreshSession(hub.state, device, bodyObject(ctx.body).refresh_token, hub.now(), hub.sessionTtlMs);
+      hub.changed();
+      return answer;
+    }),
+    route('POST', '/auth/card', (ctx) => {
+      requireDevice(hub.state, ctx.req);
+      checkClockOffset(ctx.headers['x-clock-offset']);
+      const { digest } = bodyObject(ctx.body);
+      if (typeof digest !== 'string' || !/^[0-9a-fA-F]{64}$/.test(digest)) throw invalid('digest 64 ta oʻn oltilik belgi boʻlishi kerak');
+      throw new HubError(401, 'CARD_INVALID', 'karta tanilmadi'); // the demo restaurant has no staff cards
+    }),
+    route('GET', '/sync/snapshot', (ctx) => {
+      const device = requireDevice(hub.state, ctx.req);
+      const scope = ctx.query.get('scope');
+      if (scope !== 'pos') throw invalid('scope "pos" boʻlishi kerak', { field: 'scope' });
+      return snapshot(hub.state, hub.book, device, hub.now());
+    }),
+    route('GET', '/sync/delta', (ctx) => {
+      requireDevice(hub.state, ctx.req);
+      return delta(hub.state, ctx.query.get('since'), ctx.query.get('stream_id'), hub.now());
+    }),
+    route('GET', '/sync/events', (ctx) => {
+      requireDevice(hub.state, ctx.req);
+      return pullEvents(hub, ctx.query);
+    }),
+    route('POST', '/sync/events', (ctx) => {
+      const caller = requireCaller(hub.state, ctx.req, hub.now());
+      const answer = pushEvents(hub, caller, ctx.body, ctx.headers);
+      hub.changed();
+      return answer;
+    }),
+  ];
+}

@@ -1,0 +1,158 @@
+// Identities: device tokens, staff sessions and PIN hashes. Tokens are random,
+// kept only as SHA-256 digests and compared in constant time; PINs are kept
+// only as hashes and never logged.
+import { createHash, createHmac, randomBytes, randomUUID, scrypt, timingSafeEqual } from 'node:crypto';
+import { promisify } from 'node:util';
+import { HubError, invalid, unauthenticated } from './errors.mjs';
+
+const scryptAsync = promisify(scrypt);
+
+export const ACCESS_TTL_MS = 15 * 60_000;
+export const REFRESH_TTL_MS = 12 * 3600_000;
+export const PIN_ATTEMPTS = 10; // wrong PINs in a row per device before a pause
+export const PIN_PAUSE_MS = 60_000;
+
+export const newToken = (bytes = 32) => randomBytes(bytes).toString('base64url');
+export const newKey = () => randomBytes(32).toString('base64url');
+export const digest = (token) => createHash('sha256').update(String(token)).digest('hex');
+
+/** Constant-time comparison of two hex digests. */
+export function sameDigest(a, b) {
+  if (typeof a !== 'string' || typeof b !== 'string' || a.length !== b.length) return false;
+  return timingSafeEqual(Buffer.from(a, 'hex'), Buffer.from(b, 'hex'));
+}
+
+/** Finds the record whose `field` digest matches the token, in constant time per record. */
+export function findByToken(records, field, token) {
+  if (typeof token !== 'string' || token === '') return undefined;
+  const wanted = digest(token);
+  let found;
+  for (const r of records) if (sameDigest(r[field], wanted)) found = r;
+  return found;
+}
+
+/** The tenant's PIN hash, the same formula as the terminal: hex HMAC-SHA-256 under the base64url key. */
+export const pinHash = (pinKey, pin) =>
+  createHmac('sha256', Buffer.from(pinKey, 'base64url')).update(pin, 'utf8').digest('hex');
+
+/** A salted slow hash for the hub's own check of any PIN (also those never sent to devices). */
+export async function slowPinHash(pin, salt = randomBytes(16).toString('hex')) {
+  const hash = /** @type {Buffer} */ (await scryptAsync(pin, salt, 32)).toString('hex');
+  return { salt, hash };
+}
+
+export async function pinMatches(pin, stored) {
+  if (!stored) return false;
+  const { hash } = await slowPinHash(pin, stored.salt);
+  return sameDigest(hash, stored.hash);
+}
+
+export const isPin = (pin) => typeof pin === 'string' && /^[0-9]{4,8}$/.test(pin);
+
+/** Splits an authorization header into its scheme and credential. */
+export function credential(req) {
+  const header = req.headers.authorization;
+  if (typeof header !== 'string') return null;
+  const match = /^(\S+)\s+(\S+)$/.exec(header.trim());
+  return match ? { scheme: match[1].toLowerCase(), value: match[2] } : null;
+}
+
+export const revoked = (status = 403) => new HubError(status, 'DEVICE_REVOKED', 'qurilma bekor qilingan');
+
+/**
+ * The device behind a device token, or an error: missing or unknown token →
+ * UNAUTHENTICATED, revoked device → DEVICE_REVOKED.
+ */
+export function deviceOf(state, token, revokedStatus = 403) {
+  const device = findByToken(state.devices, 'tokenDigest', token);
+  if (!device) throw unauthenticated('qurilma tanilmadi');
+  if (device.revokedAt) throw revoked(revokedStatus);
+  return device;
+}
+
+/** The device of a request authenticated as "Device <token>". */
+export function requireDevice(state, req) {
+  const c = credential(req);
+  if (!c || c.scheme !== 'device') throw unauthenticated('qurilma tokeni kerak');
+  return deviceOf(state, c.value);
+}
+
+/** Who stands behind a request: a device alone, or a staff session with its device. */
+export function requireCaller(state, req, now) {
+  const c = credential(req);
+  if (c?.scheme === 'device') return { device: deviceOf(state, c.value), session: null };
+  if (c?.scheme !== 'bearer') throw unauthenticated();
+  const session = findByToken(state.sessions, 'accessDigest', c.value);
+  if (!session || session.ended || session.accessExpiresAt <= now) throw unauthenticated('seans muddati tugagan');
+  const device = state.devices.find((d) => d.id === session.deviceId);
+  if (!device) throw unauthenticated();
+  if (device.revokedAt) throw revoked();
+  return { device, session };
+}
+
+/** Opens a session for an employee on a device; answers the session answer body. */
+export function openSession(state, employee, device, now, ttl = ACCESS_TTL_MS) {
+  const accessToken = newToken();
+  const refreshToken = newToken();
+  state.sessions.push({
+    id: randomUUID(),
+    family: randomUUID(),
+    employeeId: employee.id,
+    deviceId: device.id,
+    accessDigest: digest(accessToken),
+    refreshDigest: digest(refreshToken),
+    accessExpiresAt: now + ttl,
+    refreshExpiresAt: now + REFRESH_TTL_MS,
+    ended: false,
+  });
+  return sessionAnswer(employee, accessToken, refreshToken, ttl);
+}
+
+function sessionAnswer(employee, accessToken, refreshToken, ttl) {
+  return {
+    access_token: accessToken,
+    refresh_token: refreshToken,
+    expires_in: Math.floor(ttl / 1000),
+    employee: { id: employee.id, full_name: employee.full_name, role: employee.role },
+    help_enabled: true,
+    help_default: true,
+    help_mode: 'inherit',
+  };
+}
+
+/**
+ * Exchanges a refresh token for the next session of the same family. A used
+ * refresh token presented again ends the whole family (REFRESH_REUSED).
+ */
+export function refreshSession(state, device, refreshToken, now, ttl = ACCESS_TTL_MS) {
+  if (typeof refreshToken !== 'string' || refreshToken === '') throw invalid('refresh_token kerak');
+  const session = findByToken(state.sessions, 'refreshDigest', refreshToken);
+  if (!session || session.deviceId !== device.id) throw new HubError(401, 'SESSION_REVOKED', 'seans topilmadi');
+  if (session.refreshed) {
+    for (const s of state.sessions) if (s.family === session.family) s.ended = true;
+    throw new HubError(401, 'REFRESH_REUSED', 'yangilash tokeni qayta ishlatildi');
+  }
+  if (session.ended || session.refreshExpiresAt <= now) throw new HubError(401, 'SESSION_REVOKED', 'seans tugagan');
+  const employee = state.staff.find((e) => e.id === session.employeeId);
+  if (!employee) throw new HubError(401, 'SESSION_REVOKED', 'xodim topilmadi');
+  session.refreshed = true;
+  session.ended = true;
+  const accessToken = newToken();
+  const nextRefresh = newToken();
+  state.sessions.push({
+    ...session,
+    id: randomUUID(),
+    accessDigest: digest(accessToken),
+    refreshDigest: digest(nextRefresh),
+    accessExpiresAt: now + ttl,
+    refreshExpiresAt: now + REFRESH_TTL_MS,
+    refreshed: false,
+    ended: false,
+  });
+  return sessionAnswer(employee, accessToken, nextRefresh, ttl);
+}
+
+/** Drops sessions whose refresh time has passed, so the list stays small. */
+export function pruneSessions(state, now) {
+  state.sessions = state.sessions.filter((s) => s.refreshExpiresAt > now);
+}

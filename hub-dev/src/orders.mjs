@@ -1,0 +1,203 @@
+// The hub's view of open orders: the accepted events replayed with the shared
+// rules (the same replay the terminal runs), the judge of new order events,
+// and the open orders in the snapshot's row shape.
+
+const ORDER_TYPES = new Set(['order', 'check', 'payment', 'table']);
+const TOTAL_FIELDS = ['subtotal', 'discount_total', 'net_sales', 'service_charge', 'tax_amount', 'grand_total', 'rounding_amount', 'payable', 'tip'];
+
+export const isOrderEvent = (e) => ORDER_TYPES.has(e.aggregate_type);
+
+const reject = (code, message, details) => ({ code, message, ...(details ? { details } : {}) });
+
+export class OrderBook {
+  /** @param {{call: (name: string, args: unknown[]) => any}} core */
+  constructor(core) {
+    this.core = core;
+    this.reset();
+  }
+
+  reset() {
+    /** @type {Record<string, any>} open orders by id (closed and cancelled ones leave the map) */
+    this.orders = {};
+    this.known = new Set(); // every order id ever created
+    this.checkOrder = new Map();
+    this.lineOrder = new Map();
+    this.paymentOrder = new Map();
+  }
+
+  /** Rebuilds everything from the stored events (after a start or a restore). */
+  rebuild(events) {
+    this.reset();
+    for (const e of events) this.index(e, e.order_id);
+    this.orders = this.core.call('replayOrders', [events.filter(isOrderEvent)]);
+  }
+
+  /** The order an event belongs to, from its aggregate or the ids it names. */
+  orderIdOf(e) {
+    const p = e.payload ?? {};
+    switch (e.aggregate_type) {
+      case 'order':
+        return e.aggregate_id;
+      case 'check':
+        return this.checkOrder.get(e.aggregate_id) ?? this.checkOrder.get(p.check_id) ?? this.lineOrder.get(p.line_ids?.[0]) ?? null;
+      case 'payment':
+        return this.paymentOrder.get(e.aggregate_id) ?? this.checkOrder.get(p.check_id) ?? null;
+      case 'table':
+        return typeof p.order_id === 'string' ? p.order_id : null;
+      default:
+        return null;
+    }
+  }
+
+  index(e, orderId) {
+    if (!orderId) return;
+    const p = e.payload ?? {};
+    if (e.type === 'order.created') {
+      this.known.add(orderId);
+      if (typeof p.check_id === 'string') this.checkOrder.set(p.check_id, orderId);
+    }
+    if (e.type === 'check.created') this.checkOrder.set(e.aggregate_id, orderId);
+    if (e.type === 'order.line_added' || e.type === 'order.custom_line_added') this.lineOrder.set(p.line_id, orderId);
+    if (e.type === 'order.line_moved' || e.type === 'order.lines_moved') {
+      for (const id of p.line_ids ?? [p.line_id]) if (typeof id === 'string') this.lineOrder.set(id, p.to_order_id);
+    }
+    if (e.type === 'payment.captured') this.paymentOrder.set(e.aggregate_id, orderId);
+  }
+
+  /** Applies one accepted event to the open orders. */
+  apply(e, orderId) {
+    this.index(e, orderId);
+    if (isOrderEvent(e)) this.orders = this.core.call('replayOrders', [[e], this.orders]);
+  }
+
+  /**
+   * Judges an order event before it is stored: null when it is accepted,
+   * otherwise the rejection {code, message, details}.
+   */
+  judge(e, orderId) {
+    const p = e.payload ?? {};
+    if (e.type === 'order.created') {
+      if (this.known.has(e.aggregate_id)) return reject('BUSINESS_RULE', 'buyurtma allaqachon mavjud');
+      if (typeof p.check_id !== 'string' || this.checkOrder.has(p.check_id)) return reject('CHECK_EXISTS', 'hisob allaqachon mavjud');
+      return null;
+    }
+    if (!orderId || !this.known.has(orderId)) return reject('NOT_FOUND', 'buyurtma topilmadi');
+    const order = this.orders[orderId];
+    if (!order) return reject('INVALID_TRANSITION', 'buyurtma yopilgan');
+    if ((e.type === 'order.line_added' || e.type === 'order.custom_line_added') && this.lineOrder.has(p.line_id)) {
+      return reject('LINE_EXISTS', 'bu qator allaqachon mavjud');
+    }
+    if (e.type === 'check.created' && this.checkOrder.has(e.aggregate_id)) return reject('CHECK_EXISTS', 'hisob allaqachon mavjud');
+    if (e.type === 'payment.captured') {
+      const check = order.checks.find((c) => c.checkId === p.check_id);
+      if (!check || check.status !== 'locked') return reject('INVALID_TRANSITION', 'toʻlov faqat qulflangan hisobga qabul qilinadi');
+    }
+    if (e.type === 'check.closed') return this.judgeTotals(order, e);
+    return null;
+  }
+
+  // The hub recomputes the closing figures with the shared calculation and
+  // refuses a closing whose figures differ.
+  judgeTotals(order, e) {
+    const sent = e.payload?.totals;
+    if (!sent || typeof sent !== 'object') return reject('VALIDATION_ERROR', 'totals kerak');
+    const check = order.checks.find((c) => c.checkId === e.aggregate_id);
+    if (!check) return reject('NOT_FOUND', 'hisob topilmadi');
+    const tenders = [...new Set((check.payments ?? []).map((p) => p.tender))];
+    // The cash rounding depends on the tender; a mixed or unpaid check is
+    // compared on the figures every tender shares.
+    const tender = tenders.length === 1 ? tenders[0] : 'card';
+    const fields = tenders.length === 1 ? TOTAL_FIELDS : TOTAL_FIELDS.slice(0, 6);
+    const own = this.core.call('checkTotalsOf', [this.core.call('paymentTotals', [order, tender, check.checkId])]);
+    const differ = fields.filter((f) => own[f] !== sent[f]);
+    if (differ.length === 0) return null;
+    return reject('BUSINESS_RULE', 'hisob summalari serverdagi hisobdan farq qiladi', {
+      fields: differ,
+      expected: Object.fromEntries(differ.map((f) => [f, own[f]])),
+    });
+  }
+
+  /** The open orders in the snapshot's row shape. */
+  openOrderRows(now) {
+    const rows = { orders: [], checks: [], payments: [], courses: [], lines: [], tables: [], servers: [], discounts: [], prebills: [] };
+    for (const o of Object.values(this.orders)) addOrderRows(rows, o, now);
+    return rows;
+  }
+}
+
+const iso = (ms) => (Number.isFinite(ms) ? new Date(ms).toISOString() : null);
+
+function discountRow(checkId, lineId, d) {
+  return d.type === 'percent'
+    ? { check_id: checkId, line_id: lineId, type: 'percent', value: d.valueBp }
+    : { check_id: checkId, line_id: lineId, type: d.type, value: d.value };
+}
+
+function addOrderRows(rows, o, now) {
+  const takeaway = o.takeaway !== undefined && o.takeaway !== null;
+  rows.orders.push({
+    id: o.orderId,
+    table_id: o.tableIds[0] ?? null,
+    guest_count: o.guestCount,
+    server_id: o.servers[0] ?? null,
+    status: 'open',
+    opened_at: iso(o.openedAt) ?? iso(now),
+    order_number: o.orderNumber ?? null,
+    note: o.note ?? (takeaway && typeof o.takeaway?.label === 'string' ? o.takeaway.label : null),
+    channel: takeaway ? 'takeaway' : null,
+    guest_id: o.guestId ?? null,
+    ...(o.calc ? { calc_settings: o.calc } : {}),
+  });
+  o.checks.forEach((c, index) => {
+    rows.checks.push({
+      id: c.checkId,
+      order_id: o.orderId,
+      seq: index + 1,
+      status: c.status === 'paid' ? 'closed' : c.status,
+      rounding_amount: (c.payments ?? []).reduce((sum, p) => sum + (p.rounding ?? 0), 0),
+      ...(c.splitPlan ? { split_plan: c.splitPlan } : {}),
+    });
+    if (c.prebill) rows.prebills.push(c.checkId);
+    for (const p of c.payments ?? []) {
+      rows.payments.push({ id: p.id, check_id: c.checkId, tender_type: p.tender, amount: p.amount, status: 'captured', split_part: p.splitPart ?? null });
+    }
+    const d = o.discounts?.[c.checkId];
+    if (d) rows.discounts.push(discountRow(c.checkId, null, d));
+  });
+  for (const [courseNo, c] of Object.entries(o.courses ?? {})) {
+    rows.courses.push({ order_id: o.orderId, course_no: Number(courseNo), status: c.status, gap_min: c.gapMin ?? null, fire_at: iso(c.fireAt), fired_at: iso(c.firedAt) });
+  }
+  for (const l of o.lines) {
+    rows.lines.push({
+      id: l.lineId,
+      order_id: o.orderId,
+      check_id: l.checkId ?? null,
+      menu_item_id: l.custom ? null : l.menuItemId,
+      name_snapshot: l.name,
+      qty: l.qty,
+      unit_price: l.unitPrice,
+      modifiers: (l.modifiers ?? []).map((m) => ({ modifier_id: m.modifierId, group_id: m.groupId, name: m.name, price: m.price })),
+      course_no: l.courseNo ?? null,
+      prep_station_id: l.prepStationId ?? null,
+      tax_rate_bp: l.taxRateBp ?? 0,
+      note: l.note ?? null,
+      is_takeaway: Boolean(l.takeaway),
+      fire_status: l.fireStatus ?? (l.status === 'new' ? 'pending' : 'fired'),
+      is_custom: Boolean(l.custom),
+      custom_ref: l.customRef ?? null,
+      void_status: l.status === 'voided' ? (l.voidStage ?? 'pre_send') : null,
+    });
+    if (l.discount) rows.discounts.push(discountRow(l.checkId ?? null, l.lineId, l.discount));
+  }
+  o.tableIds.forEach((id, index) => rows.tables.push({ order_id: o.orderId, table_id: id, is_primary: index === 0, left_at: null }));
+  o.servers.forEach((id, index) => {
+    rows.servers.push({
+      order_id: o.orderId,
+      employee_id: id,
+      is_primary: index === 0,
+      removed_at: null,
+      role: o.serverRoles?.[id] ?? 'server',
+      share_bp: o.serverShares?.[id] ?? null,
+    });
+  });
+}
