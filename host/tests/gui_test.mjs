@@ -227,6 +227,43 @@ async function main() {
       check(size.ok === 0, 'the program still answers after refusals', size);
       check('ok' in logged && logged.ok === null, 'app_log answers null', logged);
 
+      // With credentials the page boots from the encrypted store alone: menu,
+      // hall, and the open orders rebuilt from the queued events.
+      const order = (id, type, payload) => ({
+        id, type, aggregate_type: 'order', aggregate_id: 'o-gui', occurred_at: '2026-12-13T09:00:00.000Z', payload, idempotency_key: id,
+      });
+      const stored = await executeAsync(BRIDGE_SCRIPT, [
+        ['db_save_menu', { menu: {
+          categories: [{ id: 'k1', name: { uz: 'Taomlar' }, sortOrder: 1 }],
+          items: [{ id: 'osh', categoryId: 'k1', name: { uz: 'Osh' }, price: 4500000 }],
+          modifierGroups: [],
+        } }],
+        ['db_save_floor', {
+          areas: [{ id: 'a2', name: { uz: 'Terrasa' }, sortOrder: 2 }, { id: 'a1', name: { uz: 'Zal' }, sortOrder: 1 }],
+          tables: [{ id: 't1', label: '1', areaId: 'a1', joinable: true }],
+        }],
+        ['db_enqueue_events', { events: [order('e-gui-1', 'order.created', { check_id: 'c-gui', guest_count: 2, server_id: 'w1', table_ids: ['t1'] })] }],
+      ]);
+      check(stored.every((r) => 'ok' in r), 'menu, hall and an order event stored', stored);
+      const bootDetail = (queued) =>
+        pollUntil(`a boot with ${queued} queued events`, async () => {
+          const d = await execute("const m = performance.getEntriesByName('kavrol:boot')[0]; return m ? m.detail : null");
+          return d && d.queued === queued ? d : null;
+        }).catch((e) => ({ error: String(e) }));
+      await webdriver(base, 'POST', `${s}/url`, { url: 'kavrol://pos/' });
+      const booted = await bootDetail(1);
+      check(booted.items === 1 && booted.cold === false && booted.orders?.includes('o-gui'),
+        'the page booted from the store with the queued order', booted);
+      const version = await execute('return window.__kavrolPlatform.appVersion');
+      check(version === '0.3.15', "the page reads the host's version", version);
+      // A reload right after a tap: the event still in the batch window is written on the way out.
+      await execute(
+        'window.__kavrolQueue.push(arguments[0]); setTimeout(() => location.reload(), 0); return true',
+        [order('e-gui-2', 'order.note_changed', { note: 'tezroq' })],
+      );
+      const reloaded = await bootDetail(2);
+      check(reloaded.queued === 2, 'a reload keeps the event pushed just before it', reloaded);
+
       const shot = await webdriver(base, 'GET', `${s}/screenshot`);
       const png = Buffer.from(shot, 'base64');
       mkdirSync(OUT, { recursive: true });

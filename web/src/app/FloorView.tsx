@@ -1,5 +1,6 @@
 // The hall as a simple list of tables per area, until the full floor screen
 // arrives: area tabs, then one tile per table with its state.
+import type { TableView } from '../core/floor';
 import type { Texts } from '../i18n/texts';
 import type { AreaRow, TableRow } from '../store/store';
 
@@ -8,7 +9,7 @@ export interface FloorViewProps {
   areas: readonly AreaRow[];
   tables: readonly TableRow[];
   areaId: string | null;
-  occupied: ReadonlySet<string>;
+  states: Readonly<Record<string, TableView>>;
   onArea: (id: string) => void;
 }
 
@@ -24,15 +25,16 @@ export function AreaTabs({ texts, areas, areaId, onArea }: Pick<FloorViewProps, 
   );
 }
 
-export function FloorView({ texts, tables, areaId, occupied }: FloorViewProps) {
+export function FloorView({ texts, tables, areaId, states }: FloorViewProps) {
   return (
     <ul class="tables" data-testid="tables">
       {tables
         .filter((tb) => tb.areaId === areaId)
         .map((tb) => {
-          const busy = occupied.has(tb.id);
+          const state = states[tb.id]?.state ?? 'free';
+          const busy = state !== 'free';
           return (
-            <li key={tb.id} class={busy ? 'table occupied' : 'table free'}>
+            <li key={tb.id} class={`table ${state}`} data-state={state}>
               <span class="table-label">{tb.label}</span>
               <span class="table-state">
                 {texts.t(busy ? 'occupied' : 'free')}

@@ -3,6 +3,7 @@
 import { useEffect } from 'preact/hooks';
 import type { Texts } from '../i18n/texts';
 import type { BackLayers } from '../shell/backLayers';
+import type { MoreEntry } from '../shell/moreEntries';
 import { SCREEN_SCALES, type Locale, type Preferences, type Theme } from '../shell/preferences';
 
 const LANGUAGES: readonly [Locale, string][] = [
@@ -20,11 +21,13 @@ export interface MoreDialogProps {
   texts: Texts;
   prefs: Preferences;
   layers: BackLayers;
+  entries: readonly MoreEntry[];
+  onEntry: (entry: MoreEntry) => void;
   onPrefs: (change: Partial<Preferences>) => void;
   onClose: () => void;
 }
 
-export function MoreDialog({ texts, prefs, layers, onPrefs, onClose }: MoreDialogProps) {
+export function MoreDialog({ texts, prefs, layers, entries, onEntry, onPrefs, onClose }: MoreDialogProps) {
   // One back layer while open: the system back closes the dialog.
   useEffect(() => {
     const layer = { close: () => (onClose(), true) };
@@ -42,11 +45,15 @@ export function MoreDialog({ texts, prefs, layers, onPrefs, onClose }: MoreDialo
     <div class="dialog-backdrop" onClick={onClose}>
       <div class="dialog" role="dialog" aria-label={texts.t('more')} onClick={(e) => e.stopPropagation()}>
         <ul class="more-entries">
-          <li>
-            <button type="button" onClick={() => onPrefs({ readyAlerts: !prefs.readyAlerts })}>
-              {texts.t(prefs.readyAlerts ? 'readyAlertsOn' : 'readyAlertsOff')}
-            </button>
-          </li>
+          {entries.map((e) => (
+            <li key={e.key}>
+              <button type="button" disabled={e.disabledReason !== undefined} onClick={() => onEntry(e)}>
+                {texts.t(e.key)}
+                {e.count !== undefined ? ` (${e.count})` : ''}
+              </button>
+              {e.disabledReason && <small class="entry-reason">{texts.t(e.disabledReason)}</small>}
+            </li>
+          ))}
         </ul>
         <section>
           <h2>{texts.t('language')}</h2>

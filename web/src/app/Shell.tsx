@@ -1,11 +1,15 @@
 // The terminal shell: who is signed in, which screen shows, the hall and the
 // device's look. Screens are drawn inside it and get only what they need.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { floorView } from '../core/floor';
+import type { OrderMap } from '../core/orders';
 import { textsFor } from '../i18n/texts';
 import type { BackLayers } from '../shell/backLayers';
 import type { Connection } from '../shell/connection';
 import type { FormFactor } from '../shell/formFactor';
-import { IDLE_CHECK_MS, IDLE_INPUT_EVENTS, idleLockDue } from '../shell/idleLock';
+import { IDLE_INPUT_EVENTS, idleLockDue } from '../shell/idleLock';
+import { type EntryPort, type MoreEntry, moreEntries } from '../shell/moreEntries';
+import { startPeriodicWork } from '../shell/periodicWork';
 import {
   PREF_LOCALE,
   PREF_READY_ALERTS,
@@ -18,6 +22,7 @@ import {
 } from '../shell/preferences';
 import { applyScreenScale } from '../shell/screenScale';
 import { chooseScreen, type Route } from '../shell/screens';
+import { holdWakeLock, wakeLockWanted } from '../shell/wakeLock';
 import type { AreaRow, TableRow } from '../store/store';
 import { ConnectionStrip } from './ConnectionMark';
 import { AreaTabs, FloorView } from './FloorView';
@@ -28,6 +33,7 @@ import { TopBar } from './TopBar';
 export interface ShellProps {
   areas: readonly AreaRow[];
   tables: readonly TableRow[];
+  orders: OrderMap;
   terminalName: string;
   verify: (pin: string) => string | null;
   nameOf: (employeeId: string) => string;
@@ -39,6 +45,9 @@ export interface ShellProps {
   // Minutes of the idle lock; absent means no idle lock.
   idleLockMinutes?: number;
 }
+
+// Screens of later work plug in with their ports; the development start has none.
+const NO_PORTS: ReadonlySet<EntryPort> = new Set();
 
 const hhmm = (d: Date) => `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
 
@@ -58,32 +67,42 @@ export function Shell(props: ShellProps) {
   useEffect(() => applyLook(document.documentElement, prefs), [prefs.locale, prefs.theme, prefs.look]);
   useEffect(() => applyScreenScale(document.documentElement, prefs.screenScale), [prefs.screenScale]);
 
-  // Clock and elapsed times refresh once a minute.
+  // Input only records its time; the idle-lock job decides.
   useEffect(() => {
-    const timer = setInterval(() => setNow(new Date()), 60_000);
-    return () => clearInterval(timer);
-  }, []);
-
-  // Idle lock: input only records its time; a check every 5 s decides.
-  useEffect(() => {
-    if (!lockable) return;
     const seen = () => (lastInputAt.current = Date.now());
     for (const type of IDLE_INPUT_EVENTS) window.addEventListener(type, seen, { capture: true, passive: true });
-    const timer = setInterval(() => {
-      const due = idleLockDue({
-        minutes: props.idleLockMinutes ?? 0,
-        lastInputAt: lastInputAt.current,
-        now: Date.now(),
-        signedIn: employeeIdRef.current !== null,
-        route: routeRef.current,
-      });
-      if (due) signOut();
-    }, IDLE_CHECK_MS);
     return () => {
-      clearInterval(timer);
       for (const type of IDLE_INPUT_EVENTS) window.removeEventListener(type, seen, { capture: true });
     };
-  }, [lockable, props.idleLockMinutes]);
+  }, []);
+
+  useEffect(
+    () =>
+      startPeriodicWork(
+        {
+          clock: () => setNow(new Date()),
+          idleLock: () => {
+            const due = idleLockDue({
+              minutes: props.idleLockMinutes ?? 0,
+              lastInputAt: lastInputAt.current,
+              now: Date.now(),
+              signedIn: employeeIdRef.current !== null,
+              route: routeRef.current,
+            });
+            if (due) signOut();
+          },
+        },
+        () => ({
+          signedIn: employeeIdRef.current !== null,
+          mayCreateOrders: false,
+          approvalWaiting: false,
+          idleLockActive: lockable,
+          hasRelayPort: false,
+          hasInboxPort: false,
+        }),
+      ),
+    [lockable, props.idleLockMinutes],
+  );
 
   // Timers read the current state through references, never a captured copy.
   const employeeIdRef = useRef(employeeId);
@@ -97,6 +116,16 @@ export function Shell(props: ShellProps) {
     setRoute('pin');
   }
 
+  // Choosing an entry closes the dialog first.
+  function chooseEntry(entry: MoreEntry) {
+    setMoreOpen(false);
+    const a = entry.action;
+    if (a.kind === 'readyAlerts') changePrefs({ readyAlerts: !prefs.readyAlerts });
+    else if (a.kind === 'signOut') signOut();
+    else if (a.kind === 'route') setRoute(a.route);
+    else if (a.kind === 'admin') window.open(a.url, '_blank', 'noopener');
+  }
+
   function changePrefs(change: Partial<Preferences>) {
     const next = { ...prefs, ...change };
     setPrefs(next);
@@ -108,6 +137,10 @@ export function Shell(props: ShellProps) {
   }
 
   const screen = chooseScreen({ route, signedIn: employeeId !== null, activeOrder: false, form: props.form, available: () => false });
+
+  // A phone keeps its screen on while it shows an active order.
+  const keepAwake = wakeLockWanted(props.form, screen.kind, false);
+  useEffect(() => (keepAwake ? holdWakeLock(navigator.wakeLock) : undefined), [keepAwake]);
 
   if (screen.kind === 'signIn') {
     return (
@@ -123,7 +156,7 @@ export function Shell(props: ShellProps) {
     );
   }
 
-  const occupied = new Set<string>();
+  const states = floorView(tables as TableRow[], props.orders, now.getTime());
   const floorActions = (
     <>
       <button type="button" onClick={() => setMoreOpen(true)}>
@@ -148,9 +181,27 @@ export function Shell(props: ShellProps) {
         floorActions={floorActions}
       />
       <ConnectionStrip connection={connection} texts={texts} />
-      <FloorView texts={texts} areas={areas} tables={tables} areaId={areaId} occupied={occupied} onArea={setAreaId} />
+      <FloorView texts={texts} areas={areas} tables={tables} areaId={areaId} states={states} onArea={setAreaId} />
       {moreOpen && (
-        <MoreDialog texts={texts} prefs={prefs} layers={layers} onPrefs={changePrefs} onClose={() => setMoreOpen(false)} />
+        <MoreDialog
+          texts={texts}
+          prefs={prefs}
+          layers={layers}
+          entries={moreEntries({
+            form: props.form,
+            ports: NO_PORTS,
+            allowed: () => true,
+            online: connection === 'online',
+            readyAlerts: prefs.readyAlerts,
+            trainingOn: false,
+            staffMealQueue: 0,
+            adminUrl: null,
+            lockable,
+          })}
+          onEntry={chooseEntry}
+          onPrefs={changePrefs}
+          onClose={() => setMoreOpen(false)}
+        />
       )}
     </div>
   );

@@ -112,7 +112,6 @@ export interface FloorOrder {
   orderId: string;
   tableIds: string[];
   openedAt: number;
-  [other: string]: unknown;
 }
 
 type OrdersById = Readonly<Record<string, FloorOrder>>;
