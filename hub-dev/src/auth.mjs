@@ -83,10 +83,10 @@ export function requireCaller(state, req, now) {
   if (c?.scheme === 'device') return { device: deviceOf(state, c.value), session: null };
   if (c?.scheme !== 'bearer') throw unauthenticated();
   const session = findByToken(state.sessions, 'accessDigest', c.value);
-  if (!session || session.ended || session.accessExpiresAt <= now) throw unauthenticated('seans muddati tugagan');
-  const device = state.devices.find((d) => d.id === session.deviceId);
+  const device = session && state.devices.find((d) => d.id === session.deviceId);
   if (!device) throw unauthenticated();
-  if (device.revokedAt) throw revoked();
+  if (device.revokedAt) throw revoked(); // told before the ended session, so the device knows why
+  if (session.ended || session.accessExpiresAt <= now) throw unauthenticated('seans muddati tugagan');
   return { device, session };
 }
 

@@ -5,6 +5,8 @@ import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const DEFAULT_DIR = resolve(import.meta.dirname, '../../build/wasm/core/wasm');
+const HOW_TO_BUILD =
+  'the core WebAssembly module is missing or out of date: build it (cmake --build --preset wasm --target kavrol_core_wasm) or set KAVROL_WASM_DIR';
 
 export class CoreError extends Error {
   constructor(message) {
@@ -19,10 +21,14 @@ export class CoreError extends Error {
  * @param {string} [dir]
  * @returns {Promise<{call: (name: string, args: unknown[]) => any, version: string}>}
  */
-export async function loadCore(dir = process.env.KAVROL_WASM_DIR || DEFAULT_DIR) {
-  const { default: create } = await import(pathToFileURL(resolve(dir, 'kavrol-core.mjs')).href);
-  const wasmBinary = await readFile(resolve(dir, 'kavrol-core.wasm'));
-  const m = await create({ wasmBinary });
+export async function loadCore(dir = process.env.KAVROL_WASM_DIR || DEFAULT_DIR, needed = []) {
+  let m;
+  try {
+    const { default: create } = await import(pathToFileURL(resolve(dir, 'kavrol-core.mjs')).href);
+    m = await create({ wasmBinary: await readFile(resolve(dir, 'kavrol-core.wasm')) });
+  } catch (error) {
+    throw new CoreError(`${HOW_TO_BUILD} (${dir}: ${error.message})`);
+  }
 
   const withText = (text, use) => {
     const size = m.lengthBytesUTF8(text) + 1;
@@ -40,5 +46,17 @@ export async function loadCore(dir = process.env.KAVROL_WASM_DIR || DEFAULT_DIR)
     if ('error' in answer) throw new CoreError(answer.error);
     return answer.ok;
   };
+  // An old build lacks newer rules: say so at start, not at the first request.
+  const missing = needed.filter((name) => /^unknown function/.test(String(probe(call, name))));
+  if (missing.length) throw new CoreError(`${HOW_TO_BUILD}: ${dir} has no ${missing.join(', ')}`);
   return { call, version: m.UTF8ToString(m._kavrol_version()) };
+}
+
+function probe(call, name) {
+  try {
+    call(name, []);
+    return '';
+  } catch (error) {
+    return error.message;
+  }
 }

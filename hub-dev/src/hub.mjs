@@ -13,13 +13,16 @@ import { OrderBook } from './orders.mjs';
 import { Realtime } from './realtime.mjs';
 import { freshState, readState, stateWriter } from './state.mjs';
 
+// The shared rules the hub calls.
+const CORE_RULES = ['uuidFromName', 'calcFromSettings', 'setTenantCalc', 'takeawayBpFrom', 'setTakeawayServiceBp', 'replayOrders', 'paymentTotals', 'checkTotalsOf'];
+
 /**
  * @param {{wasmDir?: string, stateFile?: string, adminToken?: string, now?: () => number,
  *   sessionTtlMs?: number, pageDir?: string, log?: (line: string) => void}} [options]
  */
 export async function createHub(options = {}) {
   const log = options.log ?? ((line) => console.log(line));
-  const core = await loadCore(options.wasmDir);
+  const core = await loadCore(options.wasmDir, CORE_RULES);
   const demo = await loadDemo((name) => core.call('uuidFromName', [name]));
   const state = (options.stateFile && (await readState(options.stateFile))) || (await freshState(demo));
   const settings = state.sections.tenant?.settings ?? {};

@@ -29,7 +29,8 @@ export class OrderBook {
   rebuild(events) {
     this.reset();
     for (const e of events) this.index(e, e.order_id);
-    this.orders = this.core.call('replayOrders', [events.filter(isOrderEvent)]);
+    const orderEvents = events.filter(isOrderEvent);
+    if (orderEvents.length) this.orders = this.core.call('replayOrders', [orderEvents]);
   }
 
   /** The order an event belongs to, from its aggregate or the ids it names. */
