@@ -52,14 +52,16 @@ export function readJson(req) {
     req.on('data', (chunk) => {
       size += chunk.length;
       if (size > BODY_MAX) {
+        // answered at once; the rest of the body is read and dropped
+        chunks.length = 0;
         reject(new HubError(413, 'VALIDATION_ERROR', 'soʻrov tanasi juda katta'));
-        req.destroy();
         return;
       }
       chunks.push(chunk);
     });
     req.on('error', reject);
     req.on('end', () => {
+      if (size > BODY_MAX) return;
       const text = Buffer.concat(chunks).toString('utf8');
       if (text.trim() === '') return resolve(null);
       try {

@@ -1,0 +1,89 @@
+import assert from 'node:assert/strict';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { classify } from '../src/http.mjs';
+import { pageFile } from '../src/static.mjs';
+import { newOrder, startHub } from '../testkit/hub.mjs';
+
+describe('paths and answers', () => {
+  let t;
+  before(async () => (t = await startHub()));
+  after(() => t.close());
+
+  it('serves the page at / and its files, and nothing outside its folder', async () => {
+    const page = await t.request('GET', '/');
+    assert.equal(page.status, 200);
+    assert.match(page.headers.get('content-type'), /text\/html/);
+    assert.match(page.text, /Kavrol POS/);
+    assert.equal((await t.request('GET', '/assets/app.js')).status, 200);
+    assert.equal((await t.request('GET', '/missing.js')).status, 404);
+    assert.equal(pageFile('/../package.json', '/srv/page'), null);
+    assert.equal(pageFile('/%2e%2e/package.json', '/srv/page'), null);
+    assert.equal(pageFile('/%zz', '/srv/page'), null);
+    assert.equal(pageFile('/a/', '/srv/page'), '/srv/page/a/index.html');
+  });
+
+  it('answers the same API at the bare paths and under /api', async () => {
+    assert.deepEqual(classify('/api/sync/events'), { area: 'api', path: '/sync/events' });
+    assert.deepEqual(classify('/sync/events'), { area: 'maybe-api', path: '/sync/events' });
+    assert.deepEqual(classify('/api/__admin/state'), { area: 'admin', path: '/__admin/state' });
+    assert.deepEqual(classify('/apiary'), { area: 'maybe-api', path: '/apiary' });
+    const device = await t.enroll();
+    for (const prefix of ['', '/api']) {
+      const res = await t.request('GET', `${prefix}/sync/delta?since=1`, { auth: t.deviceAuth(device) });
+      assert.equal(res.status, 200);
+    }
+  });
+
+  for (const [name, method, path, status, code] of [
+    ['an unknown API path', 'GET', '/api/nowhere', 404, 'NOT_FOUND'],
+    ['a wrong method', 'GET', '/api/devices/enroll', 405, 'METHOD_NOT_ALLOWED'],
+    ['a broken path parameter', 'GET', '/devices/enroll-request/%zz?poll_token=x', 400, 'VALIDATION_ERROR'],
+  ]) {
+    it(`answers ${name} with the error body`, async () => {
+      const res = await t.request(method, path);
+      assert.equal(res.status, status);
+      assert.equal(res.body.error.code, code);
+      assert.equal(typeof res.body.error.message, 'string');
+    });
+  }
+
+  it('never crashes on malformed bodies', async () => {
+    for (const body of ['{', '[1,2', 'null', '"text"', '42']) {
+      const res = await t.request('POST', '/devices/enroll', { body, raw: true });
+      assert.equal(res.status, 400, body);
+      assert.equal(res.body.error.code, 'VALIDATION_ERROR');
+    }
+    const big = await t.request('POST', '/devices/enroll', { body: `"${'x'.repeat(3 * 1024 * 1024)}"`, raw: true });
+    assert.equal(big.status, 413);
+    assert.equal(big.body.error.code, 'VALIDATION_ERROR');
+    assert.equal((await t.request('GET', '/')).status, 200);
+  });
+});
+
+describe('state kept in a file', () => {
+  it('survives a restart of the hub: devices, sessions and events', async () => {
+    const stateFile = join(mkdtempSync(join(tmpdir(), 'hub-state-')), 'hub.json');
+    const first = await startHub({ stateFile });
+    const device = await first.enroll();
+    const session = await first.signIn(device);
+    const order = newOrder();
+    await first.push(device, session, order.events);
+    const stream = first.hub.state.streamId;
+    await first.close();
+
+    const second = await startHub({ stateFile });
+    try {
+      const pulled = await second.request('GET', `/sync/events?since_seq=0&stream_id=${stream}`, { auth: second.deviceAuth(device) });
+      assert.deepEqual(pulled.body.events.map((e) => e.id), order.events.map((e) => e.id));
+      assert.ok(order.orderId in second.hub.book.orders);
+      const again = await second.push(device, session, order.events);
+      assert.equal(again.status, 200);
+      assert.equal(second.hub.state.events.length, 2);
+    } finally {
+      await second.close();
+    }
+  });
+});
