@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { after, before, describe, it } from 'node:test';
 import { BATCH_MAX } from '../src/events.mjs';
-import { START, STAFF, event, newOrder, startHub } from '../testkit/hub.mjs';
+import { START, STAFF, event, linkedHub, newOrder, startHub } from '../testkit/hub.mjs';
 
 // A check closed by cash: lock, capture the payable, close with the totals.
 function closing(t, order, totals, tender = 'cash') {
@@ -17,11 +17,7 @@ describe('event push', () => {
   let t;
   let device;
   let session;
-  before(async () => {
-    t = await startHub();
-    device = await t.enroll();
-    session = await t.signIn(device);
-  });
+  before(async () => ({ t, device, session } = await linkedHub()));
   after(() => t.close());
 
   it('accepts a batch, answers the hub time and sequence, and stores it once when sent again', async () => {

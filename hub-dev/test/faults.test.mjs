@@ -1,16 +1,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { STAFF, newOrder, startHub, until } from '../testkit/hub.mjs';
+import { STAFF, linkedHub, newOrder, until } from '../testkit/hub.mjs';
 
 describe('fault switches', () => {
   let t;
   let device;
   let session;
-  before(async () => {
-    t = await startHub();
-    device = await t.enroll();
-    session = await t.signIn(device);
-  });
+  before(async () => ({ t, device, session } = await linkedHub()));
   after(() => t.close());
 
   const snapshot = () => t.request('GET', '/api/sync/snapshot?scope=pos', { auth: t.deviceAuth(device) });

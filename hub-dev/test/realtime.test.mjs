@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { io } from 'socket.io-client';
-import { newOrder, startHub } from '../testkit/hub.mjs';
+import { linkedHub, newOrder } from '../testkit/hub.mjs';
 
 // A client as the terminal makes it: WebSocket only, the device token in the handshake.
 function connect(url, token, path = '/ws') {
@@ -21,11 +21,7 @@ describe('realtime channel', () => {
     sockets.push(s);
     return s;
   };
-  before(async () => {
-    t = await startHub();
-    device = await t.enroll();
-    session = await t.signIn(device);
-  });
+  before(async () => ({ t, device, session } = await linkedHub()));
   after(async () => {
     for (const s of sockets) s.close();
     await t.close();

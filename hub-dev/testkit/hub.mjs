@@ -116,3 +116,10 @@ export function newOrder({ qty = 2, unitPrice = 3_500_000, number } = {}) {
 export async function until(check) {
   while (!(await check())) await new Promise((resolve) => setImmediate(resolve));
 }
+
+/** A hub with one linked device and the waiter's session on it. */
+export async function linkedHub(options) {
+  const t = await startHub(options);
+  const device = await t.enroll();
+  return { t, device, session: await t.signIn(device) };
+}
