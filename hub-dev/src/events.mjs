@@ -81,12 +81,18 @@ export function pushEvents(hub, caller, body, headers) {
       accepted.push(e.id); // already stored: a repeated delivery is accepted again, never stored twice
       continue;
     }
-    const refusal = judge(hub, caller, e);
+    let record = null;
+    let refusal = null;
+    try {
+      refusal = judge(hub, caller, e);
+      if (!refusal) record = storeEvent(hub, caller, e, now, notices);
+    } catch (error) {
+      refusal = coreRefusal(error);
+    }
     if (refusal) {
       rejected.push({ id: e.id, ...refusal });
       continue;
     }
-    const record = storeEvent(hub, caller, e, now, notices);
     seenIds.add(e.id);
     stored.push(record);
     accepted.push(e.id);
@@ -98,6 +104,12 @@ export function pushEvents(hub, caller, body, headers) {
   }
   if (stored.length > 0) hub.realtime?.eventsStored(stored);
   return answer;
+}
+
+// A rule of the core that refuses an event's content rejects that event, never the batch.
+function coreRefusal(error) {
+  if (error?.name !== 'CoreError') throw error;
+  return { code: 'VALIDATION_ERROR', message: error.message };
 }
 
 // Rejects or passes one well-formed event.
@@ -133,10 +145,10 @@ function uniqueOrderNumber(hub, e, notices) {
 function storeEvent(hub, caller, e, now, notices) {
   const { state, book } = hub;
   const orderId = isOrderEvent(e) ? book.orderIdOf(e) : null;
-  const payload = e.type === 'order.created' ? uniqueOrderNumber(hub, e, notices) : e.payload;
-  state.seq += 1;
+  const notice = [];
+  const payload = e.type === 'order.created' ? uniqueOrderNumber(hub, e, notice) : e.payload;
   const record = {
-    seq: state.seq,
+    seq: state.seq + 1,
     id: e.id,
     type: e.type,
     aggregate_type: e.aggregate_type,
@@ -151,8 +163,10 @@ function storeEvent(hub, caller, e, now, notices) {
     order_id: orderId,
     received_at: new Date(now).toISOString(),
   };
+  book.apply(record, orderId); // first: a refusal of the core leaves nothing stored
+  state.seq = record.seq;
   state.events.push(record);
-  book.apply(record, orderId);
+  notices.push(...notice);
   return record;
 }
 

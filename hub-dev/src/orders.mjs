@@ -7,7 +7,24 @@ const TOTAL_FIELDS = ['subtotal', 'discount_total', 'net_sales', 'service_charge
 
 export const isOrderEvent = (e) => ORDER_TYPES.has(e.aggregate_type);
 
+const TENDERS = ['cash', 'card', 'payme', 'click', 'uzum', 'gift', 'loyalty', 'house_account', 'prepayment', 'external'];
 const reject = (code, message, details) => ({ code, message, ...(details ? { details } : {}) });
+
+const text = (v) => typeof v === 'string' && v !== '';
+const money = (v) => Number.isSafeInteger(v);
+const rate = (v) => Number.isInteger(v) && v >= 0 && v <= 10_000;
+const lineShape = (p) => text(p.line_id) && text(p.name) && typeof p.qty === 'number' && p.qty > 0 && Number.isFinite(p.qty) && money(p.unit_price) && rate(p.tax_rate_bp);
+
+// The payload rules of the events whose figures the hub keeps; the replay
+// itself passes over odd events, so they are refused here instead of stored.
+const PAYLOAD_RULES = {
+  'order.created': (p) => text(p.check_id) && Array.isArray(p.table_ids) && p.table_ids.every(text) && Number.isInteger(p.guest_count) && p.guest_count >= 1,
+  'order.line_added': (p) => lineShape(p) && text(p.menu_item_id) && Number.isInteger(p.qty),
+  'order.custom_line_added': (p) => lineShape(p) && text(p.check_id),
+  'order.line_qty_changed': (p) => text(p.line_id) && Number.isInteger(p.qty) && p.qty >= 1 && p.qty <= 999,
+  'payment.captured': (p) => text(p.check_id) && TENDERS.includes(p.tender_type) && money(p.amount),
+  'check.closed': (p) => Boolean(p.totals) && typeof p.totals === 'object' && TOTAL_FIELDS.every((f) => money(p.totals[f])),
+};
 
 export class OrderBook {
   /** @param {{call: (name: string, args: unknown[]) => any}} core */
@@ -65,10 +82,11 @@ export class OrderBook {
     if (e.type === 'payment.captured') this.paymentOrder.set(e.aggregate_id, orderId);
   }
 
-  /** Applies one accepted event to the open orders. */
+  /** Applies one accepted event to the open orders; nothing changes when the replay refuses it. */
   apply(e, orderId) {
+    const next = isOrderEvent(e) ? this.core.call('replayOrders', [[e], this.orders]) : this.orders;
     this.index(e, orderId);
-    if (isOrderEvent(e)) this.orders = this.core.call('replayOrders', [[e], this.orders]);
+    this.orders = next;
   }
 
   /**
@@ -77,6 +95,7 @@ export class OrderBook {
    */
   judge(e, orderId) {
     const p = e.payload ?? {};
+    if (PAYLOAD_RULES[e.type] && !PAYLOAD_RULES[e.type](p)) return reject('VALIDATION_ERROR', `${e.type}: payload notoʻgʻri`);
     if (e.type === 'order.created') {
       if (this.known.has(e.aggregate_id)) return reject('BUSINESS_RULE', 'buyurtma allaqachon mavjud');
       if (typeof p.check_id !== 'string' || this.checkOrder.has(p.check_id)) return reject('CHECK_EXISTS', 'hisob allaqachon mavjud');
@@ -100,8 +119,7 @@ export class OrderBook {
   // The hub recomputes the closing figures with the shared calculation and
   // refuses a closing whose figures differ.
   judgeTotals(order, e) {
-    const sent = e.payload?.totals;
-    if (!sent || typeof sent !== 'object') return reject('VALIDATION_ERROR', 'totals kerak');
+    const sent = e.payload.totals;
     const check = order.checks.find((c) => c.checkId === e.aggregate_id);
     if (!check) return reject('NOT_FOUND', 'hisob topilmadi');
     const tenders = [...new Set((check.payments ?? []).map((p) => p.tender))];

@@ -156,6 +156,23 @@ describe('event push', () => {
     assert.deepEqual(res.body.accepted, order.events.map((e) => e.id));
   });
 
+  it('rejects order events whose figures the hub cannot keep', async () => {
+    const order = newOrder();
+    const line = order.events[1].payload;
+    const bad = [
+      { qty: 'abc' },
+      { qty: 1.5 },
+      { unit_price: 1.5 },
+      { tax_rate_bp: 20_000 },
+      { line_id: 5 },
+    ].map((change) => event('order.line_added', 'order', order.orderId, { ...line, line_id: randomUUID(), ...change }));
+    const badPayment = event('payment.captured', 'payment', randomUUID(), { check_id: order.checkId, tender_type: 'bitcoin', amount: 1 });
+    const res = await t.push(device, session, [...order.events, ...bad, badPayment]);
+    assert.deepEqual(res.body.accepted, order.events.map((e) => e.id));
+    assert.deepEqual(res.body.rejected.map((r) => r.code), Array(6).fill('VALIDATION_ERROR'));
+    assert.equal(t.hub.book.orders[order.orderId].lines.length, 1);
+  });
+
   it('refuses a batch from a device whose clock is off', async () => {
     const res = await t.push(device, session, newOrder().events, { 'x-clock-offset': '-61000' });
     assert.equal(res.status, 409);

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { createHmac } from 'node:crypto';
 import { after, before, describe, it } from 'node:test';
-import { STAFF, startHub } from '../testkit/hub.mjs';
+import { STAFF, event, newOrder, startHub } from '../testkit/hub.mjs';
 
 describe('snapshot and reference delta', () => {
   let t;
@@ -92,6 +92,28 @@ describe('snapshot and reference delta', () => {
       assert.equal(typeof res.body.error.message, 'string');
     });
   }
+
+  it('carries the open orders as the hub replayed them, and leaves closed ones out', async () => {
+    const session = await t.signIn(device);
+    const order = newOrder({ number: 'T01-000042' });
+    const discount = event('order.line_discounted', 'order', order.orderId, { line_id: order.lineId, type: 'percent', value_bp: 1000 });
+    const gone = newOrder();
+    await t.push(device, session, [...order.events, discount, ...gone.events, event('order.cancelled', 'order', gone.orderId, {})]);
+    const { body: s } = await get('/sync/snapshot?scope=pos');
+    assert.equal(s.sync_seq, t.hub.state.seq);
+    const o = s.open_orders;
+    assert.deepEqual(o.orders.map((r) => r.id), [order.orderId]);
+    assert.equal(o.orders[0].order_number, 'T01-000042');
+    assert.equal(o.orders[0].guest_count, 2);
+    assert.deepEqual(o.checks, [{ id: order.checkId, order_id: order.orderId, seq: 1, status: 'open', rounding_amount: 0 }]);
+    const [line] = o.lines;
+    assert.equal(line.id, order.lineId);
+    assert.equal(line.qty, 2);
+    assert.equal(line.unit_price, 3_500_000);
+    assert.equal(line.fire_status, 'pending');
+    assert.equal(line.void_status, null);
+    assert.deepEqual(o.discounts, [{ check_id: order.checkId, line_id: order.lineId, type: 'percent', value: 1000 }]);
+  });
 
   it('needs the device token', async () => {
     for (const auth of [undefined, 'Device wrong', 'Bearer x']) {
