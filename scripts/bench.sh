@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds in release mode and prints the benchmark figures: the core natively
-# (Google Benchmark) and the same rules through the WebAssembly module in Node.
+# (Google Benchmark), the same rules through the WebAssembly module in Node, the
+# page's boot and tap-to-frame in Chromium, and the host's store and window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -16,3 +17,16 @@ cmake --preset wasm >/dev/null
 cmake --build --preset wasm -j "$JOBS" --target kavrol_core_wasm
 echo "== core, WebAssembly under Node"
 node web/bench/core-wasm.bench.mjs
+
+echo "== page boot, in-memory store"
+npx -w web vitest bench --run bench/boot.bench.ts
+
+npm run build -w web >/dev/null
+echo "== page in Chromium"
+node web/bench/page.bench.mjs
+
+cmake --build --preset release -j "$JOBS" --target host_bench kavrol_pos
+echo "== host"
+./build/release/host/host_bench --benchmark_min_time=0.2
+echo "== host window: bridge round trips and boot from the encrypted store"
+cmake --build --preset release --target host_bench_bridge

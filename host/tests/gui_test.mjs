@@ -9,6 +9,7 @@ import { mkdtempSync, mkdirSync, rmSync, writeFileSync, existsSync, readFileSync
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { benchEvents, benchFloor, benchMenu } from '../../web/bench/benchData.mjs';
 
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith('--') ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []),
@@ -190,6 +191,28 @@ async function main() {
           const r = await executeAsync(BENCH_SCRIPT, [cmd, cmdArgs, BENCH]);
           console.log(`bridge round trip ${cmd}: ${r.mean.toFixed(3)} ms per call (${BENCH} calls in a row)`);
         }
+        // Boot of a linked terminal from the encrypted store on a busy evening.
+        const menu = benchMenu();
+        const floor = benchFloor();
+        const stored = await executeAsync(BRIDGE_SCRIPT, [
+          ['db_save_menu', { menu }],
+          ['db_save_floor', floor],
+          ['db_enqueue_events', { events: benchEvents() }],
+          ['db_set_meta', { key: 'device', value: '{"deviceId":"bench"}' }],
+        ]);
+        if (!stored.every((r) => 'ok' in r)) throw new Error(`bench data not stored: ${JSON.stringify(stored)}`);
+        const boots = [];
+        for (let i = 0; i < 7; i++) {
+          await webdriver(base, "POST", `${s}/url`, { url: "kavrol://pos/" });
+          boots.push(
+            await pollUntil('the boot measure', () =>
+              execute("const m = performance.getEntriesByName('kavrol:boot')[0]; return m ? m.duration : null"),
+            ),
+          );
+        }
+        boots.sort((a, b) => a - b);
+        console.log(`boot from the host's store (1,000 dishes, 2,500 queued events): median ${boots[3].toFixed(1)} ms, ` +
+          `fastest ${boots[0].toFixed(1)} ms, slowest ${boots[6].toFixed(1)} ms (7 page loads)`);
         return;
       }
 
