@@ -11,7 +11,7 @@ import { Faults } from './faults.mjs';
 import { handler } from './http.mjs';
 import { OrderBook } from './orders.mjs';
 import { Realtime } from './realtime.mjs';
-import { freshState, readState, stateWriter } from './state.mjs';
+import { freshState, readState, stateWriter, writeState } from './state.mjs';
 
 // The shared rules the hub calls.
 const CORE_RULES = ['uuidFromName', 'calcFromSettings', 'setTenantCalc', 'takeawayBpFrom', 'setTakeawayServiceBp', 'replayOrders', 'paymentTotals', 'checkTotalsOf'];
@@ -25,6 +25,7 @@ export async function createHub(options = {}) {
   const core = await loadCore(options.wasmDir, CORE_RULES);
   const demo = await loadDemo((name) => core.call('uuidFromName', [name]));
   const state = (options.stateFile && (await readState(options.stateFile))) || (await freshState(demo));
+  if (options.stateFile) await writeState(options.stateFile, state); // a file that cannot be written stops the start
   const settings = state.sections.tenant?.settings ?? {};
   // New orders are calculated with the tenant's settings, as on the terminal.
   core.call('setTenantCalc', [core.call('calcFromSettings', [settings])]);

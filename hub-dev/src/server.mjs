@@ -13,11 +13,18 @@ const HOST = process.env.KAVROL_HUB_HOST ?? '0.0.0.0';
 const PORT = Number(process.env.KAVROL_HUB_PORT ?? 8080);
 const CODE_TTL_MIN = Number(process.env.KAVROL_HUB_CODE_TTL_MIN ?? 15);
 
-const app = await createHub({
-  stateFile: process.env.KAVROL_HUB_STATE || undefined,
-  adminToken: process.env.KAVROL_HUB_ADMIN_TOKEN || undefined,
-});
-const address = await app.listen(PORT, HOST);
+let app;
+let address;
+try {
+  app = await createHub({
+    stateFile: process.env.KAVROL_HUB_STATE || undefined,
+    adminToken: process.env.KAVROL_HUB_ADMIN_TOKEN || undefined,
+  });
+  address = await app.listen(PORT, HOST);
+} catch (error) {
+  console.error(`hub-dev did not start: ${error.message}`);
+  process.exit(1);
+}
 const shown = HOST === '0.0.0.0' ? '127.0.0.1' : HOST;
 const code = app.enrollmentCode(CODE_TTL_MIN * 60_000);
 console.log(`Kavrol POS page: http://${shown}:${address.port}/`);

@@ -56,20 +56,28 @@ export async function readState(file) {
     if (error.code === 'ENOENT') return null;
     throw error;
   }
-  const state = JSON.parse(text);
+  let state;
+  try {
+    state = JSON.parse(text);
+  } catch (error) {
+    throw new Error(`hub state file ${file} is damaged (${error.message}); move it away to start fresh`);
+  }
   if (state?.stateVersion !== STATE_VERSION) throw new Error(`hub state file ${file} has an unknown format`);
   return state;
+}
+
+/** Writes the whole state to a temporary file and renames it over the old one. */
+export async function writeState(file, state) {
+  const tmp = `${file}.tmp`;
+  await writeFile(tmp, JSON.stringify(state));
+  await rename(tmp, file);
 }
 
 /** Writes saves one at a time; a save asked for during a write is done once after it. */
 export function stateWriter(file, getState, onError) {
   let running = null;
   let again = false;
-  const writeNow = async () => {
-    const tmp = `${file}.tmp`;
-    await writeFile(tmp, JSON.stringify(getState()));
-    await rename(tmp, file);
-  };
+  const writeNow = () => writeState(file, getState());
   const save = () => {
     if (!file) return Promise.resolve();
     if (running) {

@@ -1,11 +1,12 @@
 import assert from 'node:assert/strict';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { classify } from '../src/http.mjs';
 import { pageFile } from '../src/static.mjs';
 import { newOrder, startHub } from '../testkit/hub.mjs';
+import { createHub } from '../src/hub.mjs';
 
 describe('paths and answers', () => {
   let t;
@@ -85,5 +86,13 @@ describe('state kept in a file', () => {
     } finally {
       await second.close();
     }
+  });
+
+  it('refuses to start on a damaged or unwritable state file', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'hub-state-'));
+    const damaged = join(dir, 'damaged.json');
+    writeFileSync(damaged, '{"stateVersion":1');
+    await assert.rejects(createHub({ stateFile: damaged, log: () => {} }), /damaged/);
+    await assert.rejects(createHub({ stateFile: join(dir, 'missing', 'hub.json'), log: () => {} }), /ENOENT/);
   });
 });
