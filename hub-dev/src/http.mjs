@@ -8,6 +8,16 @@ export const BODY_MAX = 2 * 1024 * 1024;
 export const API_PREFIX = '/api';
 export const ADMIN_PREFIX = '/__admin';
 const REPLY = Symbol('reply');
+// The terminal's page may come from another origin (the desktop host's own
+// scheme): the API allows any origin. Authentication is by header tokens,
+// never cookies, so no credentials are allowed across origins.
+const CORS = {
+  'access-control-allow-origin': '*',
+  'access-control-allow-methods': 'GET, POST, PUT, PATCH, DELETE',
+  'access-control-allow-headers':
+    'accept, authorization, content-type, x-idempotency-key, x-clock-offset, x-app-version, x-authorization-token',
+  'access-control-max-age': '600',
+};
 
 /** An answer with a status other than 200. */
 export const reply = (status, body) => ({ [REPLY]: true, status, body });
@@ -108,6 +118,14 @@ export function handler({ api, admin, faults, authorizeAdmin, log, pageDir }) {
         const found = match(admin, req.method, path);
         if (!found) throw notFound('admin yoʻli topilmadi');
         return await answer(found, req, res, url);
+      }
+      const known = api.some((r) => r.regex.test(path));
+      if (known || area === 'api') {
+        res.setHeader('access-control-allow-origin', CORS['access-control-allow-origin']);
+        if (req.method === 'OPTIONS') {
+          res.writeHead(204, CORS).end();
+          return;
+        }
       }
       const found = match(api, req.method, path);
       if (!found) {

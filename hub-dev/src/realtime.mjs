@@ -15,7 +15,7 @@ export class Realtime {
   constructor(server, hub) {
     this.hub = hub;
     this.servers = REALTIME_PATHS.map((path) => {
-      const io = new Server(server, { path, transports: ['websocket', 'polling'], serveClient: false });
+      const io = new Server(server, { path, transports: ['websocket', 'polling'], serveClient: false, cors: { origin: '*' } });
       // Namespace "/" or "/api": a client given "/api" as its address asks for that namespace.
       for (const nsp of NAMESPACES.map((name) => io.of(name))) {
         nsp.use((socket, next) => this.authenticate(socket, next));

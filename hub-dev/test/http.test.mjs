@@ -38,6 +38,19 @@ describe('paths and answers', () => {
     }
   });
 
+  it('lets a page from another origin call the API, but not the admin endpoints', async () => {
+    const preflight = await fetch(`${t.url}/sync/events`, {
+      method: 'OPTIONS',
+      headers: { origin: 'app://pos', 'access-control-request-method': 'POST', 'access-control-request-headers': 'authorization,x-idempotency-key' },
+    });
+    assert.equal(preflight.status, 204);
+    assert.equal(preflight.headers.get('access-control-allow-origin'), '*');
+    assert.match(preflight.headers.get('access-control-allow-headers'), /x-idempotency-key/);
+    const error = await t.request('GET', '/api/sync/snapshot?scope=pos');
+    assert.equal(error.headers.get('access-control-allow-origin'), '*');
+    assert.equal((await t.admin('GET', '/state')).headers.get('access-control-allow-origin'), null);
+  });
+
   for (const [name, method, path, status, code] of [
     ['an unknown API path', 'GET', '/api/nowhere', 404, 'NOT_FOUND'],
     ['a wrong method', 'GET', '/api/devices/enroll', 405, 'METHOD_NOT_ALLOWED'],
