@@ -147,6 +147,10 @@ function storeEvent(hub, caller, e, now, notices) {
   const orderId = isOrderEvent(e) ? book.orderIdOf(e) : null;
   const notice = [];
   const payload = e.type === 'order.created' ? uniqueOrderNumber(hub, e, notice) : e.payload;
+  if (e.type === 'check.closed') {
+    const lineIds = book.pendingLineIds(orderId, e.aggregate_id);
+    if (lineIds.length) notice.push({ id: e.id, code: 'PENDING_LINES_FIRED', details: { line_ids: lineIds } });
+  }
   const record = {
     seq: state.seq + 1,
     id: e.id,

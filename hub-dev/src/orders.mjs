@@ -136,6 +136,13 @@ export class OrderBook {
     });
   }
 
+  /** Lines of a check not yet sent to the kitchen (a closing sends them). */
+  pendingLineIds(orderId, checkId) {
+    const order = this.orders[orderId];
+    if (!order) return [];
+    return order.lines.filter((l) => l.checkId === checkId && l.status === 'new' && !l.custom).map((l) => l.lineId);
+  }
+
   /** The open orders in the snapshot's row shape. */
   openOrderRows(now) {
     const rows = { orders: [], checks: [], payments: [], courses: [], lines: [], tables: [], servers: [], discounts: [], prebills: [] };

@@ -95,6 +95,8 @@ describe('event push', () => {
     const good = newOrder();
     const ok = await t.push(device, session, [...good.events, ...closing(t, good, totals)]);
     assert.deepEqual(ok.body.rejected, []);
+    // the line was never sent: the closing sends it, and the device is told
+    assert.deepEqual(ok.body.notices, [{ id: ok.body.accepted[4], code: 'PENDING_LINES_FIRED', details: { line_ids: [good.lineId] } }]);
     assert.ok(!(good.orderId in t.hub.book.orders)); // closed: no longer open
 
     const bad = newOrder();
