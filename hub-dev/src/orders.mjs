@@ -8,6 +8,8 @@ const TOTAL_FIELDS = ['subtotal', 'discount_total', 'net_sales', 'service_charge
 export const isOrderEvent = (e) => ORDER_TYPES.has(e.aggregate_type);
 
 const TENDERS = ['cash', 'card', 'payme', 'click', 'uzum', 'gift', 'loyalty', 'house_account', 'prepayment', 'external'];
+// Events about a check that may already be closed.
+const AFTER_CLOSING = new Set(['refund.issued', 'check.reopened']);
 const reject = (code, message, details) => ({ code, message, ...(details ? { details } : {}) });
 
 const text = (v) => typeof v === 'string' && v !== '';
@@ -102,6 +104,7 @@ export class OrderBook {
       return null;
     }
     if (!orderId || !this.known.has(orderId)) return reject('NOT_FOUND', 'buyurtma topilmadi');
+    if (AFTER_CLOSING.has(e.type)) return null;
     const order = this.orders[orderId];
     if (!order) return reject('INVALID_TRANSITION', 'buyurtma yopilgan');
     if ((e.type === 'order.line_added' || e.type === 'order.custom_line_added') && this.lineOrder.has(p.line_id)) {

@@ -98,6 +98,11 @@ describe('event push', () => {
     // the line was never sent: the closing sends it, and the device is told
     assert.deepEqual(ok.body.notices, [{ id: ok.body.accepted[4], code: 'PENDING_LINES_FIRED', details: { line_ids: [good.lineId] } }]);
     assert.ok(!(good.orderId in t.hub.book.orders)); // closed: no longer open
+    const late = event('order.line_added', 'order', good.orderId, { ...good.events[1].payload, line_id: randomUUID() });
+    const refund = event('refund.issued', 'check', good.checkId, { check_id: good.checkId, line_ids: [good.lineId], amounts: {}, reason: 'mehmon qaytardi' });
+    const after = await t.push(device, session, [late, refund]);
+    assert.deepEqual(after.body.rejected.map((r) => [r.id, r.code]), [[late.id, 'INVALID_TRANSITION']]);
+    assert.deepEqual(after.body.accepted, [refund.id]);
 
     const bad = newOrder();
     const wrong = { ...totals, grand_total: totals.grand_total + 100, payable: totals.payable + 100 };
