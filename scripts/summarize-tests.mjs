@@ -1,5 +1,6 @@
 // Sums the results of every suite into one line: "N passed, N failed".
-// Reads ctest JUnit files, the vitest JSON report and the Playwright JSON report.
+// Reads ctest JUnit files, hub-dev's TAP output, the vitest JSON report and the
+// Playwright JSON report.
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -21,6 +22,15 @@ for (const file of readdirSync(dir).filter((f) => /^ctest-.*\.xml$/.test(f)).sor
   const total = num('tests');
   const bad = num('failures') + num('errors');
   add(file.replace(/\.xml$/, ''), total - bad - num('skipped') - num('disabled'), bad);
+}
+
+const hub = join(dir, 'hub-dev.tap');
+if (existsSync(hub)) {
+  const tap = readFileSync(hub, 'utf8');
+  const count = (name) => Number(tap.match(new RegExp(`^# ${name} (\\d+)$`, 'm'))?.[1] ?? 0);
+  // A run that ended before its summary counts as one failure.
+  const summarised = /^# tests \d+$/m.test(tap);
+  add('hub-dev', count('pass'), count('fail') + count('cancelled') + (summarised ? 0 : 1));
 }
 
 const vitest = join(dir, 'vitest.json');

@@ -43,6 +43,14 @@ step "build native" build_tree native && run_ctest native
 step "build asan" build_tree asan && run_ctest asan
 [ -f build/wasm/core/core_tests.js ] && run_ctest wasm
 
+if [ -f build/wasm/core/wasm/kavrol-core.wasm ]; then
+  echo "== hub-dev"
+  (cd hub-dev && KAVROL_WASM_DIR=$ROOT/build/wasm/core/wasm node --test --test-timeout=60000 \
+      --test-reporter=spec --test-reporter-destination=stdout \
+      --test-reporter=tap --test-reporter-destination="$RESULTS/hub-dev.tap" test/) ||
+    [ -s "$RESULTS/hub-dev.tap" ] || broken=$((broken + 1))
+fi
+
 echo "== vitest"
 npx -w web vitest run --reporter=default --reporter=json --outputFile="$RESULTS/vitest.json" ||
   [ -f "$RESULTS/vitest.json" ] || broken=$((broken + 1))
