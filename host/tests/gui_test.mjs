@@ -117,13 +117,14 @@ async function webdriver(base, method, path, body) {
   return answer.value;
 }
 
-// Bridge calls from the page, as the page's own client makes them.
+// Bridge calls from the page, as the page's own client makes them (answers
+// arrive as JSON text).
 const BRIDGE_SCRIPT = `
   const done = arguments[arguments.length - 1];
   const calls = arguments[0];
   const call = (cmd, args) =>
     window.webkit.messageHandlers.kavrol.postMessage(args === undefined ? { cmd } : { cmd, args })
-      .then((ok) => ({ ok }), (e) => ({ error: String(e && e.message !== undefined ? e.message : e) }));
+      .then((text) => ({ ok: JSON.parse(text) }), (e) => ({ error: String(e && e.message !== undefined ? e.message : e) }));
   (async () => {
     const results = [];
     for (const [cmd, args] of calls) results.push(await call(cmd, args));

@@ -1,6 +1,7 @@
 // The command bridge to the native host. One call: a command name from the
 // COMMANDS table and one object of camelCase arguments; the answer is the
-// command's JSON result, or a rejection whose message is the host's failure text.
+// command's result (sent by the host as JSON text), or a rejection whose message
+// is the host's failure text.
 import type { CommandName } from './commands';
 
 export type HostArgs = Record<string, unknown>;
@@ -28,12 +29,16 @@ export function hostBridge(): HostBridge | null {
   if (!h) return null;
   return {
     async invoke<T>(command: CommandName, args: HostArgs = {}): Promise<T> {
+      let answer: unknown;
       try {
-        return (await h.postMessage({ cmd: command, args })) as T;
+        answer = await h.postMessage({ cmd: command, args });
       } catch (err) {
         // The host's failure text is the whole message: keep it as it is.
         throw new Error(err instanceof Error ? err.message : String(err));
       }
+      // The result arrives as JSON text.
+      if (typeof answer !== 'string') throw new Error(`${command}: the host answered ${typeof answer}, not JSON text`);
+      return JSON.parse(answer) as T;
     },
   };
 }
