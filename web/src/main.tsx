@@ -14,7 +14,6 @@ import { loadCore } from './core/core';
 import type { OrderMap } from './core/orders';
 import { BATCH_MAX, EventQueue, FLUSH_MS } from './events/eventQueue';
 import { hostBridge } from './host/bridge';
-import { hostPlatform } from './host/platform';
 import { BackLayers, windowHistory } from './shell/backLayers';
 import { PHONE_WIDTH_QUERY, formFactor, type FormFactor } from './shell/formFactor';
 import { applyLook, readPreferences, type PrefStorage, type Preferences } from './shell/preferences';
@@ -74,7 +73,8 @@ async function startLinked(root: HTMLElement, store: Store, form: FormFactor, pr
   const queue = new EventQueue(store, FLUSH_MS, BATCH_MAX, (error) => console.error('event queue:', error));
   // Nothing waiting in the batch window is lost when the page goes away.
   window.addEventListener('pagehide', () => void queue.close());
-  if (hostPlatform()?.automation) Object.defineProperty(window, '__kavrolQueue', { value: queue });
+  // A test driver (WebDriver) reaches the queue to act like a tap.
+  if (navigator.webdriver) Object.defineProperty(window, '__kavrolQueue', { value: queue });
   const local = await boot(store, await confirmedBase(store));
   performance.measure('kavrol:boot', {
     start: performance.now() - local.elapsedMs,

@@ -125,7 +125,7 @@ describe('application version', () => {
 
   it("inside the host is the host's, asked once and remembered", async () => {
     let asked = 0;
-    const platform = { automation: false, appVersion: async () => (asked++, '0.3.15') };
+    const platform = { appVersion: async () => (asked++, '0.3.15') };
     expect(currentAppVersion()).toBe(DEV_APP_VERSION);
     await Promise.all([resolveAppVersion(platform), resolveAppVersion(platform)]);
     expect(await resolveAppVersion(platform)).toBe('0.3.15');
@@ -134,7 +134,7 @@ describe('application version', () => {
   });
 
   it('a host that does not answer leaves the build version', async () => {
-    const platform = { automation: false, appVersion: () => Promise.reject(new Error('no')) };
+    const platform = { appVersion: () => Promise.reject(new Error('no')) };
     await expect(resolveAppVersion(platform)).resolves.toBe(DEV_APP_VERSION);
     expect(currentAppVersion()).toBe(DEV_APP_VERSION);
   });

@@ -25,12 +25,10 @@ WebKitWebContext* makeContext(const std::filesystem::path& localDataFolder) {
 }
 
 // The platform's answers that need no command, there before the page's first
-// script runs. The view only ever shows our own page. Under automation the page
-// also lets the driver reach its event queue.
-void addPlatformFacts(WebKitUserContentManager* manager, bool automation) {
+// script runs. The view only ever shows our own page.
+void addPlatformFacts(WebKitUserContentManager* manager) {
   const std::string source = "Object.defineProperty(window, '__kavrolPlatform', { value: Object.freeze({ appVersion: '" +
-                             std::string(APP_VERSION) + "', automation: " + (automation ? "true" : "false") +
-                             " }) });";
+                             std::string(APP_VERSION) + "' }) });";
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
@@ -52,7 +50,7 @@ PosWindow::PosWindow(const WindowOptions& options, Bridge& bridge) : options_(op
                                        contentManager, "is-controlled-by-automation", options.automation ? TRUE : FALSE,
                                        nullptr));
   bridge.attach(view_, contentManager);
-  addPlatformFacts(contentManager, options.automation);
+  addPlatformFacts(contentManager);
   g_object_unref(contentManager);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect_swapped(view_, "close", G_CALLBACK(+[](PosWindow* self) { self->quit(0); }), this);

@@ -3,11 +3,9 @@
 // another platform fills the same seam its own way.
 export interface HostPlatform {
   appVersion(): Promise<string>;
-  // The program runs under a test driver (kavrol-pos --automation).
-  automation: boolean;
 }
 
-type PlatformFacts = { appVersion?: unknown; automation?: unknown };
+type PlatformFacts = { appVersion?: unknown };
 type PlatformWindow = { __kavrolPlatform?: PlatformFacts };
 
 // The host's platform facilities, or null outside the host.
@@ -19,6 +17,5 @@ export function hostPlatform(): HostPlatform | null {
       if (typeof facts.appVersion !== 'string' || facts.appVersion === '') throw new Error('no application version');
       return facts.appVersion;
     },
-    automation: facts.automation === true,
   };
 }
