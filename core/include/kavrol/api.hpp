@@ -41,6 +41,7 @@ std::span<const Entry> ordersFunctions();
 std::span<const Entry> splitFunctions();
 std::span<const Entry> floorFunctions();
 std::span<const Entry> coursesFunctions();
+std::span<const Entry> deviceFunctions();
 std::span<const Entry> syncFunctions();
 
 // Calls `name` with the JSON array `argsJson`. Always answers, never throws:
