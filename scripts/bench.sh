@@ -17,6 +17,8 @@ cmake --preset wasm >/dev/null
 cmake --build --preset wasm -j "$JOBS" --target kavrol_core_wasm
 echo "== core, WebAssembly under Node"
 node web/bench/core-wasm.bench.mjs
+echo "== ESC/POS text mode: our core against an npm encoder"
+node web/bench/escpos-compare.bench.mjs
 
 echo "== page boot, in-memory store"
 npx -w web vitest bench --run bench/boot.bench.ts

@@ -14,7 +14,7 @@ using Table = std::unordered_map<std::string_view, Function>;
 const Table& table() {
   static const Table all = [] {
     Table t;
-    for (auto part : {moneyFunctions(), templateFunctions(), printFunctions(), localeFunctions(), checkCalcFunctions(), permissionsFunctions(), clockFunctions(), idsFunctions(), eventsFunctions(), floorFunctions(), coursesFunctions(), ordersFunctions(), splitFunctions(), syncFunctions(), deviceFunctions()}) {
+    for (auto part : {moneyFunctions(), templateFunctions(), kitchenFunctions(), printFunctions(), localeFunctions(), checkCalcFunctions(), permissionsFunctions(), clockFunctions(), idsFunctions(), eventsFunctions(), floorFunctions(), coursesFunctions(), ordersFunctions(), splitFunctions(), syncFunctions(), deviceFunctions()}) {
       for (const Entry& e : part) t.emplace(e.name, e.fn);
     }
     return t;

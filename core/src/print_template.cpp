@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace kavrol {
 
@@ -62,21 +65,6 @@ bool allowsSection(PrintTemplate kind, std::string_view section) {
   return std::find(keys.begin(), keys.end(), section) != keys.end();
 }
 
-std::optional<PrintSize> printSizeOf(TextSize size) {
-  switch (size) {
-    case TextSize::Wide: return PrintSize::Wide;
-    case TextSize::Tall: return PrintSize::Tall;
-    case TextSize::Large: return PrintSize::Large;
-    case TextSize::Normal: break;
-  }
-  return std::nullopt;
-}
-
-const SectionStyle* sectionOf(const EffectiveTemplate& tmpl, std::string_view section) {
-  const auto found = tmpl.style.find(std::string(section));
-  return found == tmpl.style.end() ? nullptr : &found->second;
-}
-
 void takeStyle(PrintSpecLine& line, const SectionStyle& style) {
   if (style.size) line.size = printSizeOf(*style.size);
   if (style.bold) line.bold = *style.bold;
@@ -108,6 +96,32 @@ void mergeLayer(EffectiveTemplate& out, const TemplateLayer& layer) {
 }
 
 }  // namespace
+
+std::optional<PrintSize> printSizeOf(TextSize size) {
+  switch (size) {
+    case TextSize::Wide: return PrintSize::Wide;
+    case TextSize::Tall: return PrintSize::Tall;
+    case TextSize::Large: return PrintSize::Large;
+    case TextSize::Normal: break;
+  }
+  return std::nullopt;
+}
+
+const SectionStyle* sectionOf(const EffectiveTemplate& tmpl, std::string_view section) {
+  const auto found = tmpl.style.find(std::string(section));
+  return found == tmpl.style.end() ? nullptr : &found->second;
+}
+
+// The shortest text that reads back as the same number: 2 → "2", 1.5 → "1.5".
+std::string plainNumber(double x) {
+  if (std::isfinite(x) && std::trunc(x) == x && std::fabs(x) < 1e15) return std::to_string(static_cast<long long>(x));
+  char buffer[32];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", precision, x);
+    if (std::strtod(buffer, nullptr) == x) break;
+  }
+  return buffer;
+}
 
 std::span<const CatalogField> templateCatalog() { return CATALOG; }
 

@@ -1,7 +1,6 @@
 #include "kavrol/receipt_spec.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "kavrol/glossary.hpp"
@@ -11,18 +10,6 @@
 namespace kavrol {
 
 namespace {
-
-// A number as a page writes it: 2 → "2", 1.5 → "1.5" (the shortest text that
-// reads back as the same number).
-std::string plainNumber(double x) {
-  if (std::isfinite(x) && std::trunc(x) == x && std::fabs(x) < 1e15) return std::to_string(static_cast<long long>(x));
-  char buffer[32];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", precision, x);
-    if (std::strtod(buffer, nullptr) == x) break;
-  }
-  return buffer;
-}
 
 // Basis points as a plain percentage number: 1 250 → "12.5", 1 000 → "10".
 std::string percentOf(std::int64_t bp) {
@@ -53,18 +40,7 @@ struct Look {
   bool center = false;
 };
 
-std::optional<PrintSize> printSize(std::optional<TextSize> size) {
-  if (!size) return std::nullopt;
-  switch (*size) {
-    case TextSize::Wide: return PrintSize::Wide;
-    case TextSize::Tall: return PrintSize::Tall;
-    case TextSize::Large: return PrintSize::Large;
-    case TextSize::Normal: break;
-  }
-  return std::nullopt;
-}
-
-Look lookOf(const TemplateBlock& b) { return {printSize(b.size), b.bold, b.center.value_or(false)}; }
+Look lookOf(const TemplateBlock& b) { return {b.size ? printSizeOf(*b.size) : std::nullopt, b.bold, b.center.value_or(false)}; }
 
 PrintSpecLine styled(std::string text, const Look& look) {
   PrintSpecLine line{.text = std::move(text)};
@@ -263,7 +239,7 @@ std::vector<PrintSpecLine> composeBlocks(const std::vector<TemplateBlock>& block
         const std::string text = trimmed(b.text).empty() ? trimmed(parts.brand) : trimmed(b.text);
         if (text.empty()) break;
         Look brand{PrintSize::Large, true, true};
-        if (b.size) brand.size = printSize(b.size);
+        if (b.size) brand.size = printSizeOf(*b.size);
         if (b.bold) brand.bold = b.bold;
         if (b.center) brand.center = *b.center;
         out.push_back(styled(text, brand));

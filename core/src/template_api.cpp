@@ -1,5 +1,6 @@
 // Document templates and the guest check and receipt at the JSON boundary.
 #include "kavrol/api.hpp"
+#include "print_args.hpp"
 #include "kavrol/print_json.hpp"
 #include "kavrol/receipt_spec.hpp"
 #include "kavrol/template_json.hpp"
@@ -16,46 +17,6 @@ PrintTemplate kindArg(const Json& args, std::size_t index) {
   if (!kind) throw InputError(argName(index) + " must be one of kitchen_ticket, receipt, prebill, report");
   return *kind;
 }
-
-std::optional<EffectiveTemplate> templateArg(const Json& args, std::size_t index) {
-  if (index >= args.size() || args[index].is_null()) return std::nullopt;
-  return effectiveTemplateFromJson(args[index]);
-}
-
-// Reads the members of a view object, naming them by path in errors.
-class View {
- public:
-  View(const Json& json, std::string path) : j_(json), path_(std::move(path)) {
-    if (!j_.is_object()) throw InputError(path_ + " must be an object");
-  }
-  bool has(const char* key) const { return j_.contains(key) && !j_[key].is_null(); }
-  std::string text(const char* key) const {
-    if (!has(key) || !j_[key].is_string()) throw InputError(path_ + "." + key + " must be a text");
-    return j_[key].get<std::string>();
-  }
-  std::optional<std::string> optText(const char* key) const { return has(key) ? std::optional(text(key)) : std::nullopt; }
-  std::int64_t whole(const char* key) const {
-    const auto n = has(key) ? wholeValue(j_[key]) : std::nullopt;
-    if (!n) throw InputError(path_ + "." + key + " must be a whole number");
-    return *n;
-  }
-  std::optional<std::int64_t> optWhole(const char* key) const { return has(key) ? std::optional(whole(key)) : std::nullopt; }
-  double number(const char* key) const {
-    if (!has(key) || !j_[key].is_number()) throw InputError(path_ + "." + key + " must be a number");
-    return j_[key].get<double>();
-  }
-  bool flag(const char* key) const { return has(key) && j_[key].is_boolean() && j_[key].get<bool>(); }
-  View child(const char* key) const { return View(j_[key], path_ + "." + key); }
-  const Json& list(const char* key) const {
-    if (!j_[key].is_array()) throw InputError(path_ + "." + key + " must be a list");
-    return j_[key];
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  const Json& j_;
-  std::string path_;
-};
 
 ReceiptPayment paymentFrom(const View& p) { return {p.text("tender"), p.whole("received"), p.optWhole("change").value_or(0)}; }
 
@@ -117,11 +78,7 @@ ReceiptView receiptViewFrom(const Json& json) {
     out.perPerson = ReceiptPerPerson{static_cast<int>(p.whole("people")), p.whole("amount")};
   }
   out.fiscalNumber = v.optText("fiscalNumber");
-  if (v.has("locale")) {
-    const auto locale = localeFromCode(v.text("locale"));
-    if (!locale) throw InputError("view.locale must be uz, ru or en");
-    out.locale = *locale;
-  }
+  out.locale = v.locale();
   return out;
 }
 
@@ -138,11 +95,7 @@ ZReportInput zReportInputFrom(const Json& json) {
   const View in(json, "input");
   ZReportInput out;
   out.brand = in.text("brand");
-  if (in.has("locale")) {
-    const auto locale = localeFromCode(in.text("locale"));
-    if (!locale) throw InputError("input.locale must be uz, ru or en");
-    out.locale = *locale;
-  }
+  out.locale = in.locale();
   out.openedAt = in.optText("openedAt");
   out.closedAt = in.optText("closedAt");
   out.closedBy = in.optText("closedBy");
@@ -224,20 +177,6 @@ std::vector<TemplateLayer> layersArg(PrintTemplate kind, const Json& args, std::
   return layers;
 }
 
-std::vector<TemplateRow> rowsArg(const Json& args, std::size_t index) {
-  const Json& v = arg(args, index);
-  if (!v.is_array()) throw InputError(argName(index) + " must be a list of template rows");
-  std::vector<TemplateRow> rows;
-  for (const Json& r : v) {
-    const View row(r, argName(index) + "[]");
-    const auto kind = templateKindNamed(row.text("kind"));
-    if (!kind) continue;  // a kind this terminal does not print
-    rows.push_back({*kind, row.optText("printer_id"), row.optText("station_id"),
-                    templateOptionsFromJson(*kind, r.value("config", Json::object()))});
-  }
-  return rows;
-}
-
 Json blocksJson(const std::vector<TemplateBlock>& blocks) {
   EffectiveTemplate holder;
   holder.blocks = blocks;
@@ -269,7 +208,7 @@ const Entry TEMPLATE_FUNCTIONS[] = {
          const View s(a[2], "argument 3");
          scope = {s.optText("stationId"), s.optText("printerId")};
        }
-       return toJson(resolveTemplateFrom(kindArg(a, 0), rowsArg(a, 1), scope));
+       return toJson(resolveTemplateFrom(kindArg(a, 0), templateRowsFrom(arg(a, 1), argName(1)), scope));
      }},
     {"checkTemplateConfig", [](const Json& a) -> Json { return toJson(checkTemplateConfig(kindArg(a, 0), arg(a, 1))); }},
     {"fieldOf",
@@ -298,6 +237,24 @@ const Entry TEMPLATE_FUNCTIONS[] = {
 };
 
 }  // namespace
+
+std::optional<EffectiveTemplate> templateArg(const Json& args, std::size_t index) {
+  if (index >= args.size() || args[index].is_null()) return std::nullopt;
+  return effectiveTemplateFromJson(args[index]);
+}
+
+std::vector<TemplateRow> templateRowsFrom(const Json& v, const std::string& what) {
+  if (!v.is_array()) throw InputError(what + " must be a list of template rows");
+  std::vector<TemplateRow> rows;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const View row(v[i], what + "[" + std::to_string(i) + "]");
+    const auto kind = templateKindNamed(row.text("kind"));
+    if (!kind) continue;  // a kind this terminal does not print
+    rows.push_back({*kind, row.optText("printer_id"), row.optText("station_id"),
+                    templateOptionsFromJson(*kind, v[i].value("config", Json::object()))});
+  }
+  return rows;
+}
 
 std::span<const Entry> templateFunctions() { return TEMPLATE_FUNCTIONS; }
 

@@ -15,7 +15,7 @@ const std::u32string COVERAGE =
     U"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
     U"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюяЁё"
     U"ҚқҒғҲҳ" U"ÇçŞşĞğÖöÜüİı"
-    U" :,-'()%ʻ\"×№·…→.!?;/#&+={}*"
+    U" :,-'()%ʻ\"×№·…→.!?;/#&+={}*@"
     U"—–−‘’“”•«»\u00A0ʼ";
 
 bool validRow(GlyphRow row) { return row.size() == 6 && row.find_first_not_of("#.") == GlyphRow::npos; }
@@ -28,7 +28,7 @@ TEST(BitmapFont, CoversExactlyTheCharactersInUse) {
     for (GlyphRow row : def->body) EXPECT_TRUE(validRow(row)) << utf8::encode(std::u32string(1, c));
     for (GlyphRow row : def->below) EXPECT_TRUE(row.empty() || validRow(row));
   }
-  for (char32_t c : {U'Ў', U'ў', U'@', U'é', U'\U0001F355', U'\uFFFD'}) EXPECT_FALSE(glyphFor(c));
+  for (char32_t c : {U'Ў', U'ў', U'é', U'\U0001F355', U'\uFFFD'}) EXPECT_FALSE(glyphFor(c));
 }
 
 TEST(BitmapFont, EveryGlossaryTextCanBeDrawn) {
@@ -69,10 +69,14 @@ TEST(BitmapFont, RowBytesAndTheBoxForMissingCharacters) {
 }
 
 TEST(BitmapFont, SharedShapesAndStamps) {
-  const std::pair<char32_t, char32_t> same[] = {{U'А', U'A'}, {U'у', U'y'}, {U'П', U'Л'}, {U'п', U'n'},
-                                                {U'л', U'n'}, {U'З', U'3'}, {U'—', U'-'}, {U'«', U'('},
-                                                {U'ʼ', U'ʻ'}, {U'\u00A0', U' '}, {U'•', U'·'}};
+  const std::pair<char32_t, char32_t> same[] = {{U'А', U'A'}, {U'у', U'y'}, {U'п', U'n'}, {U'З', U'3'},
+                                                {U'—', U'-'}, {U'«', U'('}, {U'ʼ', U'ʻ'}, {U'\u00A0', U' '},
+                                                {U'•', U'·'}};
   for (auto [c, base] : same) EXPECT_EQ(glyphBytes(c), glyphBytes(base)) << static_cast<int>(c);
+  // Letters a reader must tell apart: "Подача" never reads "Лодача", "снова"
+  // never "cнoba".
+  const std::pair<char32_t, char32_t> apart[] = {{U'П', U'Л'}, {U'л', U'п'}, {U'л', U'n'}, {U'в', U'b'}, {U'м', U'm'}};
+  for (auto [a, b] : apart) EXPECT_NE(glyphBytes(a), glyphBytes(b)) << static_cast<int>(a);
   // A composed letter is its base with the stamp in an otherwise empty zone.
   for (const font::Composed& comp : font::composed()) {
     const GlyphDef base = *glyphFor(comp.base);

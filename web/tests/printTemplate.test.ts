@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { renderPlain } from '../src/core/print';
-import { buildReceiptSpec, checkTemplateConfig, defaultBlocks, type ReceiptView } from '../src/core/printTemplate';
+import {
+  buildReceiptSpec,
+  checkTemplateConfig,
+  defaultBlocks,
+  zReportSpec,
+  type ReceiptView,
+} from '../src/core/printTemplate';
 import { caseName, caseTable, expectCase, useCore } from './coreFixture';
 
 useCore();
@@ -30,5 +36,20 @@ describe('typed wrappers', () => {
   it('check a configuration and accept the standard blocks', () => {
     expect(checkTemplateConfig('receipt', { copies: 9 })).toEqual({ ok: false, message: 'copies: 1..5 butun son' });
     expect(checkTemplateConfig('receipt', { blocks: defaultBlocks() }).ok).toBe(true);
+  });
+
+  it('print a Z report with the blind count hidden', () => {
+    const spec = zReportSpec({
+      brand: 'Kavrol',
+      locale: 'ru',
+      printedAt: '23:05',
+      report: { business_day: '2025-09-15', cash_sales: 100_000_000, expected_amount: null, variance: null },
+      terminal: { entered: true, card: { expected: 5_000_000, reported: 4_900_000, variance: -100_000 } },
+    });
+    const lines = renderPlain(spec, 32);
+    expect(lines.filter((l) => l.startsWith('Ожидаемые наличные'))).toEqual([]);
+    expect(lines.filter((l) => l.includes('Разница'))).toEqual(['  Разница                 -1 000']);
+    expect(spec.lines.map((l) => l.text)).toContain('Карта');
+    expect(lines.at(-1)).not.toBe('-'.repeat(32));
   });
 });

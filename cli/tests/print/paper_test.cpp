@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 
+#include "kavrol/api.hpp"
 #include "kavrol/print_json.hpp"
 #include "kavrol/print_render.hpp"
 #include "kavrol/qr_code.hpp"
@@ -99,6 +100,23 @@ TEST(PaperImage, BrokenPrinterBytesFailClearly) {
   EXPECT_THROW(paperImage({0x1D, '(', 'k', 200, 0, 49, 80}, 384), std::runtime_error);
 }
 
+// The picture against the reviewed fixture of that name. With
+// KAVROL_UPDATE_FIXTURES set the fixture is written instead (review it!).
+void expectFixture(const Bitmap& actual, const std::string& png) {
+  const fs::path path = fs::path(KAVROL_FIXTURES_DIR) / png;
+  if (std::getenv("KAVROL_UPDATE_FIXTURES") != nullptr) {
+    writeFile(path, encodePng(actual));
+    return;
+  }
+  const Bitmap expected = decodePng(readFile(path));
+  const bool same = actual.width == expected.width && actual.height == expected.height && actual.bits == expected.bits;
+  if (!same) {
+    const fs::path seen = scratch(png);
+    writeFile(seen, encodePng(actual));
+    ADD_FAILURE() << "the paper differs from " << path << "; it now looks like " << seen;
+  }
+}
+
 // Reviewed pictures of receipts in the three languages, raster and text mode.
 struct Fixture {
   const char* spec;
@@ -113,21 +131,32 @@ TEST(PaperImage, MatchesTheReviewedFixtures) {
       {"receipt_en", "receipt_en.png", {.widthMm = 80, .renderMode = "raster"}},
       {"receipt_ru", "receipt_ru_text.png", {.widthMm = 80, .renderMode = "escpos_text"}},
   };
-  const bool update = std::getenv("KAVROL_UPDATE_FIXTURES") != nullptr;
   for (const Fixture& f : fixtures) {
     SCOPED_TRACE(f.png);
-    const Bitmap actual = paperOf(fixtureSpec(f.spec), f.profile);
-    const fs::path path = fs::path(KAVROL_FIXTURES_DIR) / f.png;
-    if (update) {
-      writeFile(path, encodePng(actual));
-      continue;
-    }
-    const Bitmap expected = decodePng(readFile(path));
-    const bool same = actual.width == expected.width && actual.height == expected.height && actual.bits == expected.bits;
-    if (!same) {
-      const fs::path seen = scratch(f.png);
-      writeFile(seen, encodePng(actual));
-      ADD_FAILURE() << "the paper differs from " << path << "; it now looks like " << seen;
+    expectFixture(paperOf(fixtureSpec(f.spec), f.profile), f.png);
+  }
+}
+
+// Documents as the core's builders make them (guest check, paid receipt with
+// a QR block, Z report, kitchen ticket), each built in the three languages
+// from one input: {"fn", "args", "profile"}, the language set in args[0].
+TEST(PaperImage, BuiltDocumentsMatchTheReviewedFixtures) {
+  for (const char* document : {"guest_check", "receipt_paid", "z_report", "kitchen_ticket"}) {
+    const auto text = readFile(fs::path(KAVROL_FIXTURES_DIR) / (std::string(document) + ".json"));
+    const nlohmann::json input = nlohmann::json::parse(text.begin(), text.end());
+    const PrintProfile profile = printProfileFromJson(input["profile"]);
+    for (const char* locale : {"uz", "ru", "en"}) {
+      const std::string png = std::string(document) + "_" + locale + ".png";
+      SCOPED_TRACE(png);
+      nlohmann::json args = input["args"];
+      args[0]["locale"] = locale;
+      const auto answer = nlohmann::json::parse(api::call(input["fn"].get<std::string>(), args.dump()));
+      ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+      const Bitmap paper = paperOf(printSpecFromJson(answer["ok"]), profile);
+      expectFixture(paper, png);
+      if (std::string(document) == "receipt_paid") {
+        EXPECT_EQ(zbar(paper, png), "https://kavrol.uz/r/000147");
+      }
     }
   }
 }

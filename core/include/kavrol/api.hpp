@@ -32,6 +32,7 @@ std::span<const Entry> moneyFunctions();
 std::span<const Entry> localeFunctions();
 std::span<const Entry> printFunctions();
 std::span<const Entry> templateFunctions();
+std::span<const Entry> kitchenFunctions();
 std::span<const Entry> checkCalcFunctions();
 std::span<const Entry> permissionsFunctions();
 std::span<const Entry> clockFunctions();

@@ -133,6 +133,14 @@ TemplateField fieldOf(const EffectiveTemplate* tmpl, std::string_view key, Templ
 // template only the roles are removed.
 PrintSpec applyTemplateStyle(PrintSpec spec, const EffectiveTemplate* tmpl);
 
+// The printer's enlargement of a section size; "normal" is none.
+std::optional<PrintSize> printSizeOf(TextSize size);
+// The template's look of a section, none when it sets none.
+const SectionStyle* sectionOf(const EffectiveTemplate& tmpl, std::string_view section);
+
+// A quantity as a page writes it: 2 → "2", 1.5 → "1.5".
+std::string plainNumber(double x);
+
 // Amounts on paper: groups of three digits with ordinary spaces, "." and the
 // tiyin only when not zero, "-" in front of negative amounts.
 std::string printAmount(Tiyin tiyin);

@@ -19,13 +19,13 @@ struct ReceiptRowDiscount {
 };
 
 struct ReceiptRow {
-  std::string name;
+  std::string name{};
   double qty = 1;
-  Tiyin amount = 0;  // line total after the line discount
-  std::string status;  // "voided" rows are not printed
-  std::optional<std::string> modifiers;
-  std::optional<std::string> note;
-  std::optional<ReceiptRowDiscount> discount;
+  Tiyin amount = 0;      // line total after the line discount
+  std::string status{};  // "voided" rows are not printed
+  std::optional<std::string> modifiers{};
+  std::optional<std::string> note{};
+  std::optional<ReceiptRowDiscount> discount{};
 };
 
 struct ReceiptSums {
@@ -35,7 +35,7 @@ struct ReceiptSums {
   Tiyin roundingAmount = 0;
   Tiyin payable = 0;
   Tiyin taxAmount = 0;
-  std::optional<std::int64_t> vatRateBp;  // the first entry of the tax breakdown
+  std::optional<std::int64_t> vatRateBp{};  // the first entry of the tax breakdown
 };
 
 struct ReceiptPayment {

@@ -154,3 +154,52 @@ export const applyTemplateStyle = (spec: PrintSpec, template: EffectiveTemplate 
 export const buildReceiptSpec = (view: ReceiptView, template: EffectiveTemplate | null): PrintSpec =>
   callCore('buildReceiptSpec', [view, template]);
 export const defaultBlocks = (): TemplateBlock[] => callCore('defaultBlocks', []);
+
+// ---- Z report ---------------------------------------------------------------------
+
+// One acquirer's figures of the payment terminal's report; null is not printed.
+export interface ZTerminalFigures {
+  expected?: number | null;
+  reported?: number | null;
+  variance?: number | null;
+}
+
+// The hub's drawer report as it arrives (tiyin; a null expected amount or
+// variance is a blind count and is never printed as 0).
+export interface ZDrawerReport {
+  business_day: string;
+  opening_amount?: number;
+  cash_sales?: number;
+  paid_in?: number;
+  paid_out?: number;
+  deposits?: number;
+  purchaser_advances?: number;
+  wages?: number;
+  wage_count?: number;
+  expected_amount?: number | null;
+  counted_amount?: number | null;
+  variance?: number | null;
+  float_amount?: number | null;
+  handed_over?: number | null;
+  unassigned_cash?: number | null;
+  tenders?: { tender_type: string; amount: number; count?: number }[];
+  refunds?: { count?: number; total?: number; by_tender?: { cash?: number; card?: number; qr?: number; other?: number } };
+  checks?: { closed?: number; net_sales?: number; tax_total?: number; discount_total?: number; tip_total?: number };
+  voids_post_send?: { count?: number; amount?: number };
+  fiscal?: { closed_checks?: number; confirmed?: number; missing?: number };
+}
+
+export interface ZReportInput {
+  brand: string;
+  locale?: Locale;
+  report: ZDrawerReport;
+  // The payment terminal's report, when one was entered.
+  terminal?: { entered: boolean; qr?: ZTerminalFigures; card?: ZTerminalFigures } | null;
+  accountName?: string | null; // the money place the cash was handed to
+  closedBy?: string | null;
+  openedAt?: string | null; // local HH:MM
+  closedAt?: string | null;
+  printedAt: string;
+}
+
+export const zReportSpec = (input: ZReportInput): PrintSpec => callCore('zReportSpec', [input]);
