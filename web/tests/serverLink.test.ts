@@ -1,0 +1,531 @@
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { Server } from 'socket.io';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { Clock } from '../src/core/clock';
+import type { OrderMap } from '../src/core/orders';
+import type { PosEvent } from '../src/events/envelope';
+import { EventQueue } from '../src/events/eventQueue';
+import type { LogLevel } from '../src/hub/logSink';
+import type { RealtimeMessage, RealtimeSocket, SocketFactory } from '../src/hub/realtime';
+import { type RemoteMessage, ServerLink, type ServerLinkOptions, type SnapshotIngest } from '../src/hub/serverLink';
+import { memoryStore } from '../src/store/memoryStore';
+import {
+  META_CLOCK,
+  META_CURSOR,
+  META_FLOOR_REV,
+  META_ORDERS,
+  META_REFERENCE,
+  META_REJECTED,
+  META_REJECTED_ARCHIVE,
+  META_SESSION,
+  META_STAFF,
+  type Store,
+} from '../src/store/store';
+import { useCore } from './coreFixture';
+import { SyncHub, type HubRequest, hubError } from './syncHub';
+
+useCore();
+
+const HUB = 'http://hub.local:3000';
+const T = '2026-12-13T10:00:00.000Z';
+const DEVICE = 'dev-1';
+
+const created = (id: string, orderId: string): PosEvent => ({
+  id,
+  type: 'order.created',
+  aggregate_type: 'order',
+  aggregate_id: orderId,
+  occurred_at: T,
+  payload: { check_id: `c-${orderId}`, table_ids: ['t1'], guest_count: 2, order_number: 'T01-000001' },
+  idempotency_key: `k-${id}`,
+});
+
+const lineAdded = (id: string, orderId: string, lineId: string): PosEvent => ({
+  id,
+  type: 'order.line_added',
+  aggregate_type: 'order',
+  aggregate_id: orderId,
+  occurred_at: T,
+  payload: { line_id: lineId, menu_item_id: 'osh', name: 'Osh', qty: 1, unit_price: 3_500_000, tax_rate_bp: 1200 },
+  idempotency_key: `k-${id}`,
+});
+
+// The hub's row of an event.
+const row = (event: PosEvent, seq: number, deviceId: string, extra: Record<string, unknown> = {}) => ({
+  ...event,
+  seq,
+  device_id: deviceId,
+  order_id: event.aggregate_id,
+  ...extra,
+});
+
+const page = (events: unknown[], nextSeq: number, hasMore = false) => ({ body: { events, next_seq: nextSeq, has_more: hasMore } });
+
+const emptyPull = (request: HubRequest) => {
+  const since = Number(new URL(request.url).searchParams.get('since_seq'));
+  return page([], since);
+};
+
+interface TestSnapshot {
+  sync_seq: number;
+  version: number;
+  stream_id?: string;
+  orders: OrderMap;
+}
+
+const lineIds = (orders: OrderMap, orderId: string) => orders[orderId]?.lines.map((l) => l.lineId) ?? [];
+
+async function setup(options: { cursor?: number | null; base?: OrderMap; floorRev?: string | null; reference?: object | null } = {}) {
+  const store = memoryStore();
+  await store.open();
+  const cursor = options.cursor === undefined ? 10 : options.cursor;
+  if (cursor !== null) await store.setMeta(META_CURSOR, String(cursor));
+  if (options.base) await store.setMeta(META_ORDERS, JSON.stringify(options.base));
+  const floorRev = options.floorRev === undefined ? '2' : options.floorRev;
+  if (floorRev !== null) await store.setMeta(META_FLOOR_REV, floorRev);
+  const reference = options.reference === undefined ? { version: 3, sections: {} } : options.reference;
+  if (reference !== null) await store.setMeta(META_REFERENCE, JSON.stringify(reference));
+
+  const hub = new SyncHub();
+  const queue = new EventQueue(store);
+  let now = Date.parse(T);
+  const clock = new Clock(() => now, () => now);
+  const logs: [LogLevel, string][] = [];
+  const messages: RemoteMessage[] = [];
+  const refreshes: number[] = [];
+  const ingested: TestSnapshot[] = [];
+  // The snapshot ingest of the device: here only base, cursor, hall revision and reference.
+  let duringIngest: () => void = () => {};
+  const ingestSnapshot: SnapshotIngest = async (answer) => {
+    const s = answer as TestSnapshot;
+    duringIngest();
+    await store.setMeta(META_ORDERS, JSON.stringify(s.orders));
+    await store.setMeta(META_CURSOR, String(s.sync_seq));
+    await store.setMeta(META_FLOOR_REV, '2');
+    const ref = { version: s.version, ...(s.stream_id ? { stream: s.stream_id } : {}), sections: {} };
+    await store.setMeta(META_REFERENCE, JSON.stringify(ref));
+    ingested.push(s);
+    return { data: s, base: s.orders, cursor: s.sync_seq, reference: ref, tables: 4, placed: 3 };
+  };
+  const linkOptions: ServerLinkOptions = {
+    store,
+    queue,
+    clock,
+    creds: { baseUrl: HUB, deviceToken: 'dev-token', deviceId: DEVICE, locationId: 'loc-1' },
+    session: { token: () => 'staff-token', present: () => true, refresh: async () => void refreshes.push(now) },
+    ingestSnapshot,
+    transport: hub.transport,
+    now: () => now,
+    log: (level, text) => logs.push([level, text]),
+  };
+  const link = new ServerLink(linkOptions);
+  link.subscribe((m) => void messages.push(m));
+  await link.load();
+  return {
+    store,
+    hub,
+    queue,
+    clock,
+    link,
+    linkOptions,
+    logs,
+    messages,
+    refreshes,
+    ingested,
+    duringIngest: (fn: () => void) => {
+      duringIngest = fn;
+    },
+    advance: (ms: number) => {
+      now += ms;
+    },
+    of: <K extends RemoteMessage['kind']>(kind: K) => messages.filter((m) => m.kind === kind) as Extract<RemoteMessage, { kind: K }>[],
+    queued: async () => (await store.peekQueue(10_000)).map((e) => e.id),
+  };
+}
+
+describe('ServerLink pull', () => {
+  it('pulls pages until has_more is false, applies both and keeps the last next_seq', async () => {
+    const t = await setup();
+    t.hub.once('GET', '/sync/events?since_seq=10&', page([row(created('e1', 'o1'), 11, 'dev-2')], 12, true));
+    t.hub.once('GET', '/sync/events?since_seq=12&', page([row(lineAdded('e2', 'o1', 'l1'), 13, 'dev-2')], 15));
+    await t.link.tick();
+    expect(t.hub.sent('GET', '/sync/events').map((r) => new URL(r.url).searchParams.get('since_seq'))).toEqual(['10', '12']);
+    expect(t.hub.sent('GET', '/sync/events')[0].headers.authorization).toBe('Device dev-token');
+    expect(lineIds(t.link.base, 'o1')).toEqual(['l1']);
+    expect(await t.store.getMeta(META_CURSOR)).toBe('15');
+    expect(JSON.parse((await t.store.getMeta(META_ORDERS))!)).toEqual(t.link.base);
+    expect(t.of('events').map((m) => m.events.map((e) => e.id))).toEqual([['e1', 'e2']]);
+    expect(t.link.status.connection).toBe('online');
+  });
+
+  it('applies own events pulled back to the base once and does not announce them', async () => {
+    const t = await setup();
+    // The hub took both events on an earlier push whose answer was lost: they
+    // are still queued when they come back with the pull.
+    await t.store.enqueue([created('e1', 'o1'), lineAdded('e2', 'o1', 'l1')]);
+    t.hub.on('POST', '/sync/events', new TypeError('fetch failed'));
+    t.hub.once('GET', '/sync/events', page([row(created('e1', 'o1'), 11, DEVICE, { order_number: 'T01-000001-1' }), row(lineAdded('e2', 'o1', 'l1'), 12, DEVICE)], 12));
+    await t.link.tick();
+    expect(lineIds(t.link.base, 'o1')).toEqual(['l1']);
+    expect(t.link.base.o1.orderNumber).toBe('T01-000001-1');
+    expect(t.of('events')).toEqual([]);
+    expect(await t.link.replaceScreen()).toBe(true);
+    const [replace] = t.of('replace');
+    expect(lineIds(replace.orders, 'o1')).toEqual(['l1']);
+  });
+
+  it('announces another device\'s new order with the hub\'s number', async () => {
+    const t = await setup();
+    t.hub.once('GET', '/sync/events', page([row(created('e1', 'o1'), 11, 'dev-2', { order_number: 'T01-000001-2' })], 11));
+    await t.link.tick();
+    const [message] = t.of('events');
+    expect((message.events[0].payload as { order_number: string }).order_number).toBe('T01-000001-2');
+    expect(message.events[0].idempotency_key).toBe('e1');
+  });
+
+  it('skips system events but still moves the cursor', async () => {
+    const t = await setup();
+    const control = { ...created('s1', DEVICE), type: 'device.app_control', aggregate_type: 'system' as const, payload: {} };
+    t.hub.once('GET', '/sync/events', page([row(control, 11, 'dev-2')], 11));
+    await t.link.tick();
+    expect(t.of('events')).toEqual([]);
+    expect(await t.store.getMeta(META_CURSOR)).toBe('11');
+  });
+
+  it.each(['CURSOR_AHEAD', 'STREAM_MISMATCH'])('answers %s with a full snapshot that sets base and cursor', async (code) => {
+    const t = await setup({ base: {} });
+    t.hub.once('GET', '/sync/events', hubError(409, code));
+    const orders = (await import('../src/core/orders')).replayOrders([created('e1', 'o1'), lineAdded('e2', 'o1', 'l1')]);
+    t.hub.once('GET', '/sync/snapshot?scope=pos', { body: { sync_seq: 7, version: 9, stream_id: 'cloud-1', orders } });
+    await t.link.tick();
+    expect(t.hub.sent('GET', '/sync/snapshot')[0].headers.authorization).toBe('Device dev-token');
+    expect(await t.store.getMeta(META_CURSOR)).toBe('7');
+    expect(t.link.base).toEqual(orders);
+    expect(t.of('snapshot')).toHaveLength(1);
+    expect(lineIds(t.of('replace')[0].orders, 'o1')).toEqual(['l1']);
+    expect(t.logs).toContainEqual(['info', 'snapshot: 4 stol, 3 koordinatali']);
+    // The next pull asks from the snapshot's cursor, in its stream.
+    t.hub.on('GET', '/sync/events', emptyPull);
+    await t.link.tick();
+    const last = new URL(t.hub.sent('GET', '/sync/events').at(-1)!.url).searchParams;
+    expect([last.get('since_seq'), last.get('stream_id')]).toEqual(['7', 'cloud-1']);
+  });
+
+  it('takes a full snapshot when another device reopened a check', async () => {
+    const t = await setup();
+    const reopened: PosEvent = { ...created('e9', 'c1'), type: 'check.reopened', aggregate_type: 'check', payload: { check_id: 'c1', reason: 'xato' } };
+    t.hub.once('GET', '/sync/events', page([row(reopened, 11, 'dev-2')], 11));
+    t.hub.once('GET', '/sync/snapshot', { body: { sync_seq: 11, version: 3, orders: {} } });
+    await t.link.tick();
+    expect(t.ingested).toHaveLength(1);
+  });
+
+  it('starts a fresh device with a snapshot instead of a pull', async () => {
+    const t = await setup({ cursor: null, reference: null, floorRev: null });
+    expect(t.link.hasCache).toBe(false);
+    t.hub.once('GET', '/sync/snapshot', { body: { sync_seq: 3, version: 1, orders: {} } });
+    await t.link.tick();
+    expect(t.hub.sent('GET', '/sync/events')).toEqual([]);
+    expect(t.link.hasCache).toBe(true);
+  });
+});
+
+describe('ServerLink snapshot and screen', () => {
+  it('keeps a line tapped while a snapshot is applied', async () => {
+    const t = await setup();
+    const orders = (await import('../src/core/orders')).replayOrders([created('e1', 'o1')]);
+    t.hub.once('GET', '/sync/events', hubError(409, 'CURSOR_AHEAD'));
+    t.hub.once('GET', '/sync/snapshot', { body: { sync_seq: 20, version: 4, orders } });
+    t.hub.on('POST', '/sync/events', new TypeError('fetch failed'));
+    // The shell: its screen and its own count of pushed events.
+    let screen: OrderMap = {};
+    let shellPushed = 0;
+    const tap = (event: PosEvent) => {
+      t.queue.push(event);
+      shellPushed += 1;
+    };
+    t.link.subscribe((m) => {
+      if (m.kind !== 'replace') return;
+      if (m.stamp !== shellPushed) return false;
+      screen = m.orders;
+    });
+    // One tap while the snapshot is applied, another while the screen is
+    // being computed: that screen is dropped and made again.
+    t.duringIngest(() => {
+      tap(lineAdded('e2', 'o1', 'l-tap-1'));
+      const peek = t.store.peekQueue.bind(t.store);
+      let peeks = 0;
+      (t.store as Store).peekQueue = async (limit) => {
+        const answer = await peek(limit);
+        if (peeks++ === 0) tap(lineAdded('e3', 'o1', 'l-tap-2'));
+        return answer;
+      };
+    });
+    await t.link.tick();
+    expect(lineIds(screen, 'o1')).toEqual(['l-tap-1', 'l-tap-2']);
+  });
+
+  it('records a snapshot that fails to apply with its step, not as a network failure', async () => {
+    const t = await setup({ cursor: null });
+    const failing = new ServerLink({
+      ...t.linkOptions,
+      ingestSnapshot: async () => {
+        throw Object.assign(new Error('database is locked'), { step: 'saveMenu' });
+      },
+    });
+    t.hub.on('GET', '/sync/snapshot', { body: { sync_seq: 1, version: 1, orders: {} } });
+    expect(await failing.refreshSnapshot()).toBeNull();
+    expect(failing.lastFailure).toEqual({ kind: 'apply', step: 'saveMenu', detail: 'Error: database is locked' });
+    expect(t.logs).toContainEqual(['error', 'snapshot: qoʻllanmadi: saveMenu · Error: database is locked']);
+  });
+
+  it('records an unreachable hub for the loading screen', async () => {
+    const t = await setup({ cursor: null });
+    expect(await t.link.refreshSnapshot()).toBeNull();
+    expect(t.link.lastFailure).toEqual({ kind: 'network', detail: 'OfflineError: server bilan aloqa yoʻq ← TypeError: fetch failed' });
+    expect(t.link.status.connection).toBe('no-hub');
+    t.hub.once('GET', '/sync/snapshot', { status: 500, body: { error: { code: 'INTERNAL', message: 'ichki xato' } } });
+    await t.link.refreshSnapshot();
+    expect(t.link.lastFailureLine).toBe('HTTP 500 · INTERNAL · ichki xato');
+  });
+});
+
+describe('ServerLink cycle', () => {
+  it('runs the delta every second cycle and stores the merged reference', async () => {
+    const t = await setup({ reference: { version: 3, stream: 's1', sections: { tables: [{ id: 't1' }] } } });
+    t.hub.on('GET', '/sync/events', emptyPull);
+    t.hub.on('GET', '/sync/delta', (r) => ({ body: { version: Number(new URL(r.url).searchParams.get('since')) + 1, sections: { menu_items: [{ id: 'i1' }] } } }));
+    for (let i = 0; i < 4; i++) await t.link.tick();
+    const deltas = t.hub.sent('GET', '/sync/delta').map((r) => r.path);
+    expect(deltas).toEqual(['/sync/delta?since=3&stream_id=s1', '/sync/delta?since=4&stream_id=s1']);
+    expect(JSON.parse((await t.store.getMeta(META_REFERENCE))!)).toEqual({
+      version: 5,
+      stream: 's1',
+      sections: { tables: [{ id: 't1' }], menu_items: [{ id: 'i1' }] },
+    });
+  });
+
+  it('takes one snapshot on the first cycle when the stored hall is of an older revision', async () => {
+    const t = await setup({ floorRev: '1' });
+    expect(t.link.floorStale).toBe(true);
+    t.hub.on('GET', '/sync/events', emptyPull);
+    t.hub.on('GET', '/sync/snapshot', { body: { sync_seq: 10, version: 3, orders: {} } });
+    await t.link.tick();
+    await t.link.tick();
+    expect(t.ingested).toHaveLength(1);
+    expect(t.link.floorStale).toBe(false);
+    expect(t.logs).toContainEqual(['info', 'zal keshi eski (rev 1) — toʻliq snapshot']);
+  });
+
+  it('reports the connection only when it changes', async () => {
+    const t = await setup();
+    t.hub.on('GET', '/sync/delta', { body: { version: 3, sections: {} } });
+    await t.link.tick();
+    await t.link.tick();
+    t.hub.on('GET', '/sync/events', emptyPull);
+    await t.link.tick();
+    await t.link.tick();
+    // The first status is the session found at load.
+    expect(t.of('status').map((m) => m.status)).toEqual([
+      { connection: 'no-hub', blocked: null, session: true },
+      { connection: 'online', blocked: null, session: true },
+    ]);
+    expect(t.logs.filter(([, text]) => text.startsWith('ulanish'))).toEqual([['info', 'ulanish: no-hub → online']]);
+    t.hub.on('GET', '/sync/events', { status: 503, text: '<html>restarting</html>' });
+    await t.link.tick();
+    expect(t.link.status.connection).toBe('no-hub');
+    expect(t.logs.at(-1)).toEqual(['warn', 'ulanish: online → no-hub']);
+  });
+
+  it('renews the session after a 401 push and shows the block', async () => {
+    const t = await setup();
+    await t.store.enqueue([created('e1', 'o1')]);
+    t.hub.on('GET', '/sync/events', emptyPull);
+    t.hub.on('POST', '/sync/events', hubError(401, 'UNAUTHENTICATED'));
+    await t.link.tick();
+    expect(t.refreshes).toHaveLength(1);
+    expect(t.link.status.blocked).toBe('unauthorized');
+    t.hub.on('POST', '/sync/events', (r) => ({ body: { accepted: (r.body as { events: PosEvent[] }).events.map((e) => e.id), rejected: [], server_time: T } }));
+    await t.link.tick();
+    expect(t.link.status.blocked).toBeNull();
+  });
+
+  it('archives a DAY_CLOSED event as held before it leaves the queue, and takes it off the screen', async () => {
+    const t = await setup();
+    await t.store.enqueue([created('e1', 'o1'), lineAdded('e2', 'o1', 'l1')]);
+    t.hub.on('GET', '/sync/events', emptyPull);
+    t.hub.once('POST', '/sync/events', async () => {
+      expect(await t.queued()).toEqual(['e1', 'e2']);
+      return { body: { accepted: ['e1'], rejected: [{ id: 'e2', code: 'DAY_CLOSED', message: 'kun yopilgan' }], server_time: T } };
+    });
+    const archiveWhenAcked: unknown[] = [];
+    const ack = t.store.ackQueue.bind(t.store);
+    (t.store as Store).ackQueue = async (ids) => {
+      archiveWhenAcked.push(JSON.parse((await t.store.getMeta(META_REJECTED_ARCHIVE))!));
+      return ack(ids);
+    };
+    await t.link.tick();
+    expect(archiveWhenAcked).toEqual([[{ event: lineAdded('e2', 'o1', 'l1'), code: 'DAY_CLOSED', message: 'kun yopilgan', at: T, acked: false, held: true }]]);
+    expect(await t.queued()).toEqual([]);
+    expect(t.link.rejected).toEqual([{ event: lineAdded('e2', 'o1', 'l1'), code: 'DAY_CLOSED', message: 'kun yopilgan' }]);
+    expect(t.of('rejected')).toHaveLength(1);
+    expect(t.of('replace')).toHaveLength(1);
+    // Acknowledging keeps the archive entry, now acknowledged.
+    await t.link.clearRejected();
+    expect(t.link.rejected).toEqual([]);
+    expect(await t.store.getMeta(META_REJECTED)).toBeNull();
+    expect(JSON.parse((await t.store.getMeta(META_REJECTED_ARCHIVE))!)).toMatchObject([{ code: 'DAY_CLOSED', acked: true, held: true }]);
+  });
+
+  it('applies notices to the base before the events leave the queue', async () => {
+    const orders = (await import('../src/core/orders')).replayOrders([created('e1', 'o1')]);
+    const t = await setup({ base: orders });
+    await t.store.enqueue([lineAdded('e2', 'o1', 'l1')]);
+    t.hub.on('GET', '/sync/events', emptyPull);
+    t.hub.on('POST', '/sync/events', {
+      body: { accepted: ['e2'], rejected: [], notices: [{ id: 'e2', code: 'ORDER_NUMBER_CHANGED', details: { order_id: 'o1', order_number: 'T01-000001-3' } }], server_time: T },
+    });
+    await t.link.tick();
+    expect(t.link.base.o1.orderNumber).toBe('T01-000001-3');
+    expect(JSON.parse((await t.store.getMeta(META_ORDERS))!).o1.orderNumber).toBe('T01-000001-3');
+    expect(t.of('orderNumber')).toEqual([{ kind: 'orderNumber', orderId: 'o1', orderNumber: 'T01-000001-3' }]);
+  });
+
+  it('saves a measured clock offset', async () => {
+    const t = await setup();
+    await t.store.enqueue([created('e1', 'o1')]);
+    t.hub.on('GET', '/sync/events', emptyPull);
+    t.hub.on('POST', '/sync/events', { body: { accepted: ['e1'], rejected: [], server_time: '2026-12-13T09:59:57.000Z' } });
+    await t.link.tick();
+    expect(JSON.parse((await t.store.getMeta(META_CLOCK))!)).toEqual({ offset_ms: 3000, at: Date.parse(T) });
+  });
+
+  it('revokes: stops, deletes the caches and keeps the queue', async () => {
+    const t = await setup({ base: {} });
+    await t.store.setMeta(META_STAFF, '[]');
+    await t.store.setMeta(META_SESSION, '{}');
+    await t.store.enqueue([created('e1', 'o1')]);
+    t.hub.on('POST', '/sync/events', new TypeError('fetch failed'));
+    t.hub.on('GET', '/sync/events', hubError(403, 'DEVICE_REVOKED'));
+    await t.link.tick();
+    expect(t.link.revoked).toBe(true);
+    expect(t.of('revoked')).toHaveLength(1);
+    for (const key of [META_STAFF, META_SESSION, META_CURSOR, META_ORDERS] as const) expect(await t.store.getMeta(key)).toBeNull();
+    expect(await t.queued()).toEqual(['e1']);
+    const requests = t.hub.requests.length;
+    await t.link.tick();
+    expect(t.hub.requests).toHaveLength(requests);
+  });
+
+  it('drops a base it cannot read together with the cursor', async () => {
+    const store = await setup();
+    await store.store.setMeta(META_ORDERS, '{"o1": {"orderId": "o2"}}');
+    await store.link.load();
+    expect(store.link.hasCache).toBe(false);
+    expect(store.link.base).toEqual({});
+  });
+});
+
+describe('ServerLink realtime', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  // A socket the test drives by hand.
+  function fakeSocket() {
+    const handlers = new Map<string, (...args: unknown[]) => void>();
+    const subscribed: unknown[] = [];
+    let ack: ((error: unknown, answer?: unknown) => void) | null = null;
+    const socket: RealtimeSocket = {
+      on: (event, listener) => handlers.set(event, listener as (...args: unknown[]) => void),
+      timeout: () => ({
+        emit: (_event, data, callback) => {
+          subscribed.push(data);
+          ack = callback;
+        },
+      }),
+      disconnect: () => {},
+    };
+    return { socket, subscribed, fire: (event: string, ...args: unknown[]) => handlers.get(event)?.(...args), ack: (answer: unknown) => ack?.(null, answer) };
+  }
+
+  it('merges ten messages within 50 ms into one cycle and routes each message', async () => {
+    vi.useFakeTimers();
+    const t = await setup();
+    const fake = fakeSocket();
+    const opened: { url: string; options: unknown }[] = [];
+    const routed: RealtimeMessage[] = [];
+    const link = new ServerLink({
+      ...t.linkOptions,
+      socketFactory: ((url, options) => {
+        opened.push({ url, options });
+        return fake.socket;
+      }) as SocketFactory,
+      onRealtime: (m) => routed.push(m),
+    });
+    const tick = vi.spyOn(link, 'tick').mockResolvedValue();
+    link.connectRealtime();
+    expect(opened).toEqual([
+      {
+        url: 'http://hub.local:3000',
+        options: { path: '/ws', transports: ['websocket'], auth: { device_token: 'dev-token' }, reconnectionDelay: 1000, reconnectionDelayMax: 10000 },
+      },
+    ]);
+    fake.fire('connect');
+    expect(fake.subscribed).toEqual([{ channels: ['location:loc-1', 'device:dev-1'] }]);
+    fake.ack({ rejected: [] });
+    await vi.advanceTimersByTimeAsync(50);
+    expect(tick).toHaveBeenCalledTimes(1);
+    for (let i = 0; i < 10; i++) {
+      fake.fire('event', { type: 'print.job_updated', seq: null, payload: { n: i } });
+      await vi.advanceTimersByTimeAsync(4);
+    }
+    await vi.advanceTimersByTimeAsync(50);
+    expect(tick).toHaveBeenCalledTimes(2);
+    expect(routed).toHaveLength(10);
+  });
+
+  it('connects to a real Socket.IO server, subscribes with the device token and pulls on a message', async () => {
+    const t = await setup();
+    const http = createServer();
+    const io = new Server(http, { path: '/ws', transports: ['websocket'] });
+    const tokens: unknown[] = [];
+    const channels: unknown[] = [];
+    io.on('connection', (socket) => {
+      tokens.push(socket.handshake.auth.device_token);
+      socket.on('subscribe', (data: { channels: string[] }, ack: (answer: unknown) => void) => {
+        channels.push(data.channels);
+        ack({ rejected: [] });
+        socket.emit('event', { type: 'inbox.created', seq: null, payload: {} });
+      });
+    });
+    await new Promise<void>((resolve) => http.listen(0, '127.0.0.1', resolve));
+    const port = (http.address() as AddressInfo).port;
+    const routed: RealtimeMessage[] = [];
+    const link = new ServerLink({
+      ...t.linkOptions,
+      creds: { baseUrl: `http://127.0.0.1:${port}`, deviceToken: 'dev-token', deviceId: DEVICE, locationId: 'loc-1' },
+      onRealtime: (m) => routed.push(m),
+    });
+    let ticks = 0;
+    const ticked = new Promise<void>((resolve) => {
+      vi.spyOn(link, 'tick').mockImplementation(async () => {
+        ticks += 1;
+        resolve();
+      });
+    });
+    try {
+      link.connectRealtime();
+      await ticked;
+      await vi.waitFor(() => expect(routed).toHaveLength(1));
+      expect(tokens).toEqual(['dev-token']);
+      expect(channels).toEqual([['location:loc-1', 'device:dev-1']]);
+      expect(routed[0].type).toBe('inbox.created');
+      expect(ticks).toBeGreaterThanOrEqual(1);
+    } finally {
+      link.disconnectRealtime();
+      await io.close();
+    }
+  });
+});
