@@ -418,6 +418,27 @@ describe('ServerLink cycle', () => {
     expect(t.hub.requests).toHaveLength(requests);
   });
 
+  it('stops paging on a page that claims more without moving on, keeping the cursor', async () => {
+    const t = await setup();
+    t.hub.on('GET', '/sync/events', page([row(created('e1', 'o1'), 11, 'dev-2')], 10, true));
+    await t.link.tick();
+    expect(t.hub.sent('GET', '/sync/events')).toHaveLength(1);
+    expect(await t.store.getMeta(META_CURSOR)).toBe('10');
+    expect(t.link.base).toEqual({});
+  });
+
+  it('loads the banner back from unacknowledged archive entries and the saved clock offset', async () => {
+    const t = await setup();
+    const entry = { event: lineAdded('e2', 'o1', 'l1'), code: 'DAY_CLOSED', message: 'kun yopilgan', at: T, acked: false, held: true };
+    await t.store.setMeta(META_REJECTED_ARCHIVE, JSON.stringify([entry, { ...entry, event: { type: 'no id' } }]));
+    await t.store.setMeta(META_CLOCK, JSON.stringify({ offset_ms: 1500, at: Date.parse(T) - 60_000 }));
+    await t.link.load();
+    expect(t.link.rejected).toEqual([{ event: entry.event, code: 'DAY_CLOSED', message: 'kun yopilgan' }]);
+    expect(t.link.rejectedArchive).toEqual([entry]);
+    expect(t.clock.offsetMs()).toBe(1500);
+    expect(t.logs).toContainEqual(['info', "soat og'ishi lokal bazadan tiklandi: 1500 ms"]);
+  });
+
   it('drops a base it cannot read together with the cursor', async () => {
     const store = await setup();
     await store.store.setMeta(META_ORDERS, '{"o1": {"orderId": "o2"}}');
