@@ -87,7 +87,7 @@ describe('kitchen ticket ids: terminal plan and hub agree', () => {
     const input = {
       locale: 'ru',
       firedEventId: '0199a8e0-1234-7abc-8def-0123456789ab',
-      lineIds: lines.filter((_, i) => i % 5 !== 0).map((l) => l.lineId),
+      lineIds: lines.filter((_, i) => i % 7 !== 0).map((l) => l.lineId),
       lines,
       stations,
       printers: stations.map((s) => ({ id: s.printer_id })).concat({ id: 'pass' }),
