@@ -338,6 +338,20 @@ describe('ServerLink cycle', () => {
     expect(t.logs.at(-1)).toEqual(['warn', 'ulanish: online → no-hub']);
   });
 
+  it('takes the sign-in code\'s word on the connection, the clock and the session', async () => {
+    const t = await setup();
+    t.link.noteSession(true, true);
+    expect(t.link.status).toEqual({ connection: 'online', blocked: null, session: true });
+    t.link.reportClockSkew();
+    t.link.reportUnreachable();
+    t.link.noteSession(false);
+    expect(t.link.status).toEqual({ connection: 'no-hub', blocked: 'clock-skew', session: false });
+    expect(t.logs.slice(-2)).toEqual([
+      ['warn', 'bloklash: clock-skew'],
+      ['warn', 'ulanish: online → no-hub'],
+    ]);
+  });
+
   it('renews the session after a 401 push and shows the block', async () => {
     const t = await setup();
     await t.store.enqueue([created('e1', 'o1')]);

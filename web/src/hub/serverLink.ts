@@ -262,6 +262,16 @@ export class ServerLink {
     this.setStatus(reachedHub ? { session: present, connection: 'online' } : { session: present });
   }
 
+  // A sign-in found the hub unreachable.
+  reportUnreachable(): void {
+    this.setStatus({ connection: 'no-hub' });
+  }
+
+  // A sign-in was refused for the device clock.
+  reportClockSkew(): void {
+    this.setStatus({ blocked: 'clock-skew' });
+  }
+
   // ---- Lifecycle ----
 
   // From the local store only; no network.
