@@ -75,6 +75,7 @@ describe('snapshot ingest', () => {
       meta.META_NFC,
       meta.META_STAFF_SYNC,
     ]);
+    expect(ingested.data).not.toHaveProperty('creds'); // announced to the screens: no keys, no token
     expect(ingested).toMatchObject({ cursor: 41, tables: 1, placed: 0, base: {}, reference: { version: 7, stream: 's-1' } });
     expect(await d.inner.getMeta(meta.META_CURSOR)).toBe('41');
     expect(await d.inner.getMeta(meta.META_FLOOR_REV)).toBe('2');

@@ -36,9 +36,10 @@ export class IngestError extends Error {
   }
 }
 
-// What the hub link gets back (the shape its snapshot step expects).
+// What the hub link gets back (the shape its snapshot step expects). The data
+// announced to the screens never carries the credentials.
 export interface IngestedSnapshot {
-  data: IngestPlan;
+  data: Omit<IngestPlan, 'creds'>;
   base: OrderMap;
   cursor: number;
   reference: ReferenceData;
@@ -150,8 +151,9 @@ export async function ingestSnapshot(
     }
   });
   const placed = local.tables.filter((t) => t.posX !== undefined).length;
+  const { creds: _secret, ...data } = plan;
   return {
-    data: plan,
+    data,
     base: local.orders,
     cursor: local.syncSeq,
     reference: plan.reference,
