@@ -2,24 +2,30 @@
 // drawing, opens the store and starts the terminal from it. Nothing here waits
 // for the network.
 import { render } from 'preact';
-import { App } from './App';
 import { DEV_FLOOR, DEV_MENU, DEV_STAFF, devVerify } from './app/devData';
 import { Shell } from './app/Shell';
 import './app/shell.css';
-import { resolveAppVersion } from './boot/appVersion';
+import { LinkScreen, LoadingScreen } from './app/LinkScreen';
+import { LinkedTerminal } from './app/LinkedTerminal';
+import { currentAppVersion, resolveAppVersion } from './boot/appVersion';
 import { boot } from './boot/boot';
 import { registerServiceWorker } from './browser/serviceWorkerRegistration';
-import { startMode } from './browser/startMode';
+import { defaultServerAddress, startMode } from './browser/startMode';
+import { type DeviceCreds, parseCreds } from './device/creds';
+import { platformOf } from './device/enroll';
+import type { HubCall } from './device/hubCall';
+import { runLinked } from './device/linked';
+import { call } from './hub/call';
+import { ServerLink } from './hub/serverLink';
+import { textsFor } from './i18n/texts';
 import { loadCore } from './core/core';
-import type { OrderMap } from './core/orders';
-import { BATCH_MAX, EventQueue, FLUSH_MS } from './events/eventQueue';
 import { hostBridge } from './host/bridge';
 import { BackLayers, windowHistory } from './shell/backLayers';
 import { PHONE_WIDTH_QUERY, formFactor, type FormFactor } from './shell/formFactor';
 import { applyLook, readPreferences, type PrefStorage, type Preferences } from './shell/preferences';
 import { applyScreenScale } from './shell/screenScale';
 import { getStore } from './store/getStore';
-import { META_DEVICE, META_ORDERS, type Store } from './store/store';
+import { META_DEVICE, type Store } from './store/store';
 
 function webStorage(): PrefStorage | null {
   try {
@@ -53,51 +59,74 @@ async function startDevelopment(root: HTMLElement, store: Store, form: FormFacto
   );
 }
 
-// The hub-confirmed open orders kept by the hub link; a damaged record starts
-// from the queued events alone (the next full snapshot restores the base).
-async function confirmedBase(store: Store): Promise<OrderMap> {
-  const text = await store.getMeta(META_ORDERS);
-  if (text === null) return {};
-  try {
-    const parsed: unknown = JSON.parse(text);
-    if (parsed && typeof parsed === 'object' && !Array.isArray(parsed)) return parsed as OrderMap;
-  } catch {
-    // fall through
-  }
-  console.warn('orders_base: not a map of orders, ignored');
-  return {};
+interface Page {
+  root: HTMLElement;
+  store: Store;
+  params: URLSearchParams;
+  insideHost: boolean;
+  form: FormFactor;
+  prefs: Preferences;
+  storage: PrefStorage | null;
 }
 
-// Linked start from the local store: the terminal works before the hub answers.
-async function startLinked(root: HTMLElement, store: Store, form: FormFactor, prefs: Preferences, storage: PrefStorage | null) {
-  const queue = new EventQueue(store, FLUSH_MS, BATCH_MAX, (error) => console.error('event queue:', error));
-  // Nothing waiting in the batch window is lost when the page goes away.
-  window.addEventListener('pagehide', () => void queue.close());
-  // A test driver (WebDriver) reaches the queue to act like a tap.
-  if (navigator.webdriver) Object.defineProperty(window, '__kavrolQueue', { value: queue });
-  const local = await boot(store, await confirmedBase(store));
-  performance.measure('kavrol:boot', {
-    start: performance.now() - local.elapsedMs,
-    duration: local.elapsedMs,
-    detail: { queued: local.queued, cold: local.cold, orders: Object.keys(local.orders), items: local.items.length },
-  });
+const BRAND = 'Kavrol POS';
+
+// Every hub request of the page goes through the one client.
+const hubCall: HubCall = (base, path, options) => call(base, path, options);
+
+// The link screen; once linked, the linked start-up.
+function showEnroll(page: Page, revoked: boolean): void {
   render(
-    <Shell
-      areas={local.areas}
-      tables={local.tables}
-      orders={local.orders}
-      terminalName=""
-      verify={() => null}
-      nameOf={() => ''}
-      connection="no-hub"
-      form={form}
-      initialPrefs={prefs}
-      prefStorage={storage}
-      layers={new BackLayers(windowHistory())}
-      idleLockMinutes={3}
+    <LinkScreen
+      texts={textsFor(page.prefs.locale)}
+      brand={BRAND}
+      form={page.form}
+      defaultServer={defaultServerAddress(page.params, page.storage, page.insideHost)}
+      revoked={revoked}
+      store={page.store}
+      call={hubCall}
+      device={{ formFactor: page.form, platform: platformOf(page.insideHost, navigator.userAgent), appVersion: currentAppVersion() }}
+      onLinked={(creds) => void startLinked(page, creds)}
     />,
-    root,
+    page.root,
   );
+}
+
+// From known credentials: the local cache first, the hub in the background.
+async function startLinked(page: Page, creds: DeviceCreds): Promise<void> {
+  const { root, store } = page;
+  let link: ServerLink | null = null;
+  await runLinked(store, creds, {
+    call: hubCall,
+    makeLink: (parts) => (link = new ServerLink({ ...parts, appVersion: currentAppVersion })),
+    drawLoading: (view) => render(<LoadingScreen texts={textsFor(page.prefs.locale)} view={view} />, root),
+    showEnroll: (revoked) => showEnroll(page, revoked),
+    onUnload: (action) => window.addEventListener('pagehide', action),
+    drawShell: async (device) => {
+      if (!link) throw new Error('hub link missing');
+      // A test driver (WebDriver) reaches the queue to act like a tap.
+      if (navigator.webdriver) Object.defineProperty(window, '__kavrolQueue', { value: device.queue, configurable: true });
+      const local = await boot(store, link.base);
+      performance.measure('kavrol:boot', {
+        start: performance.now() - local.elapsedMs,
+        duration: local.elapsedMs,
+        detail: { queued: local.queued, cold: local.cold, orders: Object.keys(local.orders), items: local.items.length },
+      });
+      render(
+        <LinkedTerminal
+          device={device}
+          link={link}
+          local={local}
+          terminalName={creds.deviceCode ?? ''}
+          form={page.form}
+          initialPrefs={page.prefs}
+          prefStorage={page.storage}
+          layers={new BackLayers(windowHistory())}
+        />,
+        root,
+      );
+    },
+  });
 }
 
 async function start(): Promise<void> {
@@ -122,15 +151,17 @@ async function start(): Promise<void> {
       serviceWorker: navigator.serviceWorker,
       storage: navigator.storage,
     });
-    if (device !== null) {
-      await startLinked(root, store, form, prefs, storage);
+    const page: Page = { root, store, params, insideHost, form, prefs, storage };
+    const creds = parseCreds(device);
+    if (creds) {
+      await startLinked(page, creds);
       return;
     }
     if (!insideHost && startMode(location.hostname, params) === 'dev') {
       await startDevelopment(root, store, form, prefs, storage);
       return;
     }
-    render(<App />, root);
+    showEnroll(page, false);
   } catch (err) {
     render(<p role="alert">{String(err)}</p>, root);
   }

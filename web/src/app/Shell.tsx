@@ -27,7 +27,7 @@ import type { AreaRow, TableRow } from '../store/store';
 import { ConnectionStrip } from './ConnectionMark';
 import { AreaTabs, FloorView } from './FloorView';
 import { MoreDialog } from './MoreDialog';
-import { SignIn } from './SignIn';
+import { SignIn, type SignInProps } from './SignIn';
 import { TopBar } from './TopBar';
 
 export interface ShellProps {
@@ -35,7 +35,9 @@ export interface ShellProps {
   tables: readonly TableRow[];
   orders: OrderMap;
   terminalName: string;
-  verify: (pin: string) => string | null;
+  verify: SignInProps['verify'];
+  onLogin?: SignInProps['onLogin'];
+  closedReason?: SignInProps['closedReason'];
   nameOf: (employeeId: string) => string;
   connection: Connection;
   form: FormFactor;
@@ -148,6 +150,8 @@ export function Shell(props: ShellProps) {
         texts={texts}
         terminalName={props.terminalName}
         verify={props.verify}
+        onLogin={props.onLogin}
+        closedReason={props.closedReason}
         onSignedIn={(id) => {
           setEmployeeId(id);
           setRoute('floor');

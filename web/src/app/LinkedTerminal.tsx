@@ -1,0 +1,61 @@
+// The shell of a linked device: the hall and orders from the local boot, then
+// kept current by the hub link (status, replaced orders, a new hall).
+import { useEffect, useState } from 'preact/hooks';
+import type { BootResult } from '../boot/boot';
+import type { LinkedDevice } from '../device/linked';
+import type { ServerLink } from '../hub/serverLink';
+import type { BackLayers } from '../shell/backLayers';
+import type { FormFactor } from '../shell/formFactor';
+import type { PrefStorage, Preferences } from '../shell/preferences';
+import type { SignInAnswer } from './SignIn';
+import { Shell } from './Shell';
+
+export interface LinkedTerminalProps {
+  device: LinkedDevice;
+  link: ServerLink;
+  local: BootResult;
+  terminalName: string;
+  form: FormFactor;
+  initialPrefs: Preferences;
+  prefStorage: PrefStorage | null;
+  layers: BackLayers;
+}
+
+export function LinkedTerminal({ device, link, local, ...shell }: LinkedTerminalProps) {
+  const [connection, setConnection] = useState(link.status.connection);
+  const [orders, setOrders] = useState(local.orders);
+  const [floor, setFloor] = useState({ areas: local.areas, tables: local.tables });
+
+  useEffect(
+    () =>
+      link.subscribe((message) => {
+        if (message.kind === 'status') setConnection(message.status.connection);
+        else if (message.kind === 'replace') setOrders(message.orders);
+        else if (message.kind === 'floor' || message.kind === 'snapshot') {
+          void device.store.loadFloor().then((f) => setFloor({ areas: [...f.areas].sort((a, b) => a.sortOrder - b.sortOrder), tables: f.tables }));
+        }
+      }),
+    [link],
+  );
+
+  const verify = async (pin: string): Promise<SignInAnswer> => {
+    const answer = await device.signIn(pin);
+    if (answer.ok) return { ok: true, employeeId: answer.staff.id };
+    return answer.reason === 'blocked' ? { ok: false, reason: 'blocked', until: answer.until } : { ok: false, reason: answer.reason };
+  };
+
+  return (
+    <Shell
+      {...shell}
+      areas={floor.areas}
+      tables={floor.tables}
+      orders={orders}
+      connection={connection}
+      verify={verify}
+      onLogin={(_, pin) => device.onLogin(pin)}
+      closedReason={() => device.loginClosed()}
+      nameOf={device.nameOf}
+      idleLockMinutes={3}
+    />
+  );
+}
