@@ -1,0 +1,482 @@
+// One terminal of the scenario: its database (a memory store that outlives
+// every reload and restart) and the page objects of its current life, wired
+// by the linked start-up exactly as the page does it, talking real HTTP to
+// the hub. A reload or restart ends a life: nothing of it may run again (a
+// page that is gone never gets its answers), so its store and transport stop
+// answering, and the next life is built from the store alone.
+import { boot } from '../../src/boot/boot';
+import { type EventContext, lineAddedEvent, lineAddedPayload, lineQtyChangedEvent, lineVoidedEvent, orderCreatedEvent, type PosEvent } from '../../src/core/events';
+import { uuidv7 } from '../../src/core/ids';
+import {
+  addLine,
+  emptyOrder,
+  isSettled,
+  openCheckId,
+  type OrderMap,
+  type OrderState,
+  paymentTotals,
+  planPart,
+  remainingOf,
+  replayOrders,
+  takePart,
+  voidLine,
+  withLineQty,
+} from '../../src/core/orders';
+import type { DeviceCreds } from '../../src/device/creds';
+import { enrollByCode } from '../../src/device/enroll';
+import type { HubCall } from '../../src/device/hubCall';
+import { type LinkedDevice, runLinked } from '../../src/device/linked';
+import { call, type Transport, type TransportResponse } from '../../src/hub/call';
+import { SYNC_EVENTS_PATH } from '../../src/hub/endpoints';
+import { ServerLink } from '../../src/hub/serverLink';
+import { memoryStore } from '../../src/store/memoryStore';
+import type { MenuItemRow, Store } from '../../src/store/store';
+import type { Rng } from './prng';
+
+// The link cycles this often here (3 s on a tablet) so a short run sees many.
+export const CYCLE_MS = 40;
+
+const never = <T>(): Promise<T> => new Promise<T>(() => {});
+export const sleep = (ms: number): Promise<void> => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Where a restart catches the push: before the request leaves, or after the
+// hub answered (its answer is lost with the page).
+export type PushCut = 'before-send' | 'after-answer';
+
+export type TapKind = 'open' | 'add' | 'qty' | 'void' | 'pay';
+const TAP_WEIGHTS: Record<TapKind, number> = { open: 2, add: 5, qty: 2, void: 1, pay: 1 };
+
+interface Trap {
+  cut: PushCut;
+  caught: () => void;
+}
+
+// The page objects' view of the device for one life.
+class Life {
+  private dead = false;
+  private trap: Trap | null = null;
+  private afterPush: (() => Promise<void>) | null = null;
+  private slowLeft = 0;
+  private slowMs = 0;
+  readonly store: Store;
+  readonly transport: Transport;
+  readonly call: HubCall;
+
+  constructor(db: Store) {
+    this.store = this.mortal(db);
+    this.transport = (url, request) => this.send(url, request);
+    this.call = (base, path, options) => call(base, path, { ...options, transport: this.transport });
+  }
+
+  die(): void {
+    this.dead = true;
+    this.trap = null;
+  }
+
+  // The next push is cut at `cut`; resolves when it was.
+  trapNextPush(cut: PushCut): Promise<void> {
+    return new Promise((resolve) => {
+      this.trap = { cut, caught: resolve };
+    });
+  }
+
+  // Runs once when the next push has its answer, before the page gets it.
+  onNextPushAnswer(action: () => Promise<void>): void {
+    this.afterPush = action;
+  }
+
+  // The next `count` answers arrive `ms` late (the hub has already acted).
+  slowDown(count: number, ms: number): void {
+    this.slowLeft = count;
+    this.slowMs = ms;
+  }
+
+  // A store whose answers never reach a page that is gone.
+  private mortal(db: Store): Store {
+    return new Proxy(db, {
+      get: (target, prop, receiver) => {
+        const value: unknown = Reflect.get(target, prop, receiver);
+        if (typeof value !== 'function') return value;
+        return (...args: unknown[]) => {
+          if (this.dead) return never();
+          return Promise.resolve((value as (...a: unknown[]) => unknown).apply(target, args)).then(
+            (result) => (this.dead ? never() : result),
+            (error: unknown) => (this.dead ? never() : Promise.reject(error)),
+          );
+        };
+      },
+    });
+  }
+
+  private async send(url: string, request: Parameters<Transport>[1]): Promise<TransportResponse> {
+    if (this.dead) return never();
+    const isPush = request.method === 'POST' && new URL(url).pathname.endsWith(SYNC_EVENTS_PATH);
+    const trap = isPush ? this.trap : null;
+    if (trap) this.trap = null;
+    if (trap?.cut === 'before-send') {
+      trap.caught();
+      return never();
+    }
+    let status: number;
+    let statusText: string;
+    let text: () => Promise<string>;
+    try {
+      const response = await fetch(url, request);
+      status = response.status;
+      statusText = response.statusText;
+      const body = await response.text().then(
+        (t) => ({ ok: true as const, t }),
+        (error: unknown) => ({ ok: false as const, error }),
+      );
+      text = () => (body.ok ? Promise.resolve(body.t) : Promise.reject(body.error));
+    } catch (error) {
+      if (trap) {
+        trap.caught();
+        return never();
+      }
+      if (this.dead) return never();
+      throw error;
+    }
+    if (trap) {
+      trap.caught();
+      return never();
+    }
+    if (isPush && this.afterPush) {
+      const action = this.afterPush;
+      this.afterPush = null;
+      await action();
+    }
+    if (this.slowLeft > 0) {
+      this.slowLeft -= 1;
+      await sleep(this.slowMs);
+    }
+    if (this.dead) return never();
+    return { status, statusText, text };
+  }
+}
+
+// JSON with the keys of every object in order: equal states give equal texts.
+function stable(value: unknown): string {
+  return JSON.stringify(value, (_, v: unknown) =>
+    v && typeof v === 'object' && !Array.isArray(v)
+      ? Object.fromEntries(Object.entries(v as Record<string, unknown>).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
+      : v,
+  );
+}
+
+// One line per order: number, lines with quantity and status, check states.
+export function describeOrders(orders: OrderMap): string {
+  return Object.values(orders)
+    .map((o) => `${o.orderNumber ?? o.orderId} [${o.lines.map((l) => `${l.name}×${l.qty}${l.status === 'new' ? '' : ` ${l.status}`}`).join(', ')}] ${o.checks.map((c) => c.status).join('/')}`)
+    .sort()
+    .join('; ');
+}
+
+function nameOf(item: MenuItemRow): string {
+  return typeof item.name === 'string' ? item.name : item.name.uz;
+}
+
+export class Terminal {
+  // Every event this terminal made, in the order it was handed to the queue.
+  readonly made: PosEvent[] = [];
+  // The screen's open orders: the base with the unsent events on top.
+  screen: OrderMap = {};
+  employeeId: string | null = null;
+  lives = 0;
+  private readonly db = memoryStore();
+  private life: Life | null = null;
+  private device: LinkedDevice | null = null;
+  private hubLink: ServerLink | null = null;
+  private unload: (() => void) | null = null;
+  private creds: DeviceCreds | null = null;
+  private menu: MenuItemRow[] = [];
+  private tables: string[] = [];
+  private orderCount = 0;
+  private revoked = false;
+
+  constructor(
+    readonly name: string,
+    private readonly baseUrl: string,
+    private readonly pin: string,
+    // This terminal serves every second table, from this one on.
+    private readonly side: 0 | 1,
+  ) {}
+
+  get deviceId(): string {
+    if (!this.creds) throw new Error(`${this.name}: not linked`);
+    return this.creds.deviceId;
+  }
+
+  get link(): ServerLink {
+    if (!this.hubLink) throw new Error(`${this.name}: not running`);
+    return this.hubLink;
+  }
+
+  get linked(): LinkedDevice {
+    if (!this.device) throw new Error(`${this.name}: not running`);
+    return this.device;
+  }
+
+  // Linking by code, as the link screen does.
+  async enroll(code: string): Promise<void> {
+    await this.db.open();
+    const life = new Life(this.db);
+    const result = await enrollByCode(
+      { store: life.store, call: life.call, device: { formFactor: 'tablet', platform: 'windows', appVersion: '0.3.15' } },
+      this.baseUrl,
+      code,
+    );
+    life.die();
+    if (result.kind !== 'linked') throw new Error(`${this.name}: linking failed: ${result.kind}`);
+    this.creds = result.creds;
+  }
+
+  // A new life from the store: the linked start-up, the shell's boot, and the
+  // waiter's PIN on the sign-in screen.
+  async start(): Promise<void> {
+    if (!this.creds) throw new Error(`${this.name}: not linked`);
+    const life = new Life(this.db);
+    this.life = life;
+    this.lives += 1;
+    const made: { link: ServerLink | null } = { link: null };
+    const device = await runLinked(life.store, this.creds, {
+      call: life.call,
+      makeLink: (parts) => {
+        made.link = new ServerLink({
+          store: parts.store,
+          queue: parts.queue,
+          clock: parts.clock,
+          creds: parts.creds,
+          session: parts.session,
+          ingestSnapshot: parts.ingestSnapshot,
+          onRevoked: parts.onRevoked,
+          transport: life.transport,
+          intervalMs: CYCLE_MS,
+        });
+        return made.link;
+      },
+      drawLoading: () => {},
+      drawShell: async (d) => {
+        const link = made.link!;
+        link.subscribe((message) => {
+          if (message.kind === 'replace') {
+            // Taps made since the link counted are not in its state.
+            if (message.stamp !== d.queue.pushed) return false;
+            this.screen = message.orders;
+          } else if (message.kind === 'events') {
+            this.screen = replayOrders(message.events, this.screen);
+          }
+        });
+        const booted = await boot(d.store, link.base);
+        this.screen = booted.orders;
+        this.menu = booted.items.filter((item) => !item.stopped && item.price > 0);
+        this.tables = booted.tables
+          .map((t) => t.id)
+          .sort()
+          .filter((_, i) => i % 2 === this.side);
+      },
+      showEnroll: () => {
+        this.revoked = true;
+      },
+      sleep: () => sleep(CYCLE_MS),
+      onUnload: (action) => {
+        this.unload = action;
+      },
+    });
+    if (!device || this.revoked) throw new Error(`${this.name}: the device was revoked`);
+    this.device = device;
+    this.hubLink = made.link;
+    await this.signIn();
+  }
+
+  // The PIN on the sign-in screen; the hub session follows in the background.
+  async signIn(): Promise<void> {
+    const check = await this.linked.signIn(this.pin);
+    if (!check.ok) throw new Error(`${this.name}: sign-in refused: ${check.reason}`);
+    this.employeeId = check.staff.id;
+    this.linked.onLogin(this.pin);
+  }
+
+  // Waits for the hub session the sign-in asked for in the background.
+  async sessionReady(): Promise<boolean> {
+    return (await this.linked.sessions.sessionFor(this.employeeId ?? '')) !== null;
+  }
+
+  // The page goes away (reload, or the host restarting it): the unload hook
+  // runs and the queue is closed so nothing of the flush window is lost.
+  async stop(): Promise<void> {
+    const device = this.linked;
+    this.unload?.();
+    await device.queue.close();
+    this.link.stop();
+    this.link.disconnectRealtime();
+    this.life?.die();
+    this.device = null;
+    this.hubLink = null;
+    this.unload = null;
+  }
+
+  // A reload shows what the page showed of this terminal's own orders.
+  async reload(): Promise<void> {
+    const before = this.ownOrderMap();
+    await this.stop();
+    await this.start();
+    this.expectSameOwnOrders(before, 'page reload');
+  }
+
+  // A restart while a push is on the way: the push is cut where asked, the
+  // page is gone, and a new life starts from the store. Answers whether a
+  // push was caught within `waitMs` (not when none could be sent).
+  async restartDuringPush(cut: PushCut, waitMs: number): Promise<boolean> {
+    const caught = this.life!.trapNextPush(cut);
+    await this.linked.queue.flush();
+    void this.link.retrySync();
+    const hit = await Promise.race([caught.then(() => true), sleep(waitMs).then(() => false)]);
+    const before = this.ownOrderMap();
+    await this.stop();
+    await this.start();
+    this.expectSameOwnOrders(before, 'restart');
+    return hit;
+  }
+
+  slowDown(count: number, ms: number): void {
+    this.life!.slowDown(count, ms);
+  }
+
+  onNextPushAnswer(action: () => Promise<void>): void {
+    this.life!.onNextPushAnswer(action);
+  }
+
+  // ---- Taps ----
+
+  private context(): EventContext {
+    const offset = this.linked.clock.offsetMs();
+    return { employeeId: this.employeeId ?? undefined, ...(offset === null ? {} : { clockOffsetMs: offset }) };
+  }
+
+  private commit(orderId: string, state: OrderState, events: PosEvent[]): void {
+    const screen = { ...this.screen };
+    if (isSettled(state)) delete screen[orderId];
+    else screen[orderId] = state;
+    this.screen = screen;
+    this.linked.queue.push(...events);
+    this.made.push(...events);
+  }
+
+  private ownOrderMap(): OrderMap {
+    return Object.fromEntries(this.ownOrders().map((o) => [o.orderId, o]));
+  }
+
+  // The tapped lines (and paid checks) of this terminal must survive a new page.
+  private expectSameOwnOrders(before: OrderMap, what: string): void {
+    const after = this.ownOrderMap();
+    if (stable(after) === stable(before)) return;
+    throw new Error(`${this.name}: the ${what} changed what the terminal shows of its own orders\nbefore: ${describeOrders(before)}\nafter:  ${describeOrders(after)}`);
+  }
+
+  private ownOrders(): OrderState[] {
+    return Object.values(this.screen).filter((o) => this.tables.includes(o.tableIds[0]));
+  }
+
+  // One tap chosen by the generator; a description, or null when this
+  // terminal had nothing to tap.
+  tap(rng: Rng, only?: TapKind): string | null {
+    const kind = only ?? rng.weighted(TAP_WEIGHTS);
+    const orders = this.ownOrders();
+    if (kind === 'open' || orders.length === 0) return this.open(rng);
+    const order = rng.pick(orders);
+    const lines = order.lines.filter((l) => l.status === 'new');
+    if (kind === 'add' || lines.length === 0) return this.add(rng, order);
+    if (kind === 'qty') return this.changeQty(rng, order, rng.pick(lines).lineId);
+    if (kind === 'void') return this.void(order, rng.pick(lines).lineId);
+    return this.pay(order);
+  }
+
+  private open(rng: Rng): string | null {
+    const busy = new Set(this.ownOrders().map((o) => o.tableIds[0]));
+    const free = this.tables.filter((t) => !busy.has(t));
+    if (free.length === 0) return null;
+    const table = rng.pick(free);
+    const orderId = uuidv7();
+    const checkId = uuidv7();
+    const guests = rng.int(1, 6);
+    this.orderCount += 1;
+    const number = `${this.name}${this.orderCount}`;
+    const event = orderCreatedEvent(
+      orderId,
+      { check_id: checkId, table_ids: [table], guest_count: guests, order_number: number, ...(this.employeeId ? { server_id: this.employeeId } : {}) },
+      this.context(),
+    );
+    const state = emptyOrder(orderId, checkId, [table], guests, Date.parse(event.occurred_at), this.employeeId ?? undefined, number);
+    this.commit(orderId, state, [event]);
+    return `open ${number}`;
+  }
+
+  private add(rng: Rng, order: OrderState): string | null {
+    const item = rng.pick(this.menu);
+    const qty = rng.int(1, 3);
+    const { state, line } = addLine(
+      order,
+      {
+        lineId: uuidv7(),
+        menuItemId: item.id,
+        name: nameOf(item),
+        unitPrice: item.price,
+        taxRateBp: item.taxRateBp ?? 0,
+        ...(item.stationId ? { prepStationId: item.stationId } : {}),
+        ...(item.courseNo ? { courseNo: item.courseNo } : {}),
+      },
+      qty,
+    );
+    if (!line) return null;
+    this.commit(order.orderId, state, [lineAddedEvent(order.orderId, lineAddedPayload(line), this.context())]);
+    return `add ${qty} × ${line.name} to ${order.orderNumber}`;
+  }
+
+  private changeQty(rng: Rng, order: OrderState, lineId: string): string | null {
+    const qty = rng.int(1, 5);
+    const state = withLineQty(order, lineId, qty);
+    if (state === order) return null;
+    this.commit(order.orderId, state, [lineQtyChangedEvent(order.orderId, { line_id: lineId, qty }, this.context())]);
+    return `qty ${qty} on ${order.orderNumber}`;
+  }
+
+  private void(order: OrderState, lineId: string): string | null {
+    const state = voidLine(order, lineId, 'pre_send');
+    if (state === order) return null;
+    this.commit(order.orderId, state, [lineVoidedEvent(order.orderId, { line_id: lineId, stage: 'pre_send' }, this.context())]);
+    return `void a line of ${order.orderNumber}`;
+  }
+
+  // The whole check by card in one go.
+  private pay(order: OrderState): string | null {
+    const checkId = openCheckId(order);
+    if (!checkId) return null;
+    const check = order.checks.find((c) => c.checkId === checkId);
+    if (!check) return null;
+    const remaining = remainingOf(paymentTotals(order, 'card', checkId).payable, check);
+    if (remaining <= 0) return null;
+    const plan = planPart('card', remaining, remaining, 0);
+    if (!plan) return null;
+    const taken = takePart(order, checkId, uuidv7(), plan, this.context());
+    if (!taken) return null;
+    this.commit(order.orderId, taken.state, taken.events);
+    return `pay ${order.orderNumber} (${remaining})`;
+  }
+
+  // ---- The end of the run ----
+
+  async queued(): Promise<number> {
+    return (await this.db.queueSize()) + (this.device?.queue.pending ?? 0);
+  }
+
+  // What the terminal would show after a reload: its base with its queue on top.
+  async rebuilt(): Promise<OrderMap> {
+    const size = await this.db.queueSize();
+    return replayOrders(size > 0 ? await this.db.peekQueue(size) : [], this.link.base);
+  }
+
+  async shutdown(): Promise<void> {
+    if (this.device) await this.stop();
+  }
+}
