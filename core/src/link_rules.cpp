@@ -21,7 +21,8 @@ std::optional<std::int64_t> integer(const Json& object, const char* key) {
 }
 
 bool kept(std::string_view section) {
-  return std::find(REFERENCE_SECTIONS.begin(), REFERENCE_SECTIONS.end(), section) != REFERENCE_SECTIONS.end();
+  return std::find(snapshot::REFERENCE_SECTIONS.begin(), snapshot::REFERENCE_SECTIONS.end(), section) !=
+         snapshot::REFERENCE_SECTIONS.end();
 }
 
 }  // namespace
@@ -67,7 +68,7 @@ PulledEvents pulledEvents(std::span<const Json> rows, std::string_view deviceId)
 CyclePlan cyclePlan(std::int64_t cycle, bool floorStale) { return {cycle % 2 == 0, floorStale && cycle % 10 == 1}; }
 
 bool floorStale(const std::optional<std::string>& floorRev, bool hasCursor) {
-  return hasCursor && floorRev != std::string(FLOOR_REV);
+  return hasCursor && floorRev != std::string(snapshot::FLOOR_REV);
 }
 
 std::optional<BlockReason> blockedAfterPush(std::optional<BlockReason> previous, std::optional<PushSkip> skipped) {

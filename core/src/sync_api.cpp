@@ -310,8 +310,8 @@ const Entry SYNC[] = {
        return {{"LINK_INTERVAL_MS", LINK_INTERVAL_MS},
                {"PULL_LIMIT", PULL_LIMIT},
                {"PULL_AGGREGATE_TYPES", PULL_AGGREGATE_TYPES},
-               {"FLOOR_REV", FLOOR_REV},
-               {"REFERENCE_SECTIONS", REFERENCE_SECTIONS}};
+               {"FLOOR_REV", snapshot::FLOOR_REV},
+               {"REFERENCE_SECTIONS", snapshot::REFERENCE_SECTIONS}};
      }},
 };
 

@@ -16,22 +16,16 @@
 #include "kavrol/event.hpp"
 #include "kavrol/hub_failure.hpp"
 #include "kavrol/push_rules.hpp"
+#include "kavrol/snapshot_convert.hpp"
 
 namespace kavrol {
 
 inline constexpr std::int64_t LINK_INTERVAL_MS = 3'000;
 inline constexpr std::int64_t PULL_LIMIT = 1'000;
 inline constexpr std::string_view PULL_AGGREGATE_TYPES = "order,check,payment,table";
-// The hall's storage revision; a stored hall of another revision is stale.
-inline constexpr std::string_view FLOOR_REV = "2";
-
-// Reference sections the terminal keeps.
-inline constexpr std::array<std::string_view, 24> REFERENCE_SECTIONS = {
-    "menu_categories", "menu_items",      "menu_item_availability", "tax_groups",       "modifier_groups",
-    "modifiers",       "menu_item_modifier_groups", "employees",    "printers",         "prep_stations",
-    "house_accounts",  "discounts",       "channels",               "price_lists",      "price_list_items",
-    "station_routes",  "void_reasons",    "tenant",                 "role_overrides",   "role_levels",
-    "hall_landmarks",  "print_templates", "service_areas",          "tables"};
+// The hall's storage revision and the reference sections kept are the
+// snapshot's (snapshot::FLOOR_REV, snapshot::REFERENCE_SECTIONS): a stored
+// hall of another revision is stale, and a delta replaces only kept sections.
 
 // One page of GET /sync/events.
 struct PullPage {
