@@ -12,6 +12,9 @@ import { World } from './world';
 
 useCore();
 
+// A hub start loads its own core and the demo restaurant.
+const TIMEOUT_MS = 60_000;
+
 let world: World | null = null;
 let terminal: Terminal | null = null;
 
@@ -50,7 +53,7 @@ describe('events the hub accepted before the page went away', () => {
     await t.start();
     expect(describeOrders(t.screen)).toBe(shown);
     await w.heal();
-  });
+  }, TIMEOUT_MS);
 
   it('are on the screen once the hub is back', async () => {
     const { world: w, t } = await accepted();
@@ -59,5 +62,5 @@ describe('events the hub accepted before the page went away', () => {
     await w.heal();
     await t.link.sync();
     expect(t.screen).toEqual(w.openOrders);
-  });
+  }, TIMEOUT_MS);
 });
