@@ -2,7 +2,8 @@
 // 5xx bursts, stalls, slow answers, page reloads and restarts in the middle of
 // a push. At the end, with the hub healed and both queues drained, every
 // event each terminal made is stored by the hub exactly once and in the
-// terminal's order, and both terminals show the hub's open orders.
+// terminal's order, and both terminals show the hub's open orders. On the
+// way, no reload or restart may change what a terminal shows of its own orders.
 //
 //   KAVROL_SCENARIO_SEEDS=N   run seeds 1..N (default: a few)
 //   KAVROL_SCENARIO_SEED=S    replay one seed
