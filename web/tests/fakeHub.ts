@@ -1,7 +1,9 @@
-// A hub for the device tests: answers by method and path, records every
-// request, and fails like the real client does (errors named "ApiError" with
-// status and code, or "OfflineError").
+// A hub for the device tests behind the real hub client: answers by method and
+// path through a fake transport, records every request. A FakeApiError is
+// answered as the hub's error body with its status; a FakeOfflineError is a
+// request that never gets an answer.
 import type { HubCall, HubCallOptions } from '../src/device/hubCall';
+import { call, type TransportResponse } from '../src/hub/call';
 
 export class FakeApiError extends Error {
   constructor(
@@ -43,15 +45,17 @@ export class FakeHub {
     return this.requests.filter((r) => `${r.method} ${r.path}` === route).length;
   }
 
-  readonly call: HubCall = async (base, path, options = {}) => {
-    const method = options.method ?? 'GET';
-    const request = { base, method, path, options };
+  readonly call: HubCall = (base, path, options = {}) =>
+    call(base, path, { ...options, transport: async () => this.answer({ base, method: options.method ?? 'GET', path, options }) });
+
+  private answer(request: Request): TransportResponse {
     this.requests.push(request);
-    const answers = this.routes.get(`${method} ${path}`);
-    if (!answers || answers.length === 0) throw new FakeApiError(404, 'NOT_FOUND');
-    const next = answers.length > 1 ? answers.shift() : answers[0];
+    const answers = this.routes.get(`${request.method} ${request.path}`);
+    const next = !answers || answers.length === 0 ? new FakeApiError(404, 'NOT_FOUND') : answers.length > 1 ? answers.shift() : answers[0];
     const value = typeof next === 'function' ? (next as (r: Request) => unknown)(request) : next;
-    if (value instanceof Error) throw value;
-    return value;
-  };
+    if (value instanceof FakeOfflineError) throw value;
+    const [status, body] =
+      value instanceof FakeApiError ? [value.status, { error: { code: value.code, message: value.message } }] : [200, value];
+    return { status, statusText: '', text: async () => (body === undefined ? '' : JSON.stringify(body)) };
+  }
 }
