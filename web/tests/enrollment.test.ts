@@ -10,6 +10,7 @@ import {
   type EnrollRequestPhase,
 } from '../src/device/enroll';
 import { runLinked, type LinkPort, type LoadingView } from '../src/device/linked';
+import { signInPort } from '../src/staff/signInPort';
 import { memoryStore } from '../src/store/memoryStore';
 import { META_DEVICE } from '../src/store/store';
 import { useCore } from './coreFixture';
@@ -262,6 +263,12 @@ describe('linked start-up', () => {
     expect(seen.shells).toBe(1);
     expect(link.started && link.realtime).toBe(true);
     expect(device).not.toBeNull();
+
+    // Without a PIN key and without the hub, sign-in is closed and no PIN is taken for wrong.
+    const port = signInPort(device!);
+    expect(port.closedReason?.()).toBe('signInNeedsConnection');
+    expect(await port.verify('1234')).toEqual({ ok: false, reason: 'offline' });
+    expect(port.blockedUntil?.()).toBeNull();
   });
 
   it('a revocation deletes the credentials, keeps the queue and shows the link screen with the banner', async () => {
