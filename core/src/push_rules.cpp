@@ -15,6 +15,13 @@ bool transient(std::string_view code) {
 
 constexpr std::string_view DEVICE_REVOKED = "DEVICE_REVOKED";
 
+// Aggregates whose events the pull brings back into the confirmed base.
+constexpr std::array<std::string_view, 4> PULLED_AGGREGATES = {"order", "check", "payment", "table"};
+
+bool pulledBack(std::string_view aggregateType) {
+  return std::find(PULLED_AGGREGATES.begin(), PULLED_AGGREGATES.end(), aggregateType) != PULLED_AGGREGATES.end();
+}
+
 std::string textOf(const Json& object, const char* key) {
   const auto found = object.find(key);
   return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -98,30 +105,32 @@ PushAnswer pushAnswerFrom(const Json& body) {
   return answer;
 }
 
-PushPlan planPush(const PushAnswer& answer, std::span<const std::string> batchIds) {
-  const std::set<std::string> batch(batchIds.begin(), batchIds.end());
-  std::set<std::string> leaving;
+PushPlan planPush(const PushAnswer& answer, std::span<const BatchEvent> batch) {
+  std::set<std::string> batchIds;
+  for (const BatchEvent& e : batch) batchIds.insert(e.id);
+  std::set<std::string> accepted, finals, kept;
   PushPlan plan;
   for (const std::string& id : answer.accepted) {
-    if (batch.count(id)) leaving.insert(id);
+    if (batchIds.count(id)) accepted.insert(id);
   }
-  std::set<std::string> kept;
   for (const RejectedEvent& r : answer.rejected) {
-    if (!batch.count(r.id)) continue;
+    if (!batchIds.count(r.id)) continue;
     if (transient(r.code)) {
       kept.insert(r.id);
     } else {
       plan.finalRejections.push_back(r);
-      leaving.insert(r.id);
+      finals.insert(r.id);
     }
   }
   // An event both accepted and transiently rejected stays: keeping costs one
   // resend the hub recognises, losing it costs an order.
-  for (const std::string& id : batchIds) {
-    if (kept.count(id)) {
-      plan.keptIds.push_back(id);
-    } else if (leaving.count(id)) {
-      plan.ackIds.push_back(id);
+  for (const BatchEvent& e : batch) {
+    if (kept.count(e.id)) {
+      plan.keptIds.push_back(e.id);
+    } else if (finals.count(e.id)) {
+      plan.ackIds.push_back(e.id);
+    } else if (accepted.count(e.id)) {
+      (answer.serverSeq && pulledBack(e.aggregateType) ? plan.heldIds : plan.ackIds).push_back(e.id);
     }
   }
   return plan;

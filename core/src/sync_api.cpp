@@ -64,15 +64,6 @@ HubFailure failureArg(const Json& args, std::size_t i) {
   return f;
 }
 
-std::vector<std::string> idList(const Json& args, std::size_t i) {
-  std::vector<std::string> ids;
-  for (const Json& id : listArg(args, i)) {
-    if (!id.is_string()) throw InputError(argName(i) + " must be a list of texts");
-    ids.push_back(id.get<std::string>());
-  }
-  return ids;
-}
-
 Json rejectedJson(const RejectedEvent& r) {
   Json out = {{"id", r.id}, {"code", r.code}, {"message", r.message}};
   if (r.permission) out["permission"] = *r.permission;
@@ -213,7 +204,13 @@ const Entry SYNC[] = {
     {"planPush",
      [](const Json& a) -> Json {
        const PushAnswer answer = pushAnswerFrom(arg(a, 0));
-       const PushPlan plan = planPush(answer, idList(a, 1));
+       std::vector<BatchEvent> batch;
+       for (const Json& e : listArg(a, 1)) {
+         if (!e.is_object() || !e.contains("id") || !e["id"].is_string()) throw InputError("argument 2 must be a list of events");
+         const auto type = e.find("aggregate_type");
+         batch.push_back({e["id"].get<std::string>(), type != e.end() && type->is_string() ? type->get<std::string>() : ""});
+       }
+       const PushPlan plan = planPush(answer, batch);
        Json finals = Json::array(), notices = Json::array();
        for (const auto& r : plan.finalRejections) finals.push_back(rejectedJson(r));
        for (const auto& n : answer.notices) notices.push_back(noticeJson(n));
@@ -221,6 +218,7 @@ const Entry SYNC[] = {
                {"rejected", answer.rejected.size()},
                {"finalRejections", finals},
                {"ackIds", plan.ackIds},
+               {"heldIds", plan.heldIds},
                {"keptIds", plan.keptIds},
                {"notices", notices},
                {"serverSeq", answer.serverSeq ? Json(*answer.serverSeq) : Json()},

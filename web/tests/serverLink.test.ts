@@ -392,6 +392,30 @@ describe('ServerLink cycle', () => {
     expect(JSON.parse((await t.store.getMeta(META_REJECTED_ARCHIVE))!)).toMatchObject([{ code: 'DAY_CLOSED', acked: true, held: true }]);
   });
 
+  it('keeps accepted events queued until the pull has brought them into the base', async () => {
+    const t = await setup();
+    await t.store.enqueue([created('e1', 'o1'), lineAdded('e2', 'o1', 'l1')]);
+    t.hub.on('POST', '/sync/events', { body: { accepted: ['e1', 'e2'], rejected: [], server_seq: 12, server_time: T } });
+    // The hub goes away right after taking the push.
+    await t.link.tick();
+    expect(await t.queued()).toEqual(['e1', 'e2']);
+    expect(t.link.base).toEqual({});
+    // A restart in this moment still shows the line: base plus queue.
+    const restarted = new ServerLink(t.linkOptions);
+    await restarted.load();
+    const screens: RemoteMessage[] = [];
+    restarted.subscribe((m) => void screens.push(m));
+    await restarted.replaceScreen();
+    expect(lineIds((screens.find((m) => m.kind === 'replace') as { orders: OrderMap }).orders, 'o1')).toEqual(['l1']);
+    // Once the pull reaches the push's sequence they are in the base and leave the queue.
+    t.hub.once('GET', '/sync/events', page([row(created('e1', 'o1'), 11, DEVICE), row(lineAdded('e2', 'o1', 'l1'), 12, DEVICE)], 12));
+    t.hub.on('POST', '/sync/events', (r) => ({ body: { accepted: (r.body as { events: PosEvent[] }).events.map((e) => e.id), rejected: [], server_seq: 12, server_time: T } }));
+    await t.link.tick();
+    expect(lineIds(t.link.base, 'o1')).toEqual(['l1']);
+    expect(await t.queued()).toEqual([]);
+    expect(t.hub.sent('POST', '/sync/events')).toHaveLength(2);
+  });
+
   it('applies notices to the base before the events leave the queue', async () => {
     const orders = (await import('../src/core/orders')).replayOrders([created('e1', 'o1')]);
     const t = await setup({ base: orders });

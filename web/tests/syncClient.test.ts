@@ -163,6 +163,16 @@ describe('SyncClient', () => {
     expect(await t.queuedIds()).toEqual([]);
   });
 
+  it('holds accepted order events for whoever pulls, and lets other kinds go', async () => {
+    const t = await setup([...events(2), { ...event(3), type: 'shift.note', aggregate_type: 'shift' }]);
+    const held: [string[], number][] = [];
+    t.client = t.make({ onHeld: (ids, seq) => void held.push([ids, seq]) });
+    t.hub.on('POST', '/sync/events', { body: { accepted: ['e1', 'e2', 'e3'], rejected: [], server_seq: 30, server_time: SERVER_TIME } });
+    expect(await t.client.pump()).toEqual({ sent: 3, accepted: 3, rejected: 0 });
+    expect(held).toEqual([[['e1', 'e2'], 30]]);
+    expect(await t.queuedIds()).toEqual(['e1', 'e2']);
+  });
+
   it('removes nothing on an answer it cannot read', async () => {
     const t = await setup(events(1));
     t.hub.on('POST', '/sync/events', { body: { ok: true } });

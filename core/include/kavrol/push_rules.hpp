@@ -98,13 +98,24 @@ inline constexpr const char* BAD_ANSWER = "sync javobi noto'g'ri: accepted va re
 // RuleError (nothing may leave the queue on an answer we cannot read).
 PushAnswer pushAnswerFrom(const Json& body);
 
-// What the answer does to the batch that was sent (ids in queue order).
+// One event of the batch that was sent, in queue order.
+struct BatchEvent {
+  std::string id;
+  std::string aggregateType;
+};
+
+// What the answer does to the batch. An accepted event the pull brings back
+// (orders, checks, payments, tables) is held in the queue until the pull has
+// reached the answer's server_seq: until then it would be in neither the
+// queue nor the confirmed base, and a restart in between would lose it from
+// the screen. Without a server_seq nothing is held.
 struct PushPlan {
   std::vector<RejectedEvent> finalRejections;  // to archive before anything leaves the queue
-  std::vector<std::string> ackIds;             // accepted and finally rejected ids of the batch
+  std::vector<std::string> ackIds;             // finally rejected, and accepted ones not held
+  std::vector<std::string> heldIds;            // accepted: leave once the pull reached serverSeq
   std::vector<std::string> keptIds;            // transiently rejected: stay queued
 };
 
-PushPlan planPush(const PushAnswer& answer, std::span<const std::string> batchIds);
+PushPlan planPush(const PushAnswer& answer, std::span<const BatchEvent> batch);
 
 }  // namespace kavrol

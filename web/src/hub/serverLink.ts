@@ -179,6 +179,10 @@ export class ServerLink {
   private journal: RejectedItem[] = [];
   private archive: ArchivedRejection[] = [];
   private failure: SyncFailure | null = null;
+  // Accepted events still queued until the cursor reaches the hub's sequence
+  // after their push (in memory: after a restart they are pushed again, the
+  // hub recognises them, and they are held anew).
+  private held: { ids: string[]; serverSeq: number }[] = [];
   private cycles = 0;
   private rejectedInCycle = false;
   private revokedFlag = false;
@@ -203,6 +207,7 @@ export class ServerLink {
       appVersion: options.appVersion,
       onRejected: (rejected, events) => this.reportRejected(rejected, events),
       onNotices: (notices, events) => this.reportNotices(notices, events),
+      onHeld: (ids, serverSeq) => this.hold(ids, serverSeq),
       onBlocked: (reason) => {
         if (reason !== 'revoked') this.setStatus({ blocked: reason });
       },
@@ -459,7 +464,10 @@ export class ServerLink {
       return;
     }
     this.setStatus({ connection: 'online' });
-    if (rows.length === 0 && cursor === start) return;
+    if (rows.length === 0 && cursor === start) {
+      await this.releaseHeld();
+      return;
+    }
     const pulled = pulledEvents(rows, this.options.creds.deviceId);
     const base = pulled.events.length > 0 ? replayOrders(pulled.events, this.baseValue) : this.baseValue;
     // Base first, then the cursor: a cursor never runs ahead of its base.
@@ -467,8 +475,30 @@ export class ServerLink {
     await this.options.store.setMeta(META_CURSOR, String(cursor));
     this.baseValue = base;
     this.cursor = cursor;
+    await this.releaseHeld();
     if (pulled.foreign.length > 0) this.announce({ kind: 'events', events: pulled.foreign });
     if (pulled.reopened) await this.refreshSnapshot();
+  }
+
+  // A resent event is held by its latest push only.
+  private hold(ids: string[], serverSeq: number): void {
+    const again = new Set(ids);
+    this.held = this.held.map((h) => ({ ...h, ids: h.ids.filter((id) => !again.has(id)) })).filter((h) => h.ids.length > 0);
+    this.held.push({ ids, serverSeq });
+  }
+
+  // Accepted events whose push the confirmed base now covers leave the queue.
+  private async releaseHeld(): Promise<void> {
+    const cursor = this.cursor;
+    if (cursor === null || this.held.length === 0) return;
+    const due = this.held.filter((h) => h.serverSeq <= cursor);
+    if (due.length === 0) return;
+    try {
+      await this.options.store.ackQueue(due.flatMap((h) => h.ids));
+      this.held = this.held.filter((h) => h.serverSeq > cursor);
+    } catch (error) {
+      this.log('warn', `navbat: qabul qilinganlarni oʻchirib boʻlmadi: ${describeCause(error)}`);
+    }
   }
 
   // The reference delta: changed sections replace the kept ones whole.
@@ -521,6 +551,7 @@ export class ServerLink {
     this.reference = ingested.reference ?? this.reference;
     this.floorRev = linkConstants().FLOOR_REV;
     this.failure = null;
+    await this.releaseHeld();
     this.setStatus({ connection: 'online' });
     this.log('info', `snapshot: ${ingested.tables} stol, ${ingested.placed} koordinatali`);
     this.announce({ kind: 'snapshot', data: ingested.data });

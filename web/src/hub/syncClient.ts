@@ -49,6 +49,9 @@ export interface SyncClientOptions {
   onRejected?: (rejected: RejectedEvent[], events: PosEvent[]) => Promise<void>;
   onBlocked?: (reason: BlockReason) => void;
   onNotices?: (notices: SyncNotice[], events: PosEvent[]) => Promise<void>;
+  // Accepted events the pull brings back stay queued until the pull reached
+  // `serverSeq`; whoever pulls removes them then. Without it they leave at once.
+  onHeld?: (ids: string[], serverSeq: number) => void;
   now?: () => number;
   log?: LogSink;
 }
@@ -109,7 +112,7 @@ export class SyncClient {
     try {
       const answer = await this.transport({ device_id: this.options.deviceId, events }, headers);
       try {
-        plan = planPush(answer, events.map((e) => e.id));
+        plan = planPush(answer, events);
       } catch (error) {
         throw new ApiError(200, 'BAD_RESPONSE', error instanceof Error ? error.message : String(error));
       }
@@ -143,7 +146,12 @@ export class SyncClient {
         return { ...counts, skipped: 'error' };
       }
     }
-    if (plan.ackIds.length > 0) await this.options.store.ackQueue(plan.ackIds);
+    const ackIds = [...plan.ackIds];
+    if (plan.heldIds.length > 0) {
+      if (this.options.onHeld && plan.serverSeq !== null) this.options.onHeld(plan.heldIds, plan.serverSeq);
+      else ackIds.push(...plan.heldIds);
+    }
+    if (ackIds.length > 0) await this.options.store.ackQueue(ackIds);
     return counts;
   }
 

@@ -65,6 +65,7 @@ export interface PushPlan {
   rejected: number;
   finalRejections: RejectedEvent[];
   ackIds: string[];
+  heldIds: string[]; // accepted, leave once the pull reached serverSeq
   keptIds: string[];
   notices: SyncNotice[];
   serverSeq: number | null;
@@ -72,7 +73,8 @@ export interface PushPlan {
 }
 
 // Throws a CoreError when the answer cannot be read: nothing may leave the queue then.
-export const planPush = (answer: unknown, batchIds: readonly string[]): PushPlan => callCore('planPush', [answer, batchIds]);
+export const planPush = (answer: unknown, batch: readonly Pick<PosEvent, 'id' | 'aggregate_type'>[]): PushPlan =>
+  callCore('planPush', [answer, batch.map(({ id, aggregate_type }) => ({ id, aggregate_type }))]);
 
 export interface RejectedItem {
   event: PosEvent;
