@@ -2,6 +2,8 @@ import { defineConfig } from '@playwright/test';
 
 // Debian's Chromium, never a downloaded browser; quiet flags for a closed network.
 const PORT = Number(process.env.KAVROL_E2E_PORT ?? 4873);
+// hub-dev's admin token for the tests' fault switches and connection codes.
+export const ADMIN_TOKEN = 'e2e-admin';
 
 export default defineConfig({
   testDir: 'e2e',
@@ -26,7 +28,7 @@ export default defineConfig({
   webServer: {
     // The page as phones get it: served by the stand-in hub.
     command: `node ../hub-dev/src/server.mjs`,
-    env: { KAVROL_HUB_HOST: '127.0.0.1', KAVROL_HUB_PORT: String(PORT) },
+    env: { KAVROL_HUB_HOST: '127.0.0.1', KAVROL_HUB_PORT: String(PORT), KAVROL_HUB_ADMIN_TOKEN: ADMIN_TOKEN },
     url: `http://127.0.0.1:${PORT}/`,
     reuseExistingServer: false,
     timeout: 30_000,

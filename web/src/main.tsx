@@ -46,7 +46,7 @@ async function startDevelopment(root: HTMLElement, store: Store, form: FormFacto
       tables={local.tables}
       orders={local.orders}
       terminalName="DEV-T01"
-      verify={devVerify}
+      signIn={{ verify: devVerify }}
       nameOf={(id) => DEV_STAFF.find((s) => s.id === id)?.name ?? ''}
       connection="no-internet"
       form={form}

@@ -2,12 +2,13 @@
 // kept current by the hub link (status, replaced orders, a new hall).
 import { useEffect, useState } from 'preact/hooks';
 import type { BootResult } from '../boot/boot';
+import { replayOrders } from '../core/orders';
 import type { LinkedDevice } from '../device/linked';
 import type { ServerLink } from '../hub/serverLink';
 import type { BackLayers } from '../shell/backLayers';
 import type { FormFactor } from '../shell/formFactor';
 import type { PrefStorage, Preferences } from '../shell/preferences';
-import type { SignInAnswer } from './SignIn';
+import { signInPort } from '../staff/signInPort';
 import { Shell } from './Shell';
 
 export interface LinkedTerminalProps {
@@ -31,18 +32,14 @@ export function LinkedTerminal({ device, link, local, ...shell }: LinkedTerminal
       link.subscribe((message) => {
         if (message.kind === 'status') setConnection(message.status.connection);
         else if (message.kind === 'replace') setOrders(message.orders);
+        // Another device's events: this device's own are on the screen already.
+        else if (message.kind === 'events') setOrders((shown) => replayOrders(message.events, shown));
         else if (message.kind === 'floor' || message.kind === 'snapshot') {
           void device.store.loadFloor().then((f) => setFloor({ areas: [...f.areas].sort((a, b) => a.sortOrder - b.sortOrder), tables: f.tables }));
         }
       }),
     [link],
   );
-
-  const verify = async (pin: string): Promise<SignInAnswer> => {
-    const answer = await device.signIn(pin);
-    if (answer.ok) return { ok: true, employeeId: answer.staff.id };
-    return answer.reason === 'blocked' ? { ok: false, reason: 'blocked', until: answer.until } : { ok: false, reason: answer.reason };
-  };
 
   return (
     <Shell
@@ -51,9 +48,7 @@ export function LinkedTerminal({ device, link, local, ...shell }: LinkedTerminal
       tables={floor.tables}
       orders={orders}
       connection={connection}
-      verify={verify}
-      onLogin={(_, pin) => device.onLogin(pin)}
-      closedReason={() => device.loginClosed()}
+      signIn={signInPort(device)}
       nameOf={device.nameOf}
       idleLockMinutes={3}
     />

@@ -27,7 +27,8 @@ import type { AreaRow, TableRow } from '../store/store';
 import { ConnectionStrip } from './ConnectionMark';
 import { AreaTabs, FloorView } from './FloorView';
 import { MoreDialog } from './MoreDialog';
-import { SignIn, type SignInProps } from './SignIn';
+import type { SignInPort } from '../staff/signInPort';
+import { SignIn } from './SignIn';
 import { TopBar } from './TopBar';
 
 export interface ShellProps {
@@ -35,9 +36,8 @@ export interface ShellProps {
   tables: readonly TableRow[];
   orders: OrderMap;
   terminalName: string;
-  verify: SignInProps['verify'];
-  onLogin?: SignInProps['onLogin'];
-  closedReason?: SignInProps['closedReason'];
+  // The keypad's check, and on a linked device its session and block states.
+  signIn: SignInPort;
   nameOf: (employeeId: string) => string;
   connection: Connection;
   form: FormFactor;
@@ -149,9 +149,7 @@ export function Shell(props: ShellProps) {
       <SignIn
         texts={texts}
         terminalName={props.terminalName}
-        verify={props.verify}
-        onLogin={props.onLogin}
-        closedReason={props.closedReason}
+        {...props.signIn}
         onSignedIn={(id) => {
           setEmployeeId(id);
           setRoute('floor');

@@ -1,0 +1,102 @@
+import { type APIRequestContext, type Page, expect, test } from '@playwright/test';
+import { ADMIN_TOKEN } from '../playwright.config';
+
+// A terminal linked to hub-dev in a phone's browser ("/api" as the hub):
+// link by code, snapshot, PIN sign-in, an order event pushed and pulled back,
+// and a second terminal seeing it.
+
+const ADMIN = { 'x-admin-token': ADMIN_TOKEN };
+const MANAGER = '0193b7a2-0000-7000-8000-000000000001';
+const TABLE_1 = '497122ce-eeb3-5bda-bbf2-b8e71a47c7a0';
+const TABLE_2 = 'c8e942fb-cd21-512d-9aef-44c66f74b555';
+
+async function connectionCode(request: APIRequestContext): Promise<string> {
+  const answer = await request.post('/__admin/enrollment-codes', { headers: ADMIN, data: {} });
+  expect(answer.ok()).toBe(true);
+  return ((await answer.json()) as { code: string }).code;
+}
+
+async function linkAndSignIn(page: Page, request: APIRequestContext, pin: string, name: string) {
+  await page.goto('/?server=/api');
+  await expect(page.getByTestId('server-address')).toHaveValue('/api');
+  await page.getByTestId('connection-code').fill(await connectionCode(request));
+  await page.getByRole('button', { name: 'Ulash' }).click();
+  await expect(page.getByRole('heading', { name: 'PIN kodingizni kiriting' })).toBeVisible({ timeout: 20_000 });
+  for (const d of pin) await page.locator(`.keypad button[data-key="${d}"]`).click();
+  await expect(page.getByText(name)).toBeVisible({ timeout: 10_000 });
+}
+
+const tableOne = (page: Page) => page.locator('.table').filter({ has: page.locator('.table-label', { hasText: /^1$/ }) });
+
+test('link by code, sign in, push an order and see it on a second terminal', async ({ page, browser, request }) => {
+  test.setTimeout(90_000);
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await linkAndSignIn(page, request, '1111', 'Dilnoza Karimova');
+  await expect(page.locator('.area-tabs button')).toHaveText(['Asosiy zal', 'Ayvon', 'VIP xonalar']);
+  await expect(tableOne(page)).toHaveAttribute('data-state', 'free');
+
+  // A tap's event goes through the page's own queue.
+  const orderId = await page.evaluate(
+    ({ employee, table }) => {
+      const id = crypto.randomUUID();
+      const orderId = crypto.randomUUID();
+      (window as unknown as { __kavrolQueue: { push(e: unknown): void } }).__kavrolQueue.push({
+        id,
+        type: 'order.created',
+        aggregate_type: 'order',
+        aggregate_id: orderId,
+        occurred_at: new Date().toISOString(),
+        payload: { check_id: crypto.randomUUID(), guest_count: 2, server_id: employee, table_ids: [table] },
+        idempotency_key: id,
+        employee_id: employee,
+      });
+      return orderId;
+    },
+    { employee: MANAGER, table: TABLE_1 },
+  );
+  // Pushed and stored once by the hub.
+  await expect
+    .poll(async () => {
+      const stored = (await (await request.get('/__admin/events', { headers: ADMIN })).json()) as { events?: { aggregate_id: string }[] };
+      return (stored.events ?? []).filter((e) => e.aggregate_id === orderId).length;
+    }, { timeout: 20_000 })
+    .toBe(1);
+  // A reload starts from the hub's snapshot: the order is there.
+  await page.reload();
+  for (const d of '1111') await page.locator(`.keypad button[data-key="${d}"]`).click();
+  await expect(tableOne(page)).toHaveAttribute('data-state', 'occupied', { timeout: 20_000 });
+
+  // A second terminal links, loads the hall with the open order, and signs in.
+  const second = await (await browser.newContext()).newPage();
+  await linkAndSignIn(second, request, '2222', 'Jasur Toshmatov');
+  await expect(tableOne(second)).toHaveAttribute('data-state', 'occupied', { timeout: 20_000 });
+
+  // An order opened on the first terminal reaches the second through the hub.
+  const tableTwo = (p: Page) => p.locator('.table').filter({ has: p.locator('.table-label', { hasText: /^2$/ }) });
+  await expect(tableTwo(second)).toHaveAttribute('data-state', 'free');
+  await page.evaluate(
+    ({ employee, table }) => {
+      const id = crypto.randomUUID();
+      (window as unknown as { __kavrolQueue: { push(e: unknown): void } }).__kavrolQueue.push({
+        id,
+        type: 'order.created',
+        aggregate_type: 'order',
+        aggregate_id: crypto.randomUUID(),
+        occurred_at: new Date().toISOString(),
+        payload: { check_id: crypto.randomUUID(), guest_count: 3, server_id: employee, table_ids: [table] },
+        idempotency_key: id,
+        employee_id: employee,
+      });
+    },
+    { employee: MANAGER, table: TABLE_2 },
+  );
+  await expect(tableTwo(second)).toHaveAttribute('data-state', 'occupied', { timeout: 20_000 });
+  expect(errors).toEqual([]);
+});
+
+test('a phone opening the page from the hub without a link gets the link screen', async ({ page }) => {
+  await page.goto('/?server=/api');
+  await expect(page.getByRole('button', { name: 'Ulash' })).toBeVisible();
+  await expect(page.getByTestId('server-address')).toHaveValue('/api');
+});
