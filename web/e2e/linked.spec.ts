@@ -7,6 +7,7 @@ import { ADMIN_TOKEN } from '../playwright.config';
 
 const ADMIN = { 'x-admin-token': ADMIN_TOKEN };
 const MANAGER = '0193b7a2-0000-7000-8000-000000000001';
+const WAITER = '0193b7a2-0000-7000-8000-000000000002';
 const TABLE_1 = '497122ce-eeb3-5bda-bbf2-b8e71a47c7a0';
 const TABLE_2 = 'c8e942fb-cd21-512d-9aef-44c66f74b555';
 
@@ -93,6 +94,38 @@ test('link by code, sign in, push an order and see it on a second terminal', asy
   );
   await expect(tableTwo(second)).toHaveAttribute('data-state', 'occupied', { timeout: 20_000 });
   expect(errors).toEqual([]);
+});
+
+test("the hub's plug pulled: the mark says this tablet only, taps are kept and sent once when it is back", async ({ page, request }) => {
+  test.setTimeout(90_000);
+  await linkAndSignIn(page, request, '2222', 'Jasur Toshmatov');
+  await expect(page.locator('.topbar .conn')).toHaveAttribute('data-connection', 'online', { timeout: 20_000 });
+  await request.post('/__admin/fault', { headers: ADMIN, data: { fault: 'offline' } });
+  try {
+    await expect(page.locator('.topbar .conn')).toHaveAttribute('data-connection', 'no-hub', { timeout: 10_000 });
+    await expect(page.locator('.topbar .conn-text')).toHaveText('Faqat shu planshet');
+    const orderId = await page.evaluate((employee) => {
+      const id = crypto.randomUUID();
+      const orderId = crypto.randomUUID();
+      (window as unknown as { __kavrolQueue: { push(e: unknown): void } }).__kavrolQueue.push({
+        id, type: 'order.created', aggregate_type: 'order', aggregate_id: orderId, occurred_at: new Date().toISOString(),
+        payload: { check_id: crypto.randomUUID(), guest_count: 1, server_id: employee, table_ids: ['9031be6f-127b-5263-9f2e-b7c47aecf342'] },
+        idempotency_key: id, employee_id: employee,
+      });
+      return orderId;
+    }, WAITER);
+    await page.waitForTimeout(4_000); // more than one link cycle while the hub is away
+    await request.post('/__admin/fault', { headers: ADMIN, data: { fault: 'clear' } });
+    await expect(page.locator('.topbar .conn')).toHaveAttribute('data-connection', 'online', { timeout: 20_000 });
+    await expect
+      .poll(async () => {
+        const stored = (await (await request.get('/__admin/events', { headers: ADMIN })).json()) as { events?: { aggregate_id: string }[] };
+        return (stored.events ?? []).filter((e) => e.aggregate_id === orderId).length;
+      }, { timeout: 20_000 })
+      .toBe(1);
+  } finally {
+    await request.post('/__admin/fault', { headers: ADMIN, data: { fault: 'clear' } });
+  }
 });
 
 test('a phone opening the page from the hub without a link gets the link screen', async ({ page }) => {
