@@ -41,7 +41,8 @@ async function accepted(): Promise<{ world: World; t: Terminal }> {
   t.onNextPushAnswer(() => w.setFault('offline'));
   t.tap(rng, 'add');
   await t.link.sync();
-  expect(await t.queued()).toBe(0);
+  // Accepted, but kept in the queue until a pull brings it into the confirmed base.
+  expect(await t.queued()).toBe(1);
   return { world: w, t };
 }
 
