@@ -1,7 +1,9 @@
 // The real kavrol-pos window under Xvfb, driven by WebKitWebDriver: the
 // embedded page loads, the command bridge answers it (results, failures, the
-// bridge's own refusals, and no answer for a page of another origin), and a
-// screenshot is saved. With --bench N it measures bridge round trips instead.
+// bridge's own refusals, and no answer for a page of another origin), the page
+// boots from the encrypted store, links to hub-dev by code and pushes an order
+// as a linked terminal, and a screenshot is saved. With --bench N it measures
+// bridge round trips and the boot instead.
 //
 //   node gui_test.mjs --program PATH --out DIR [--bench N]
 import { spawn } from 'node:child_process';
@@ -131,6 +133,16 @@ const BRIDGE_SCRIPT = `
     done(results);
   })();`;
 
+// A linked device whose hub does not answer, with a (empty) confirmed cache:
+// it starts from its store alone.
+const UNREACHABLE_LINK = [
+  ['db_set_meta', { key: 'device', value: JSON.stringify({
+    baseUrl: 'http://127.0.0.1:9', deviceId: 'd-gui', deviceToken: 'not-a-token', tenantId: 'tn', locationId: 'loc',
+  }) }],
+  ['db_set_meta', { key: 'sync_cursor', value: '0' }],
+  ['db_set_meta', { key: 'orders_base', value: '{}' }],
+];
+
 // A command whose answer never comes (the program restarts or ends).
 const FIRE_SCRIPT = `window.webkit.messageHandlers.kavrol.postMessage({ cmd: arguments[0] }); return true;`;
 
@@ -199,7 +211,7 @@ async function main() {
           ['db_save_menu', { menu }],
           ['db_save_floor', floor],
           ['db_enqueue_events', { events: benchEvents() }],
-          ['db_set_meta', { key: 'device', value: '{"deviceId":"bench"}' }],
+          ...UNREACHABLE_LINK,
         ]);
         if (!stored.every((r) => 'ok' in r)) throw new Error(`bench data not stored: ${JSON.stringify(stored)}`);
         const boots = [];
@@ -267,6 +279,7 @@ async function main() {
           tables: [{ id: 't1', label: '1', areaId: 'a1', joinable: true }],
         }],
         ['db_enqueue_events', { events: [order('e-gui-1', 'order.created', { check_id: 'c-gui', guest_count: 2, server_id: 'w1', table_ids: ['t1'] })] }],
+        ...UNREACHABLE_LINK,
       ]);
       check(stored.every((r) => 'ok' in r), 'menu, hall and an order event stored', stored);
       const bootDetail = (queued) =>
@@ -325,6 +338,8 @@ async function main() {
       await webdriver(base, 'DELETE', s).catch(() => {});
     }
 
+    await linkedFlow(base, newSession, env);
+
     // app_exit ends the program.
     const exiting = await newSession();
     try {
@@ -345,6 +360,93 @@ async function main() {
     }
     // WebKit's helper processes of the last instance may still be writing their caches.
     rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
+  }
+}
+
+// The terminal linked to hub-dev from inside the program, on its encrypted
+// store: link by code, snapshot, PIN sign-in, an order event pushed and
+// stored by the hub.
+const HUB_ADMIN_TOKEN = 'gui-test';
+
+async function startHub() {
+  const port = await freePort();
+  const root = join(import.meta.dirname, '..', '..');
+  const hub = start(process.execPath, [join(root, 'hub-dev', 'src', 'server.mjs')], {
+    env: {
+      ...process.env,
+      KAVROL_HUB_HOST: '127.0.0.1',
+      KAVROL_HUB_PORT: String(port),
+      KAVROL_HUB_ADMIN_TOKEN: HUB_ADMIN_TOKEN,
+      KAVROL_WASM_DIR: process.env.KAVROL_WASM_DIR ?? join(root, 'build', 'wasm', 'core', 'wasm'),
+    },
+  });
+  const url = `http://127.0.0.1:${port}`;
+  await pollUntil('hub-dev', async () => (await fetch(`${url}/__admin/state`, { headers: { 'x-admin-token': HUB_ADMIN_TOKEN } })).ok);
+  const admin = async (method, path, body) => {
+    const r = await fetch(url + path, {
+      method,
+      headers: { 'x-admin-token': HUB_ADMIN_TOKEN, 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    return r.json();
+  };
+  return { hub, url, admin };
+}
+
+async function linkedFlow(base, newSession, env) {
+  const { hub, url, admin } = await startHub();
+  const { s } = await newSession();
+  const execute = (script, scriptArgs = []) => webdriver(base, 'POST', `${s}/execute/sync`, { script, args: scriptArgs });
+  // Inputs are filled and buttons pressed as the page's own events.
+  const present = (css) => execute('return document.querySelector(arguments[0]) !== null', [css]);
+  const type = (css, text) =>
+    execute(
+      `const input = document.querySelector(arguments[0]);
+       input.value = arguments[1];
+       input.dispatchEvent(new Event('input', { bubbles: true }));`,
+      [css, text],
+    );
+  const click = (css) => execute('document.querySelector(arguments[0]).click()', [css]);
+  const bodyText = () => execute('return document.body ? document.body.innerText : ""');
+  try {
+    // A device without credentials and without queued events of the earlier checks.
+    await webdriver(base, 'POST', `${s}/url`, { url: 'kavrol://pos/' });
+    await execute(
+      `const call = (cmd, args) => window.webkit.messageHandlers.kavrol.postMessage({ cmd, args });
+       return call('db_peek_queue', { limit: 1000 })
+         .then((text) => call('db_ack_queue', { ids: JSON.parse(text).map((e) => e.id) }))
+         .then(() => call('db_set_meta', { key: 'device', value: null }))`,
+    );
+    await webdriver(base, 'POST', `${s}/url`, { url: 'kavrol://pos/' });
+    await pollUntil('the link screen', () => present('[data-testid="connection-code"]'));
+    const { code } = await admin('POST', '/__admin/enrollment-codes', {});
+    await type('[data-testid="server-address"]', url);
+    await type('[data-testid="connection-code"]', code);
+    await click('.link-form button.primary');
+    const keypad = await pollUntil('the PIN keypad after the snapshot', async () => (await bodyText()).includes('PIN kodingizni kiriting'))
+      .catch(() => false);
+    check(keypad, 'linked to hub-dev by code from inside the program, the snapshot loaded', await bodyText().catch(String));
+    for (const d of '2222') await click(`.keypad button[data-key="${d}"]`);
+    const signedIn = await pollUntil('the signed-in hall', async () => (await bodyText()).includes('Jasur Toshmatov')).catch(() => false);
+    check(signedIn, 'signed in by PIN on the linked terminal');
+    const orderId = await execute(
+      `const id = crypto.randomUUID(), orderId = crypto.randomUUID();
+       window.__kavrolQueue.push({ id, type: 'order.created', aggregate_type: 'order', aggregate_id: orderId,
+         occurred_at: new Date().toISOString(), idempotency_key: id, employee_id: arguments[0],
+         payload: { check_id: crypto.randomUUID(), guest_count: 2, server_id: arguments[0], table_ids: [arguments[1]] } });
+       return orderId;`,
+      ['0193b7a2-0000-7000-8000-000000000002', '497122ce-eeb3-5bda-bbf2-b8e71a47c7a0'],
+    );
+    const stored = await pollUntil('the hub to store the order event', async () => {
+      const { events = [] } = await admin('GET', '/__admin/events');
+      return events.filter((e) => e.aggregate_id === orderId).length || null;
+    }).catch(() => 0);
+    check(stored === 1, 'an order event pushed from the program is stored once by the hub', stored);
+    const db = readFileSync(join(env.XDG_DATA_HOME, 'uz.kavrol.pos', 'kavrol_pos.db'));
+    check(!db.subarray(0, 16).toString('latin1').startsWith('SQLite format 3'), 'the store on disk is encrypted');
+  } finally {
+    await webdriver(base, 'DELETE', s).catch(() => {});
+    hub.kill('SIGTERM');
   }
 }
 
