@@ -61,8 +61,14 @@ HubAnswer classifyAnswer(std::int64_t status, std::string_view statusText, std::
   }
   answer.kind = AnswerKind::Api;
   answer.error.status = status;
-  const std::string code = error ? text((*error)["code"]) : std::string();
-  const std::string message = error ? text((*error)["message"]) : std::string();
+  // A member the body leaves out reads as empty (never `[]` on a const object).
+  const auto member = [error](const char* key) {
+    if (!error) return std::string();
+    const auto found = error->find(key);
+    return found == error->end() ? std::string() : text(*found);
+  };
+  const std::string code = member("code");
+  const std::string message = member("message");
   answer.error.code = code.empty() ? "HTTP_" + std::to_string(status) : code;
   answer.error.message = message.empty() ? std::string(statusText) : message;
   if (error && error->contains("details") && (*error)["details"].is_object()) answer.error.details = (*error)["details"];
