@@ -6,11 +6,7 @@
 // dish twice. The texts are written out here independently of the terminal;
 // only the name-based identifier itself (SHA-256, version digit 8) is the
 // shared rule of the core.
-import { readFile } from 'node:fs/promises';
-import { resolve } from 'node:path';
-import { pathToFileURL } from 'node:url';
-
-const DEFAULT_WASM_DIR = resolve(import.meta.dirname, '../../build/wasm/core/wasm');
+import { loadCore } from './core.mjs';
 
 /** A line without a chosen course is course 1 on both sides. */
 export const courseNoOf = (course) => (typeof course === 'number' && Number.isFinite(course) ? course : 1);
@@ -67,26 +63,10 @@ export function kitchenIds(uuidFromName) {
 
 /**
  * The formulas with the name-based identifier of the core module in `dir`
- * (the page's ES module and its .wasm; default $KAVROL_WASM_DIR, else the
- * shared wasm build).
+ * (default $KAVROL_WASM_DIR, else the shared wasm build), and its `call`.
+ * @param {string} [dir]
  */
-export async function loadKitchenIds(dir = process.env.KAVROL_WASM_DIR || DEFAULT_WASM_DIR) {
-  const { default: create } = await import(pathToFileURL(resolve(dir, 'kavrol-core.mjs')).href);
-  const m = await create({ wasmBinary: await readFile(resolve(dir, 'kavrol-core.wasm')) });
-  const call = (name, args) => {
-    const texts = [name, JSON.stringify(args)].map((text) => {
-      const size = m.lengthBytesUTF8(text) + 1;
-      const ptr = m._malloc(size);
-      m.stringToUTF8(text, ptr, size);
-      return ptr;
-    });
-    try {
-      const answer = JSON.parse(m.UTF8ToString(m._kavrol_call(texts[0], texts[1])));
-      if ('error' in answer) throw new Error(`${name}: ${answer.error}`);
-      return answer.ok;
-    } finally {
-      texts.forEach((ptr) => m._free(ptr));
-    }
-  };
+export async function loadKitchenIds(dir) {
+  const { call } = await loadCore(dir, ['uuidFromName']);
   return { ids: kitchenIds((name) => call('uuidFromName', [name])), call };
 }

@@ -1,7 +1,7 @@
 // The shell of a linked device: the hall and orders from the local boot, then
 // kept current by the hub link (status, replaced orders, a new hall).
 import { useEffect, useState } from 'preact/hooks';
-import type { BootResult } from '../boot/boot';
+import { type BootResult, inServiceOrder } from '../boot/boot';
 import { replayOrders } from '../core/orders';
 import type { LinkedDevice } from '../device/linked';
 import type { ServerLink } from '../hub/serverLink';
@@ -35,7 +35,7 @@ export function LinkedTerminal({ device, link, local, ...shell }: LinkedTerminal
         // Another device's events: this device's own are on the screen already.
         else if (message.kind === 'events') setOrders((shown) => replayOrders(message.events, shown));
         else if (message.kind === 'floor' || message.kind === 'snapshot') {
-          void device.store.loadFloor().then((f) => setFloor({ areas: [...f.areas].sort((a, b) => a.sortOrder - b.sortOrder), tables: f.tables }));
+          void device.store.loadFloor().then((f) => setFloor({ areas: inServiceOrder(f.areas), tables: f.tables }));
         }
       }),
     [link],

@@ -31,6 +31,9 @@ export interface BootResult {
   cold: boolean;
 }
 
+// Service areas as the hall shows them: by their sort order.
+export const inServiceOrder = (areas: readonly AreaRow[]): AreaRow[] => [...areas].sort((a, b) => a.sortOrder - b.sortOrder);
+
 export async function boot(
   store: Store,
   base: OrderMap = {},
@@ -47,7 +50,7 @@ export async function boot(
     categories: applyCategoryLayout(menu.categories, extras.layout),
     items: menu.items,
     modifierGroups: menu.modifierGroups,
-    areas: [...floor.areas].sort((a, b) => a.sortOrder - b.sortOrder),
+    areas: inServiceOrder(floor.areas),
     tables: floor.tables,
     queued,
     orders: replayOrders(events, base),
