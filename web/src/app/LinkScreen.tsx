@@ -16,6 +16,7 @@ import {
   type PublicKeyMaker,
 } from '../device/enroll';
 import type { HubCall } from '../device/hubCall';
+import { needsInstallHint } from '../browser/serviceWorkerRegistration';
 import type { LoadingView, SyncFailureKind } from '../device/linked';
 import { ConnectionMark } from './ConnectionMark';
 import './linkScreen.css';
@@ -35,6 +36,22 @@ export interface LinkScreenProps {
   onLinked: (creds: DeviceCreds) => void;
   publicKey?: PublicKeyMaker;
   now?: () => number;
+  // Show the guide to adding the app to an iPhone's or iPad's home screen;
+  // by default asked of the browser itself.
+  installHint?: boolean;
+}
+
+const INSTALL_STEPS = ['installStep1', 'installStep2', 'installStep3', 'installStep4'];
+
+// Only a plain browser is asked; the host serves the page itself.
+function browserNeedsInstallHint(platform: DeviceDescription['platform']): boolean {
+  if (platform !== 'web' || typeof navigator === 'undefined') return false;
+  return needsInstallHint({
+    userAgent: navigator.userAgent,
+    maxTouchPoints: navigator.maxTouchPoints ?? 0,
+    standalone: (navigator as Navigator & { standalone?: boolean }).standalone,
+    displayModeStandalone: typeof matchMedia === 'function' && matchMedia('(display-mode: standalone)').matches,
+  });
 }
 
 const ENDED_TEXT = {
@@ -61,6 +78,7 @@ export function LinkScreen(props: LinkScreenProps) {
   const [phase, setPhase] = useState<EnrollRequestPhase>({ phase: 'idle' });
   const [, setTick] = useState(0);
   const linked = useRef(false);
+  const [installHint] = useState(() => props.installHint ?? browserNeedsInstallHint(props.device.platform));
 
   const link = (creds: DeviceCreds) => {
     if (linked.current) return;
@@ -124,6 +142,16 @@ export function LinkScreen(props: LinkScreenProps) {
             </p>
           )}
           <p>{texts.t('linkHint')}</p>
+          {installHint && (
+            <div class="link-install" data-testid="install-guide">
+              <h2>{texts.t('installTitle')}</h2>
+              <ol>
+                {INSTALL_STEPS.map((key) => (
+                  <li key={key}>{texts.t(key)}</li>
+                ))}
+              </ol>
+            </div>
+          )}
         </section>
         <section class="link-form">
           <label>

@@ -1,11 +1,13 @@
 // The shell of a linked device: the hall and orders from the local boot, then
 // kept current by the hub link (status, replaced orders, a new hall).
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useMemo, useState } from 'preact/hooks';
 import { type BootResult, inServiceOrder } from '../boot/boot';
 import { replayOrders } from '../core/orders';
 import type { LinkedDevice } from '../device/linked';
+import { type HostBridge, hostBridge } from '../host/bridge';
 import type { ServerLink } from '../hub/serverLink';
 import type { BackLayers } from '../shell/backLayers';
+import { appControl } from '../shell/controlLog';
 import type { FormFactor } from '../shell/formFactor';
 import type { PrefStorage, Preferences } from '../shell/preferences';
 import { signInPort } from '../staff/signInPort';
@@ -20,12 +22,28 @@ export interface LinkedTerminalProps {
   initialPrefs: Preferences;
   prefStorage: PrefStorage | null;
   layers: BackLayers;
+  // The native host's bridge (the service menu exists only inside the host).
+  host?: HostBridge | null;
 }
 
-export function LinkedTerminal({ device, link, local, ...shell }: LinkedTerminalProps) {
+// A manager for the service menu: whoever may void a sent line.
+const SERVICE_MENU_APPROVER = 'order.void_line_post';
+
+export function LinkedTerminal({ device, link, local, host, ...shell }: LinkedTerminalProps) {
   const [connection, setConnection] = useState(link.status.connection);
   const [orders, setOrders] = useState(local.orders);
   const [floor, setFloor] = useState({ areas: local.areas, tables: local.tables });
+
+  const control = useMemo(() => {
+    const bridge = host === undefined ? hostBridge() : host;
+    if (!bridge) return undefined;
+    return appControl({
+      host: bridge,
+      store: device.store,
+      reporter: device.reporter,
+      verifyManager: (pin) => device.approverFor(pin, SERVICE_MENU_APPROVER),
+    });
+  }, [device, host]);
 
   useEffect(
     () =>
@@ -51,6 +69,7 @@ export function LinkedTerminal({ device, link, local, ...shell }: LinkedTerminal
       signIn={signInPort(device)}
       nameOf={device.nameOf}
       idleLockMinutes={3}
+      control={control}
     />
   );
 }

@@ -10,6 +10,7 @@ import type { FormFactor } from '../shell/formFactor';
 import { IDLE_INPUT_EVENTS, idleLockDue } from '../shell/idleLock';
 import { type EntryPort, type MoreEntry, moreEntries } from '../shell/moreEntries';
 import { startPeriodicWork } from '../shell/periodicWork';
+import type { ServiceControl } from '../shell/serviceMenu';
 import {
   PREF_LOCALE,
   PREF_READY_ALERTS,
@@ -44,8 +45,10 @@ export interface ShellProps {
   initialPrefs: Preferences;
   prefStorage: PrefStorage | null;
   layers: BackLayers;
-  // Minutes of the idle lock; absent means no idle lock.
+  // Minutes of the idle lock; absent means no idle lock (and no waiting screen).
   idleLockMinutes?: number;
+  // The service menu's steps on the sign-in screen; inside the desktop host only.
+  control?: ServiceControl;
 }
 
 // Screens of later work plug in with their ports; the development start has none.
@@ -150,6 +153,10 @@ export function Shell(props: ShellProps) {
         texts={texts}
         terminalName={props.terminalName}
         {...props.signIn}
+        waiting={lockable}
+        connection={connection}
+        cardReady={false}
+        control={props.control}
         onSignedIn={(id) => {
           setEmployeeId(id);
           setRoute('floor');

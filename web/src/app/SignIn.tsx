@@ -1,17 +1,31 @@
-// The sign-in keypad. A PIN is submitted at its fourth digit and never kept,
-// logged or shown; a card reader's keystroke burst never reaches it.
-import { useEffect, useRef, useState } from 'preact/hooks';
+// The sign-in screen: with an idle lock it waits (brand, clock, terminal, the
+// way in) until tapped, then shows the keypad until a quiet spell sends it back.
+// A PIN is submitted at its fourth digit and never kept, logged or shown; a card
+// reader's keystroke burst never reaches it. A long press on the brand picture
+// opens the service menu when the screen is given the control functions.
+import { useEffect, useMemo, useState } from 'preact/hooks';
+import { formatDateLong } from '../core/locale';
 import type { Texts } from '../i18n/texts';
-import { isPinKeyEvent, PinKeyboard } from '../shell/pinKeyboard';
+import type { Connection } from '../shell/connection';
+import { LongPress, ServiceMenu, type ServiceControl } from '../shell/serviceMenu';
+import { PinKeyboard } from '../shell/pinKeyboard';
+import {
+  PIN_LENGTH,
+  type Refusal,
+  type SignInAnswer,
+  SignInFlow,
+  type SignInRefusal,
+  clockText,
+  localDay,
+  waitingLines,
+} from '../shell/signInFlow';
+import { BrandPicture } from './BrandPicture';
+import { PinPad } from './PinPad';
+import { ServiceMenuDialog } from './ServiceMenuDialog';
+import { ConnectionMark } from './ConnectionMark';
+import './signIn.css';
 
-const PIN_LENGTH = 4;
-const KEYS = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '', '0', '⌫'];
-
-export type SignInRefusal = 'wrong' | 'blocked' | 'stale' | 'offline';
-
-// A verify function answers the employee id (or null), or the outcome of a
-// linked device's check; it may answer later.
-export type SignInAnswer = string | null | { ok: true; employeeId: string } | { ok: false; reason: SignInRefusal; until?: number };
+export type { SignInAnswer, SignInRefusal };
 
 export interface SignInProps {
   texts: Texts;
@@ -27,104 +41,114 @@ export interface SignInProps {
   blockedUntil?: () => number | null;
   lastStale?: () => boolean;
   now?: () => number;
-}
-
-type Refusal = { reason: SignInRefusal; until?: number } | null;
-
-function outcomeOf(answer: SignInAnswer): { employeeId: string } | { refusal: NonNullable<Refusal> } {
-  if (typeof answer === 'string') return { employeeId: answer };
-  if (answer === null) return { refusal: { reason: 'wrong' } };
-  if (answer.ok) return { employeeId: answer.employeeId };
-  return { refusal: { reason: answer.reason, until: answer.until } };
+  // Idle-lock settings are given: the screen starts waiting.
+  waiting?: boolean;
+  connection?: Connection;
+  brand?: string;
+  // A card reader reports ready, and the latest card notice (a glossary key).
+  cardReady?: boolean;
+  cardNotice?: string | null;
+  // The service menu's steps; inside the desktop host only.
+  control?: ServiceControl;
 }
 
 export function SignIn(props: SignInProps) {
   const { texts } = props;
   const now = props.now ?? Date.now;
-  const [digits, setDigits] = useState(0);
-  const [refusal, setRefusal] = useState<Refusal>(null);
-  const [closed, setClosed] = useState<string | null>(() => props.closedReason?.() ?? null);
-  // The PIN lives only in this reference while it is typed.
-  const pin = useRef('');
-  const checking = useRef(false);
-  const latest = useRef(props);
-  latest.current = props;
-
-  async function submit(entered: string) {
-    checking.current = true;
-    let outcome: ReturnType<typeof outcomeOf>;
-    try {
-      outcome = outcomeOf(await latest.current.verify(entered));
-    } catch {
-      outcome = { refusal: { reason: 'wrong' } }; // a failing check is a rejected PIN
-    } finally {
-      checking.current = false;
-    }
-    if ('employeeId' in outcome) {
-      latest.current.onLogin?.(outcome.employeeId, entered);
-      latest.current.onSignedIn(outcome.employeeId);
-    } else {
-      setRefusal(outcome.refusal);
-    }
-  }
-
-  const apply = (key: string) => {
-    const reason = latest.current.closedReason?.() ?? null;
-    setClosed(reason);
-    if (reason !== null || checking.current) {
-      pin.current = '';
-      setDigits(0);
-      return;
-    }
-    if (key === '⌫') pin.current = pin.current.slice(0, -1);
-    else if (pin.current.length < PIN_LENGTH) pin.current += key;
-    setRefusal(null);
-    if (pin.current.length === PIN_LENGTH) {
-      const entered = pin.current;
-      pin.current = '';
-      void submit(entered);
-    }
-    setDigits(pin.current.length);
+  const [, redraw] = useState(0);
+  const changed = () => redraw((n) => n + 1);
+  const flowOptions = {
+    verify: (pin: string) => props.verify(pin),
+    onSignedIn: props.onSignedIn,
+    onLogin: props.onLogin,
+    closedReason: props.closedReason,
+    waiting: props.waiting === true,
+    now,
+    onChange: changed,
   };
+  const flow = useMemo(() => new SignInFlow(flowOptions), []);
+  flow.update(flowOptions);
+  const control = props.control;
+  const menu = useMemo(() => (control ? new ServiceMenu(control, changed) : null), [control]);
+  const press = useMemo(() => new LongPress(() => menu?.show()), [menu]);
+
+  useEffect(() => () => flow.dispose(), [flow]);
+  useEffect(() => () => press.cancel(), [press]);
 
   useEffect(() => {
-    const keyboard = new PinKeyboard();
+    const menuKeys = new PinKeyboard();
     const onKey = (e: KeyboardEvent) => {
-      if (!isPinKeyEvent(e)) return;
-      for (const k of keyboard.key(e.key, performance.now())) apply(k.kind === 'digit' ? k.digit : '⌫');
+      if (menu?.open) {
+        if (menu.view.kind === 'prompt') for (const k of menuKeys.key(e.key, performance.now())) menu.press(k.kind === 'digit' ? k.digit : '⌫');
+        return;
+      }
+      if (!flow.awake && (e.key === ' ' || e.key === 'Enter')) e.preventDefault();
+      flow.physicalKey(e, performance.now());
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  }, [flow, menu]);
+
+  const at = new Date(flow.clock);
+  const brand = (
+    <BrandPicture
+      brand={props.brand ?? 'Kavrol'}
+      onPressStart={menu ? () => press.down() : undefined}
+      onPressEnd={menu ? () => press.cancel() : undefined}
+    />
+  );
+  const terminal = props.terminalName ? <p class="signin-terminal">{texts.t('terminalCode', { code: props.terminalName })}</p> : null;
+  const mark = props.connection && props.connection !== 'online' ? <ConnectionMark connection={props.connection} texts={texts} /> : null;
+  const dialog = menu?.open ? <ServiceMenuDialog texts={texts} menu={menu} /> : null;
+
+  if (!flow.awake) {
+    const [first, ...rest] = waitingLines(props.cardReady === true, props.cardNotice ?? null);
+    const lines = rest.length > 0 ? { card: first, hint: rest[0] } : { card: null, hint: first };
+    return (
+      <main class="signin-waiting" data-testid="signin-waiting">
+        <div
+          class="waiting-surface"
+          role="button"
+          tabIndex={0}
+          aria-label={texts.t('signInWake')}
+          onClick={() => {
+            // The click that ends a long press only opened the menu.
+            if (!press.takeFired()) flow.wake();
+          }}
+        >
+          {brand}
+          <p class="waiting-clock">{clockText(at)}</p>
+          {terminal}
+          {mark}
+          {lines.card && <p class="waiting-card">{texts.t(lines.card)}</p>}
+          <h1 class="waiting-hint">{texts.t(lines.hint)}</h1>
+        </div>
+        {dialog}
+      </main>
+    );
+  }
 
   let message = '';
-  if (closed !== null) message = texts.t(closed);
-  else if (refusal !== null) message = refusalText(texts, refusal, props, now());
+  if (flow.closed !== null) message = texts.t(flow.closed);
+  else if (flow.refusal !== null) message = refusalText(texts, flow.refusal, props, now());
+  else if (props.cardNotice) message = texts.t(props.cardNotice);
 
   return (
     <main class="signin">
-      <p class="signin-terminal">{props.terminalName}</p>
-      <h1>{texts.t('enterPin')}</h1>
-      <p class="signin-hint">{texts.t('ownCode')}</p>
-      <div class={`pin-dots${refusal ? ' pin-wrong' : ''}`} data-testid="pin-dots" data-filled={digits}>
-        {Array.from({ length: PIN_LENGTH }, (_, i) => (
-          <span key={i} class={i < digits ? 'filled' : ''} />
-        ))}
-      </div>
-      <p class="pin-error" role="alert">
-        {message}
-      </p>
-      <div class="keypad">
-        {KEYS.map((k, i) =>
-          k ? (
-            <button key={i} type="button" data-key={k} onClick={() => apply(k)}>
-              {k}
-            </button>
-          ) : (
-            <span key={i} />
-          ),
-        )}
-      </div>
+      <section class="signin-side">
+        {brand}
+        <p class="signin-clock">{clockText(at)}</p>
+        <p class="signin-date">{formatDateLong(localDay(at), texts.locale)}</p>
+        {terminal}
+        {mark}
+      </section>
+      <section class="signin-entry">
+        <h1>{texts.t('enterPin')}</h1>
+        <p class="signin-hint">{texts.t('ownCode')}</p>
+        <PinPad digits={flow.digits} length={PIN_LENGTH} wrong={flow.refusal !== null} message={message} onKey={(k) => flow.press(k)} />
+        {props.cardReady && <p class="signin-hint">{texts.t('signInOrStaffCard')}</p>}
+      </section>
+      {dialog}
     </main>
   );
 }

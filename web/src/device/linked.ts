@@ -16,6 +16,7 @@ import {
 import { PinCheckMerger, sharedCheck } from '../staff/sharedCheck';
 import { StaffSessions } from '../staff/session';
 import { PinVerifier, type PinCheck } from '../staff/verifier';
+import { createControlReporter, type ControlReporter } from './controlReporter';
 import { deleteCreds, type DeviceCreds } from './creds';
 import type { HubCall } from './hubCall';
 import { ingestSnapshot, parseCardSettings, type DeviceState, type IngestedSnapshot } from './ingest';
@@ -47,6 +48,8 @@ export interface LinkPort {
   // A sign-in found the hub unreachable, or refused for the device clock.
   reportUnreachable?(): void;
   reportClockSkew?(): void;
+  // Background work run after every cycle.
+  onAfterTick?(job: () => Promise<void>): void;
 }
 
 // What the factory gets to build the link (the hub link's own options).
@@ -83,6 +86,8 @@ export interface LinkedDevice {
   verifier: PinVerifier;
   sessions: StaffSessions;
   link: LinkPort;
+  // Service-menu reports of restarts and exits, delivered after every cycle.
+  reporter: ControlReporter;
   // Loads the cached staff, lock, card settings, session and the link's cache.
   load(): Promise<void>;
   // Sign-in: the shared check that keeps the hub session.
@@ -153,6 +158,8 @@ export function wireDevice(store: Store, creds: DeviceCreds, deps: WireDeps): Li
     intervalMs: LINK_PERIOD_MS,
   });
   const theLink = link;
+  const reporter = createControlReporter({ store, creds, call: deps.call, now });
+  theLink.onAfterTick?.(() => reporter.flush());
   const merger = new PinCheckMerger();
   const signInCheck = sharedCheck(verifier, (pin) => sessions.checkOnline(pin, true), merger);
   const confirmCheck = sharedCheck(verifier, (pin) => sessions.checkOnline(pin, false), merger);
@@ -165,6 +172,7 @@ export function wireDevice(store: Store, creds: DeviceCreds, deps: WireDeps): Li
     verifier,
     sessions,
     link: theLink,
+    reporter,
     async load() {
       const [staff, nfc, lock, synced] = await Promise.all([
         store.getMeta(META_STAFF),
