@@ -139,6 +139,12 @@ export function adminRoutes(hub) {
       const events = hub.state.events.filter((e) => !deviceId || e.device_id === deviceId).map(serverEvent);
       return { events, seq: hub.state.seq };
     }),
+    route('GET', '/__admin/tickets', (ctx) => {
+      const orderId = ctx.query.get('order_id');
+      const ofOrder = (r) => !orderId || r.order_id === orderId;
+      return { tickets: hub.state.tickets.filter(ofOrder), skipped: hub.state.skippedStations.filter(ofOrder) };
+    }),
+    route('GET', '/__admin/control-reports', () => ({ reports: hub.state.controlReports })),
     route('POST', '/__admin/menu/items/{id}/stop', (ctx) => {
       setStopped(hub.state, ctx.params.id, objectBody(ctx.body));
       hub.realtime?.send(`location:${hub.state.location.id}`, 'menu.stop_list_changed', null, { menu_item_id: ctx.params.id });

@@ -1,5 +1,6 @@
 // The hub's API as the terminal calls it: linking, sign-in, snapshot, delta
 // and the event log.
+import { authorize } from './approvals.mjs';
 import { isPin, openSession, pinMatches, refreshSession, requireCaller, requireDevice, deviceOf, credential, PIN_ATTEMPTS, PIN_PAUSE_MS } from './auth.mjs';
 import { cancelEnrollment, enrollByCode, pollEnrollment, requestEnrollment } from './enrollment.mjs';
 import { HubError, invalid, unauthenticated } from './errors.mjs';
@@ -77,6 +78,7 @@ export function apiRoutes(hub) {
       if (typeof digest !== 'string' || !/^[0-9a-fA-F]{64}$/.test(digest)) throw invalid('digest 64 ta oʻn oltilik belgi boʻlishi kerak');
       throw new HubError(401, 'CARD_INVALID', 'karta tanilmadi'); // the demo restaurant has no staff cards
     }),
+    route('POST', '/auth/authorize', (ctx) => authorize(hub, ctx.req, ctx.body)),
     route('GET', '/sync/snapshot', (ctx) => {
       const device = requireDevice(hub.state, ctx.req);
       const scope = ctx.query.get('scope');

@@ -1,6 +1,7 @@
 // The event log: pushes judged and stored once, pulls in sequence with
 // cursor and pages.
 import { createHash } from 'node:crypto';
+import { CONTROL_EVENT, judgeControl, recordControlReport, storedControlPayload } from './control.mjs';
 import { HubError, invalid, forbidden } from './errors.mjs';
 import { isOrderEvent } from './orders.mjs';
 import { checkStream, cursorAhead } from './reference.mjs';
@@ -12,7 +13,7 @@ export const IDEMPOTENCY_KEEP = 1000;
 const AGGREGATE_TYPES = new Set(['order', 'check', 'payment', 'table', 'reservation', 'banquet', 'shift', 'fiscal', 'kds', 'inventory', 'payroll', 'system']);
 const ISO_MS = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/;
 // Events a device may send without a staff session.
-const DEVICE_EVENTS = new Set(['device.app_control']);
+const DEVICE_EVENTS = new Set([CONTROL_EVENT]);
 
 const clockSkew = () => new HubError(409, 'CLOCK_SKEW', 'qurilma soati server soatidan juda farq qiladi');
 
@@ -122,9 +123,7 @@ function judge(hub, caller, e) {
   if (e.employee_id !== undefined && !hub.state.staff.some((s) => s.id === e.employee_id)) {
     return { code: 'VALIDATION_ERROR', message: 'xodim topilmadi' };
   }
-  if (e.type === 'device.app_control' && e.aggregate_id !== caller.device.id) {
-    return { code: 'FORBIDDEN', message: 'boshqa qurilma nomidan' };
-  }
+  if (e.type === CONTROL_EVENT) return judgeControl(caller, e);
   if (!isOrderEvent(e)) return null;
   return hub.book.judge(e, hub.book.orderIdOf(e));
 }
@@ -146,7 +145,8 @@ function storeEvent(hub, caller, e, now, notices) {
   const { state, book } = hub;
   const orderId = isOrderEvent(e) ? book.orderIdOf(e) : null;
   const notice = [];
-  const payload = e.type === 'order.created' ? uniqueOrderNumber(hub, e, notice) : e.payload;
+  const payload =
+    e.type === 'order.created' ? uniqueOrderNumber(hub, e, notice) : e.type === CONTROL_EVENT ? storedControlPayload(e.payload) : e.payload;
   if (e.type === 'check.closed') {
     const lineIds = book.pendingLineIds(orderId, e.aggregate_id);
     if (lineIds.length) notice.push({ id: e.id, code: 'PENDING_LINES_FIRED', details: { line_ids: lineIds } });
@@ -167,11 +167,25 @@ function storeEvent(hub, caller, e, now, notices) {
     order_id: orderId,
     received_at: new Date(now).toISOString(),
   };
+  const before = orderId ? book.orders[orderId] : undefined;
   book.apply(record, orderId); // first: a refusal of the core leaves nothing stored
   state.seq = record.seq;
   state.events.push(record);
   notices.push(...notice);
+  if (e.type === CONTROL_EVENT) recordControlReport(hub, record, e.payload.authorization_token, now);
+  planKitchen(hub, record, before, orderId ? book.orders[orderId] : undefined);
   return record;
+}
+
+// The kitchen's tickets of a stored event. The event stands even when its
+// tickets cannot be planned; the reason goes to the log.
+function planKitchen(hub, record, before, after) {
+  try {
+    hub.kitchen.eventAccepted(record, before, after);
+  } catch (error) {
+    if (error?.name !== 'CoreError') throw error;
+    hub.log(`oshxona cheklari tuzilmadi (${record.type} ${record.id}): ${error.message}`);
+  }
 }
 
 /** A stored event as devices pull it. */

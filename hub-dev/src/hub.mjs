@@ -9,12 +9,16 @@ import { loadDemo } from './demo.mjs';
 import { newCode } from './enrollment.mjs';
 import { Faults } from './faults.mjs';
 import { handler } from './http.mjs';
+import { KITCHEN_RULES, KitchenDesk } from './kitchen.mjs';
 import { OrderBook } from './orders.mjs';
 import { Realtime } from './realtime.mjs';
 import { freshState, readState, stateWriter, writeState } from './state.mjs';
 
 // The shared rules the hub calls.
-const CORE_RULES = ['uuidFromName', 'calcFromSettings', 'setTenantCalc', 'takeawayBpFrom', 'setTakeawayServiceBp', 'replayOrders', 'paymentTotals', 'checkTotalsOf'];
+const CORE_RULES = [
+  'uuidFromName', 'calcFromSettings', 'setTenantCalc', 'takeawayBpFrom', 'setTakeawayServiceBp', 'replayOrders', 'paymentTotals', 'checkTotalsOf',
+  'levelFor', 'overridesFromRows', 'isPermissionName', ...KITCHEN_RULES,
+];
 
 /**
  * @param {{wasmDir?: string, stateFile?: string, adminToken?: string, now?: () => number,
@@ -39,6 +43,8 @@ export async function createHub(options = {}) {
     state,
     book,
     core,
+    kitchen: new KitchenDesk(core, state),
+    log,
     faults: new Faults(),
     realtime: /** @type {Realtime | null} */ (null),
     clockOffsetMs: 0,

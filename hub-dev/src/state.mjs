@@ -42,8 +42,21 @@ export async function freshState(demo) {
     sessions: [],
     codes: [],
     requests: [],
+    ...laterSections(),
+  };
+}
+
+// Sections added after the first state files were written: a file without
+// them starts them empty.
+function laterSections() {
+  return {
     idempotency: [],
     pinFailures: {},
+    authorizeFailures: {},
+    authorizations: [],
+    controlReports: [],
+    tickets: [],
+    skippedStations: [],
   };
 }
 
@@ -63,6 +76,7 @@ export async function readState(file) {
     throw new Error(`hub state file ${file} is damaged (${error.message}); move it away to start fresh`);
   }
   if (state?.stateVersion !== STATE_VERSION) throw new Error(`hub state file ${file} has an unknown format`);
+  for (const [name, empty] of Object.entries(laterSections())) state[name] ??= empty;
   return state;
 }
 

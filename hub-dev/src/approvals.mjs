@@ -1,0 +1,91 @@
+// Approvals: a manager's PIN raises one action. POST /auth/authorize answers
+// a single-use token bound to the permission, the device and the scope; the
+// hub keeps only its digest. Wrong PINs are counted per device: the fifth in
+// a row locks approvals on that device for a while.
+import { digest, findByToken, isPin, newToken, pinMatches, requireCaller } from './auth.mjs';
+import { HubError, forbidden, invalid, unauthenticated } from './errors.mjs';
+
+export const AUTHZ_TOKEN_TTL_MS = 120_000;
+export const AUTHORIZE_ATTEMPTS = 5;
+export const AUTHORIZE_LOCK_MS = 5 * 60_000;
+// The one permission a device may ask for without a staff session: the
+// service menu is opened from the sign-in screen, where nobody is signed in.
+export const SERVICE_MENU = 'pos.service_menu';
+
+function bodyOf(body, core) {
+  if (!body || typeof body !== 'object' || Array.isArray(body)) throw invalid('JSON obyekt kerak');
+  const { permission, pin, digest: cardDigest, scope } = body;
+  if (typeof permission !== 'string' || !core.call('isPermissionName', [permission])) throw invalid('permission notoʻgʻri', { field: 'permission' });
+  if (!scope || typeof scope !== 'object' || Array.isArray(scope) || typeof scope.aggregate_id !== 'string' || scope.aggregate_id === '') {
+    throw invalid('scope.aggregate_id kerak', { field: 'scope' });
+  }
+  if (cardDigest !== undefined) {
+    if (typeof cardDigest !== 'string' || !/^[0-9a-fA-F]{64}$/.test(cardDigest)) throw invalid('digest 64 ta oʻn oltilik belgi boʻlishi kerak');
+  } else if (typeof pin !== 'string') {
+    throw invalid('pin kerak', { field: 'pin' });
+  }
+  return { permission, pin, cardDigest, scope };
+}
+
+const locked = (until, now) => new HubError(429, 'PIN_LOCKED', 'notoʻgʻri PIN juda koʻp — biroz kuting', { retry_after_ms: until - now });
+
+/** POST /auth/authorize, with a staff session, or with the device alone for the service menu. */
+export async function authorize(hub, req, body) {
+  const now = hub.now();
+  const caller = requireCaller(hub.state, req, now);
+  const { permission, pin, cardDigest, scope } = bodyOf(body, hub.core);
+  if (!caller.session) {
+    if (permission !== SERVICE_MENU) throw unauthenticated('xodim seansi kerak');
+    if (scope.aggregate_id !== caller.device.id) throw forbidden('boshqa qurilma nomidan');
+  }
+  if (cardDigest !== undefined) throw new HubError(401, 'CARD_INVALID', 'karta tanilmadi'); // the demo restaurant has no staff cards
+
+  const failures = hub.state.authorizeFailures[caller.device.id] ?? { count: 0, until: 0 };
+  if (failures.until > now) throw locked(failures.until, now);
+  const matches = isPin(pin) ? await Promise.all(hub.state.staff.map((e) => pinMatches(pin, e.pinSlow))) : [];
+  const approver = hub.state.staff.find((_, i) => matches[i]);
+  if (!approver) {
+    failures.count += 1;
+    hub.state.authorizeFailures[caller.device.id] = failures;
+    if (failures.count >= AUTHORIZE_ATTEMPTS) {
+      Object.assign(failures, { count: 0, until: now + AUTHORIZE_LOCK_MS });
+      hub.changed();
+      throw locked(failures.until, now);
+    }
+    hub.changed();
+    throw new HubError(401, 'PIN_INVALID', 'PIN notoʻgʻri');
+  }
+  delete hub.state.authorizeFailures[caller.device.id];
+  const overrides = hub.core.call('overridesFromRows', [hub.state.sections.role_overrides ?? []]);
+  if (hub.core.call('levelFor', [approver.role, permission, overrides]) !== 'allow') {
+    hub.changed();
+    throw forbidden('bu xodimga ruxsat yoʻq');
+  }
+
+  const token = newToken();
+  hub.state.authorizations = hub.state.authorizations.filter((a) => !a.used && a.expiresAt > now);
+  hub.state.authorizations.push({
+    tokenDigest: digest(token),
+    permission,
+    deviceId: caller.device.id,
+    scope,
+    authorizedBy: approver.id,
+    expiresAt: now + AUTHZ_TOKEN_TTL_MS,
+    used: false,
+  });
+  hub.changed();
+  return { authorization_token: token, authorized_by: approver.id, expires_in: AUTHZ_TOKEN_TTL_MS / 1000 };
+}
+
+/**
+ * Uses a token once: the grant when the token is live, unused, and bound to
+ * this permission, device and aggregate; otherwise null. A token that
+ * matches is used up even when the caller then finds the grant wanting.
+ */
+export function redeem(state, token, { permission, deviceId, aggregateId }, now) {
+  const grant = findByToken(state.authorizations, 'tokenDigest', token);
+  if (!grant || grant.used || grant.expiresAt <= now) return null;
+  if (grant.permission !== permission || grant.deviceId !== deviceId || grant.scope.aggregate_id !== aggregateId) return null;
+  grant.used = true;
+  return grant;
+}

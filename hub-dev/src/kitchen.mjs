@@ -1,0 +1,150 @@
+// The kitchen's paper: when an accepted event sends dishes to the kitchen or
+// cancels dishes the kitchen already has, the hub plans the station tickets,
+// the pass ticket and the cancellation tickets with the core's planners (the
+// same ones a terminal uses when it prints by itself, so both name a ticket
+// alike), keeps them, and drops a ticket whose id it already holds.
+//
+// Which dishes an event sends or cancels is read from the hub's own order
+// state before and after the event, never from what the device claims: a
+// course fired by two terminals, or an order sent again, finds its lines
+// already sent and makes no second ticket.
+
+export const FIRING_EVENTS = new Set(['order.fired', 'course.fired']);
+export const CANCELLING_EVENTS = new Set(['order.line_voided', 'order.cancelled']);
+export const KITCHEN_RULES = ['planKitchenTickets', 'planPassTicket', 'planVoidTickets', 'kitchenPrintKey', 'passPrintKey'];
+
+// The hub's documents are in the restaurant's main language.
+const HUB_LOCALE = 'uz';
+// The restaurant's clock for the time printed on tickets, unless the
+// location names its own zone.
+const DEFAULT_TIME_ZONE = 'Asia/Tashkent';
+export const PASS_SKIPPED = { stationId: 'pass', name: 'Razdacha' };
+
+const ticketKey = (t) => `${t.kind}:${t.ticket_id}`;
+
+/** Local HH:MM of an ISO instant in a time zone. */
+export function localTime(iso, timeZone = DEFAULT_TIME_ZONE) {
+  const parts = new Intl.DateTimeFormat('en-GB', { timeZone, hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }).formatToParts(new Date(iso));
+  const part = (type) => parts.find((p) => p.type === type)?.value ?? '00';
+  return `${part('hour')}:${part('minute')}`;
+}
+
+export class KitchenDesk {
+  /**
+   * @param {{call: (name: string, args: unknown[]) => any}} core
+   * @param {any} state the hub's state; tickets live in `state.tickets`, stations without a ticket in `state.skippedStations`
+   */
+  constructor(core, state) {
+    this.core = core;
+    this.state = state;
+    this.known = new Set(state.tickets.map(ticketKey));
+  }
+
+  /**
+   * Plans and keeps the tickets of one accepted event. `before` and `after`
+   * are the event's order as the hub had it before and has it after (none
+   * when the order did not exist or is gone). Answers the new tickets.
+   */
+  eventAccepted(record, before, after) {
+    if (FIRING_EVENTS.has(record.type) && before && after) return this.sending(record, after, sentNow(before, after));
+    if (CANCELLING_EVENTS.has(record.type) && before) return this.cancelling(record, before, after);
+    return [];
+  }
+
+  sending(record, order, lineIds) {
+    if (lineIds.length === 0) return [];
+    const input = { ...this.orderFacts(record, order), firedEventId: record.id, lineIds, lines: order.lines };
+    const plan = this.core.call('planKitchenTickets', [input]);
+    const tickets = plan.tickets.map((t) => this.ticket(record, 'kitchen', t.ticketId, this.core.call('kitchenPrintKey', [t.ticketId]), t));
+    const skipped = [...plan.skipped];
+    const pass = this.core.call('planPassTicket', [{ ...input, passPrinterId: this.passPrinterId() }]);
+    if (pass === 'skipped') skipped.push(PASS_SKIPPED);
+    else if (pass) tickets.push(this.ticket(record, 'pass', pass.ticketId, this.core.call('passPrintKey', [pass.ticketId]), { ...pass, station: PASS_SKIPPED.name }));
+    return this.keep(record, tickets, skipped);
+  }
+
+  cancelling(record, before, after) {
+    const cancelled = before.lines.filter((line) => line.status === 'sent' && (!after || lineOf(after, line.lineId)?.status === 'voided'));
+    if (cancelled.length === 0) return [];
+    const input = {
+      ...this.orderFacts(record, before),
+      voidEventId: record.id,
+      lines: cancelled,
+      passPrinterId: this.passPrinterId(),
+      wholeOrder: record.type === 'order.cancelled',
+      ...optional('by', this.staffName(record.employee_id)),
+      ...optional('reason', typeof record.payload.reason === 'string' ? record.payload.reason : null),
+    };
+    const plan = this.core.call('planVoidTickets', [input]);
+    const tickets = plan.tickets.map((t) => this.ticket(record, 'void', t.jobId, t.key, t));
+    return this.keep(record, tickets, plan.skipped);
+  }
+
+  // Stores what is new; a ticket id already held is dropped.
+  keep(record, tickets, skipped) {
+    const fresh = tickets.filter((t) => !this.known.has(ticketKey(t)));
+    for (const t of fresh) {
+      this.known.add(ticketKey(t));
+      this.state.tickets.push(t);
+    }
+    for (const s of skipped) {
+      this.state.skippedStations.push({ event_id: record.id, order_id: record.order_id, station_id: s.stationId, name: s.name, at: record.received_at });
+    }
+    return fresh;
+  }
+
+  ticket(record, kind, ticketId, key, plan) {
+    return {
+      kind,
+      ticket_id: ticketId,
+      key,
+      event_id: record.id,
+      event_type: record.type,
+      order_id: record.order_id,
+      station_id: plan.stationId ?? null,
+      station: plan.station,
+      printer_id: plan.printerId,
+      created_at: record.received_at,
+      spec: plan.spec,
+    };
+  }
+
+  // What every ticket of the order says around the dishes, and the
+  // restaurant's routing: stations, printers (the hub reaches all of its
+  // own) and the kitchen templates.
+  orderFacts(record, order) {
+    const sections = this.state.sections;
+    const printers = (sections.printers ?? []).map((p) => ({ id: p.id }));
+    const takeaway = order.takeaway !== undefined && order.takeaway !== null;
+    const table = takeaway ? null : (sections.tables ?? []).find((t) => t.id === order.tableIds?.[0]);
+    return {
+      locale: HUB_LOCALE,
+      stations: sections.prep_stations ?? [],
+      printers,
+      reachable: printers.map((p) => p.id),
+      templates: sections.print_templates ?? [],
+      takeaway,
+      orderNo: order.orderNumber ?? '',
+      time: localTime(record.occurred_at, this.state.location?.time_zone ?? DEFAULT_TIME_ZONE),
+      ...optional('table', table ? String(table.number ?? table.id) : null),
+      ...optional('server', this.staffName(order.servers?.[0])),
+      ...optional('note', typeof order.note === 'string' && order.note !== '' ? order.note : null),
+    };
+  }
+
+  passPrinterId() {
+    return this.state.location?.pass_printer_id ?? null;
+  }
+
+  staffName(id) {
+    return this.state.staff.find((e) => e.id === id)?.full_name ?? null;
+  }
+}
+
+const optional = (name, value) => (value === null || value === undefined ? {} : { [name]: value });
+const lineOf = (order, lineId) => order.lines.find((l) => l.lineId === lineId);
+
+// The lines this event sent: new before it, sent after it.
+function sentNow(before, after) {
+  return after.lines.filter((line) => line.status === 'sent' && lineOf(before, line.lineId)?.status === 'new').map((l) => l.lineId);
+}
