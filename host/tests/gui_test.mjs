@@ -423,9 +423,13 @@ async function linkedFlow(base, newSession, env) {
     await type('[data-testid="server-address"]', url);
     await type('[data-testid="connection-code"]', code);
     await click('.link-form button.primary');
-    const keypad = await pollUntil('the PIN keypad after the snapshot', async () => (await bodyText()).includes('PIN kodingizni kiriting'))
-      .catch(() => false);
-    check(keypad, 'linked to hub-dev by code from inside the program, the snapshot loaded', await bodyText().catch(String));
+    // A linked terminal has an idle lock: its sign-in screen waits until tapped.
+    const waiting = await pollUntil('the waiting screen after the snapshot', () => present('[data-testid="signin-waiting"]')).catch(() => false);
+    check(waiting, 'linked to hub-dev by code from inside the program, the snapshot loaded', await bodyText().catch(String));
+    await serviceMenu(execute, present, click, bodyText);
+    await click('.waiting-surface');
+    const keypad = await pollUntil('the PIN keypad', async () => (await bodyText()).includes('PIN kodingizni kiriting')).catch(() => false);
+    check(keypad, 'a tap on the waiting screen shows the PIN keypad');
     for (const d of '2222') await click(`.keypad button[data-key="${d}"]`);
     const signedIn = await pollUntil('the signed-in hall', async () => (await bodyText()).includes('Jasur Toshmatov')).catch(() => false);
     check(signedIn, 'signed in by PIN on the linked terminal');
@@ -448,6 +452,23 @@ async function linkedFlow(base, newSession, env) {
     await webdriver(base, 'DELETE', s).catch(() => {});
     hub.kill('SIGTERM');
   }
+}
+
+// Inside the program a 3 s press on the brand picture opens the service menu; a
+// wrong manager PIN keeps its prompt open with error dots.
+async function serviceMenu(execute, present, click, bodyText) {
+  await execute(`document.querySelector('[data-testid="brand-picture"]').dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }))`);
+  await new Promise((r) => setTimeout(r, 2000));
+  check(!(await present('.service-menu')), 'no service menu before the press has lasted 3 s');
+  const opened = await pollUntil('the service menu', () => present('.service-menu')).catch(() => false);
+  check(opened && (await bodyText()).includes('Xizmat menyusi'), 'a 3 s press on the brand picture opens the service menu');
+  await execute(`[...document.querySelectorAll('.service-menu button')].find((b) => b.textContent === 'Qayta yuklash (menejer PIN)').click()`);
+  for (const d of '9999') await click(`.service-menu .keypad button[data-key="${d}"]`);
+  const wrong = await pollUntil('error dots', () => present('.service-menu .pin-dots.pin-wrong')).catch(() => false);
+  check(wrong, 'a wrong manager PIN in the service menu shows error dots and restarts nothing');
+  await execute(`[...document.querySelectorAll('.service-menu button')].find((b) => b.textContent === 'Bekor qilish').click()`);
+  await execute(`[...document.querySelectorAll('.service-menu button')].find((b) => b.textContent === 'Yopish').click()`);
+  check(!(await present('.service-menu')), 'the service menu closes');
 }
 
 const watchdog = setTimeout(() => {

@@ -17,12 +17,18 @@ async function connectionCode(request: APIRequestContext): Promise<string> {
   return ((await answer.json()) as { code: string }).code;
 }
 
+async function wake(page: Page, timeout?: number) {
+  await page.getByRole('button', { name: 'PIN kiritish' }).click({ timeout });
+  await expect(page.getByRole('heading', { name: 'PIN kodingizni kiriting' })).toBeVisible();
+}
+
 async function linkAndSignIn(page: Page, request: APIRequestContext, pin: string, name: string) {
   await page.goto('/?server=/api');
   await expect(page.getByTestId('server-address')).toHaveValue('/api');
   await page.getByTestId('connection-code').fill(await connectionCode(request));
   await page.getByRole('button', { name: 'Ulash' }).click();
-  await expect(page.getByRole('heading', { name: 'PIN kodingizni kiriting' })).toBeVisible({ timeout: 20_000 });
+  // A linked terminal has an idle lock: its sign-in screen waits until tapped.
+  await wake(page, 20_000);
   for (const d of pin) await page.locator(`.keypad button[data-key="${d}"]`).click();
   await expect(page.getByText(name)).toBeVisible({ timeout: 10_000 });
 }
@@ -65,6 +71,7 @@ test('link by code, sign in, push an order and see it on a second terminal', asy
     .toBe(1);
   // A reload starts from the hub's snapshot: the order is there.
   await page.reload();
+  await wake(page, 20_000);
   for (const d of '1111') await page.locator(`.keypad button[data-key="${d}"]`).click();
   await expect(tableOne(page)).toHaveAttribute('data-state', 'occupied', { timeout: 20_000 });
 
@@ -132,4 +139,19 @@ test('a phone opening the page from the hub without a link gets the link screen'
   await page.goto('/?server=/api');
   await expect(page.getByRole('button', { name: 'Ulash' })).toBeVisible();
   await expect(page.getByTestId('server-address')).toHaveValue('/api');
+  // Not an iPhone or iPad: no guide to the home screen.
+  await expect(page.getByTestId('install-guide')).toHaveCount(0);
+});
+
+test('an iPhone browser that has not added the app is first shown how to add it to the home screen', async ({ browser }) => {
+  const iphone = await browser.newContext({
+    userAgent: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Mobile/15E148 Safari/604.1',
+    viewport: { width: 390, height: 844 },
+  });
+  const page = await iphone.newPage();
+  await page.goto('/?server=/api');
+  const guide = page.getByTestId('install-guide');
+  await expect(guide.getByRole('heading', { name: 'Avval ilovani telefoningizga qoʻshing' })).toBeVisible();
+  await expect(guide.locator('li')).toHaveCount(4);
+  await iphone.close();
 });

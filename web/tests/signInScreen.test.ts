@@ -143,13 +143,13 @@ describe('sign-in waiting screen', () => {
     expect(changes()).toBe(1);
   });
 
-  it.each<[boolean, string | null, string[], string]>([
-    [false, null, ['signInTapScreen'], 'PIN kodni kiritish uchun ekranga bosing'],
-    [true, null, ['signInTapCard', 'signInOrTapScreen'], 'yoki ekranga bosing va PIN kodingizni kiriting'],
-    [true, 'wrongPin', ['signInTapCard', 'wrongPin'], 'PIN notoʻgʻri'],
-  ])('card reader ready %s, notice %s: the lines %j', (ready, notice, lines, last) => {
-    expect(waitingLines(ready, notice)).toEqual(lines);
-    expect(textsFor('uz').t(lines[lines.length - 1])).toBe(last);
+  it.each<[boolean, string | null, string | null, string, string]>([
+    [false, null, null, 'signInTapScreen', 'PIN kodni kiritish uchun ekranga bosing'],
+    [true, null, 'signInTapCard', 'signInOrTapScreen', 'yoki ekranga bosing va PIN kodingizni kiriting'],
+    [true, 'wrongPin', 'signInTapCard', 'wrongPin', 'PIN notoʻgʻri'],
+  ])('card reader ready %s, notice %s: %s, %s', (ready, notice, card, hint, text) => {
+    expect(waitingLines(ready, notice)).toEqual({ card, hint });
+    expect(textsFor('uz').t(hint)).toBe(text);
   });
 });
 

@@ -9,9 +9,11 @@ export interface BrandPictureProps {
   brand: string;
   onPressStart?: () => void;
   onPressEnd?: () => void;
+  // The click that ends a press; a long one opened the menu and stops it here.
+  onPressClick?: (e: MouseEvent) => void;
 }
 
-export function BrandPicture({ brand, onPressStart, onPressEnd }: BrandPictureProps) {
+export function BrandPicture({ brand, onPressStart, onPressEnd, onPressClick }: BrandPictureProps) {
   const [failed, setFailed] = useState(false);
   return (
     <span
@@ -22,6 +24,7 @@ export function BrandPicture({ brand, onPressStart, onPressEnd }: BrandPicturePr
       onPointerCancel={onPressEnd}
       onPointerLeave={onPressEnd}
       onContextMenu={(e) => e.preventDefault()}
+      onClick={onPressClick}
     >
       {failed ? (
         <span class="brand-word">{brand}</span>

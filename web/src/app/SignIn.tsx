@@ -95,6 +95,10 @@ export function SignIn(props: SignInProps) {
       brand={props.brand ?? 'Kavrol'}
       onPressStart={menu ? () => press.down() : undefined}
       onPressEnd={menu ? () => press.cancel() : undefined}
+      onPressClick={(e) => {
+        // The click that ends a long press only opened the menu.
+        if (press.takeFired()) e.stopPropagation();
+      }}
     />
   );
   const terminal = props.terminalName ? <p class="signin-terminal">{texts.t('terminalCode', { code: props.terminalName })}</p> : null;
@@ -102,8 +106,7 @@ export function SignIn(props: SignInProps) {
   const dialog = menu?.open ? <ServiceMenuDialog texts={texts} menu={menu} /> : null;
 
   if (!flow.awake) {
-    const [first, ...rest] = waitingLines(props.cardReady === true, props.cardNotice ?? null);
-    const lines = rest.length > 0 ? { card: first, hint: rest[0] } : { card: null, hint: first };
+    const lines = waitingLines(props.cardReady === true, props.cardNotice ?? null);
     return (
       <main class="signin-waiting" data-testid="signin-waiting">
         <div
@@ -111,10 +114,7 @@ export function SignIn(props: SignInProps) {
           role="button"
           tabIndex={0}
           aria-label={texts.t('signInWake')}
-          onClick={() => {
-            // The click that ends a long press only opened the menu.
-            if (!press.takeFired()) flow.wake();
-          }}
+          onClick={() => flow.wake()}
         >
           {brand}
           <p class="waiting-clock">{clockText(at)}</p>

@@ -52,10 +52,11 @@ export const isWakeKey = (key: string): boolean => key === 'Enter' || key === ' 
 
 // The waiting screen's card lines as glossary keys: "Tap your card" when a
 // reader is ready, then the card notice or the way to the keypad.
-export function waitingLines(cardReady: boolean, cardNotice: string | null): string[] {
-  const lines = cardReady ? ['signInTapCard'] : [];
-  lines.push(cardNotice ?? (cardReady ? 'signInOrTapScreen' : 'signInTapScreen'));
-  return lines;
+export function waitingLines(cardReady: boolean, cardNotice: string | null): { card: string | null; hint: string } {
+  return {
+    card: cardReady ? 'signInTapCard' : null,
+    hint: cardNotice ?? (cardReady ? 'signInOrTapScreen' : 'signInTapScreen'),
+  };
 }
 
 type KeyEventLike = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'altKey' | 'metaKey' | 'target'>;
