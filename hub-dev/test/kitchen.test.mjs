@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { after, before, describe, it } from 'node:test';
 import { localTime } from '../src/kitchen.mjs';
+import { kitchenIds } from '../src/kitchenIds.mjs';
 import { STAFF, event, startHub } from '../testkit/hub.mjs';
 
 const PRINTER = {
@@ -75,6 +76,9 @@ describe('kitchen tickets', () => {
       ],
     );
     assert.deepEqual(skipped, []);
+    // and as the hub's ticket names written out on their own give them
+    const byName = kitchenIds((name) => core('uuidFromName', [name])).ticketsOfSending(send.id, t.hub.book.orders[order.orderId].lines, order.lineIds);
+    assert.deepEqual(made.map((k) => [k.ticket_id, k.key]), byName.map((k) => [k.ticketId, k.key]));
     assert.equal(made[0].station, 'Oshxona');
     const text = JSON.stringify(made[0].spec);
     assert.ok(text.includes('Taom 1') && text.includes('Taom 2') && !text.includes('Taom 3'), 'the kitchen ticket carries its own dishes');
