@@ -18,7 +18,8 @@ const HUB_LOCALE = 'uz';
 // The restaurant's clock for the time printed on tickets, unless the
 // location names its own zone.
 const DEFAULT_TIME_ZONE = 'Asia/Tashkent';
-export const PASS_SKIPPED = { stationId: 'pass', name: 'Razdacha' };
+// The pass as a station: its name on the pass ticket and in the skipped list.
+export const PASS_STATION = { stationId: 'pass', name: 'Razdacha' };
 
 const ticketKey = (t) => `${t.kind}:${t.ticket_id}`;
 
@@ -58,8 +59,8 @@ export class KitchenDesk {
     const tickets = plan.tickets.map((t) => this.ticket(record, 'kitchen', t.ticketId, this.core.call('kitchenPrintKey', [t.ticketId]), t));
     const skipped = [...plan.skipped];
     const pass = this.core.call('planPassTicket', [{ ...input, passPrinterId: this.passPrinterId() }]);
-    if (pass === 'skipped') skipped.push(PASS_SKIPPED);
-    else if (pass) tickets.push(this.ticket(record, 'pass', pass.ticketId, this.core.call('passPrintKey', [pass.ticketId]), { ...pass, station: PASS_SKIPPED.name }));
+    if (pass === 'skipped') skipped.push(PASS_STATION);
+    else if (pass) tickets.push(this.ticket(record, 'pass', pass.ticketId, this.core.call('passPrintKey', [pass.ticketId]), { ...pass, station: PASS_STATION.name }));
     return this.keep(record, tickets, skipped);
   }
 
