@@ -9,7 +9,12 @@
 // course fired by two terminals, or an order sent again, finds its lines
 // already sent and makes no second ticket.
 
+import { pendingLinesOf } from './orders.mjs';
+
 export const FIRING_EVENTS = new Set(['order.fired', 'course.fired']);
+// Closing a check sends its dishes that were never sent (the device is told
+// so with the notice PENDING_LINES_FIRED): the closing is their sending.
+export const CLOSING_EVENT = 'check.closed';
 export const CANCELLING_EVENTS = new Set(['order.line_voided', 'order.cancelled']);
 export const KITCHEN_RULES = ['planKitchenTickets', 'planPassTicket', 'planVoidTickets', 'kitchenPrintKey', 'passPrintKey'];
 
@@ -39,6 +44,9 @@ export class KitchenDesk {
     this.core = core;
     this.state = state;
     this.known = new Set(state.tickets.map(ticketKey));
+    // Dishes already on a sending's tickets. The hub's order state keeps the
+    // dishes a closing sent as unsent, so a later sending must not take them again.
+    this.sentLines = new Set(state.tickets.filter((t) => t.kind !== 'void').flatMap((t) => t.line_ids));
   }
 
   /**
@@ -48,19 +56,23 @@ export class KitchenDesk {
    */
   eventAccepted(record, before, after) {
     if (FIRING_EVENTS.has(record.type) && before && after) return this.sending(record, after, sentNow(before, after));
+    if (record.type === CLOSING_EVENT && before) return this.sending(record, before, pendingLinesOf(before, record.aggregate_id));
     if (CANCELLING_EVENTS.has(record.type) && before) return this.cancelling(record, before, after);
     return [];
   }
 
-  sending(record, order, lineIds) {
+  sending(record, order, sentIds) {
+    const lineIds = sentIds.filter((id) => !this.sentLines.has(id));
     if (lineIds.length === 0) return [];
     const input = { ...this.orderFacts(record, order), firedEventId: record.id, lineIds, lines: order.lines };
     const plan = this.core.call('planKitchenTickets', [input]);
-    const tickets = plan.tickets.map((t) => this.ticket(record, 'kitchen', t.ticketId, this.core.call('kitchenPrintKey', [t.ticketId]), t));
+    const ticket = (kind, planned, key) => this.ticket(record, kind, planned.ticketId, key, planned, lineIds);
+    const tickets = plan.tickets.map((t) => ticket('kitchen', t, this.core.call('kitchenPrintKey', [t.ticketId])));
     const skipped = [...plan.skipped];
     const pass = this.core.call('planPassTicket', [{ ...input, passPrinterId: this.passPrinterId() }]);
     if (pass === 'skipped') skipped.push(PASS_STATION);
-    else if (pass) tickets.push(this.ticket(record, 'pass', pass.ticketId, this.core.call('passPrintKey', [pass.ticketId]), { ...pass, station: PASS_STATION.name }));
+    else if (pass) tickets.push(ticket('pass', { ...pass, station: PASS_STATION.name }, this.core.call('passPrintKey', [pass.ticketId])));
+    if (tickets.length) for (const id of lineIds) this.sentLines.add(id);
     return this.keep(record, tickets, skipped);
   }
 
@@ -77,7 +89,8 @@ export class KitchenDesk {
       ...optional('reason', typeof record.payload.reason === 'string' ? record.payload.reason : null),
     };
     const plan = this.core.call('planVoidTickets', [input]);
-    const tickets = plan.tickets.map((t) => this.ticket(record, 'void', t.jobId, t.key, t));
+    const lineIds = cancelled.map((l) => l.lineId);
+    const tickets = plan.tickets.map((t) => this.ticket(record, 'void', t.jobId, t.key, t, lineIds));
     return this.keep(record, tickets, plan.skipped);
   }
 
@@ -94,7 +107,7 @@ export class KitchenDesk {
     return fresh;
   }
 
-  ticket(record, kind, ticketId, key, plan) {
+  ticket(record, kind, ticketId, key, plan, lineIds) {
     return {
       kind,
       ticket_id: ticketId,
@@ -105,6 +118,7 @@ export class KitchenDesk {
       station_id: plan.stationId ?? null,
       station: plan.station,
       printer_id: plan.printerId,
+      line_ids: lineIds,
       created_at: record.received_at,
       spec: plan.spec,
     };

@@ -7,6 +7,10 @@ const TOTAL_FIELDS = ['subtotal', 'discount_total', 'net_sales', 'service_charge
 
 export const isOrderEvent = (e) => ORDER_TYPES.has(e.aggregate_type);
 
+/** The ids of a check's lines not yet sent to the kitchen (a closing sends them). */
+export const pendingLinesOf = (order, checkId) =>
+  order.lines.filter((l) => l.checkId === checkId && l.status === 'new' && !l.custom).map((l) => l.lineId);
+
 const TENDERS = ['cash', 'card', 'payme', 'click', 'uzum', 'gift', 'loyalty', 'house_account', 'prepayment', 'external'];
 // Events about a check that may already be closed.
 const AFTER_CLOSING = new Set(['refund.issued', 'check.reopened']);
@@ -142,8 +146,7 @@ export class OrderBook {
   /** Lines of a check not yet sent to the kitchen (a closing sends them). */
   pendingLineIds(orderId, checkId) {
     const order = this.orders[orderId];
-    if (!order) return [];
-    return order.lines.filter((l) => l.checkId === checkId && l.status === 'new' && !l.custom).map((l) => l.lineId);
+    return order ? pendingLinesOf(order, checkId) : [];
   }
 
   /** The open orders in the snapshot's row shape. */

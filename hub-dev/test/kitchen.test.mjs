@@ -121,6 +121,28 @@ describe('kitchen tickets', () => {
     assert.equal(made.length, 3);
   });
 
+  it('closing a check sends its unsent dishes once: a later sending does not take them again', async () => {
+    const order = orderWith([['kitchen', 1], ['bar', 1]]);
+    const [, first, second] = order.events;
+    const checkA = order.events[0].payload.check_id;
+    const checkB = randomUUID();
+    await accepted(one, sessionOne, [...order.events, event('check.created', 'check', checkB, { check_id: checkB, line_ids: [second.payload.line_id] })]);
+    await accepted(one, sessionOne, [event('check.locked', 'check', checkA, {})]);
+    const totals = core('checkTotalsOf', [core('paymentTotals', [t.hub.book.orders[order.orderId], 'cash', checkA])]);
+    const closing = event('check.closed', 'check', checkA, { totals });
+    const closed = await accepted(one, sessionOne, [event('payment.captured', 'payment', randomUUID(), { check_id: checkA, tender_type: 'cash', amount: totals.payable }), closing]);
+    assert.deepEqual(closed.notices.map((n) => [n.code, n.details.line_ids]), [['PENDING_LINES_FIRED', [first.payload.line_id]]]);
+    const atClosing = (await tickets(order.orderId)).tickets;
+    assert.deepEqual(atClosing.map((k) => [k.event_id, k.station_id, k.ticket_id, k.line_ids]), [
+      [closing.id, 'kitchen', core('kitchenTicketId', [closing.id, 'kitchen', 1]), [first.payload.line_id]],
+    ]);
+
+    const send = fired(order, order.lineIds); // the other check's dish, and the one the closing sent
+    await accepted(two, sessionTwo, [send]);
+    const later = (await tickets(order.orderId)).tickets.slice(1);
+    assert.deepEqual(later.map((k) => [k.event_id, k.station_id, k.line_ids]), [[send.id, 'bar', [second.payload.line_id]]]);
+  });
+
   it('a course with nothing left to send makes no ticket', async () => {
     const order = orderWith([['kitchen', 2]]);
     await accepted(one, sessionOne, order.events);
