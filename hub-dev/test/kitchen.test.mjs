@@ -256,6 +256,28 @@ describe('kitchen tickets with a pass and cancellations', () => {
   });
 });
 
+describe('kitchen tickets that cannot be planned', () => {
+  it('leave the event accepted and say why in the log', async () => {
+    const lines = [];
+    const t = await startHub({ log: (line) => lines.push(line) });
+    try {
+      const device = await t.enroll();
+      const session = await t.signIn(device);
+      t.hub.state.sections.prep_stations.find((s) => s.id === 'kitchen').printer_id = 42; // a damaged routing row
+      const order = orderWith([['kitchen', 1]]);
+      await t.push(device, session, order.events);
+      const send = fired(order, order.lineIds);
+      const res = await t.push(device, session, [send]);
+      assert.deepEqual(res.body.accepted, [send.id]);
+      assert.deepEqual((await t.admin('GET', '/tickets')).body.tickets, []);
+      assert.equal(lines.length, 1);
+      assert.match(lines[0], new RegExp(`^oshxona cheklari tuzilmadi \\(order\\.fired ${send.id}\\): .*printer_id`));
+    } finally {
+      await t.close();
+    }
+  });
+});
+
 describe('kitchen tickets across a restart', () => {
   it('are kept in the state file and still dropped when known', async () => {
     const { mkdtempSync } = await import('node:fs');
