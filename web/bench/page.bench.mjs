@@ -30,6 +30,7 @@ const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', arg
 try {
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${port}/`);
+  await page.locator('.waiting-surface').click(); // the sign-in screen waits until tapped
   for (const d of '1111') await page.locator(`.keypad button[data-key="${d}"]`).click();
   await page.locator('.area-tabs button').first().waitFor();
   const samples = await measureTaps(page, ['.area-tabs button >> nth=1', '.area-tabs button >> nth=0'], ROUNDS);

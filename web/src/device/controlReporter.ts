@@ -146,7 +146,7 @@ export function createControlReporter(options: ControlReporterOptions): ControlR
         return;
       }
       const delivery = (async () => {
-        if (pin) await prove(event.id, pin);
+        if (pin) await prove(event.id, pin).catch(() => {}); // unproven, it still goes
         await reporter.flush();
       })().catch(() => {});
       let timer: ReturnType<typeof setTimeout> | undefined;
