@@ -4,8 +4,8 @@ import { expect, test } from '@playwright/test';
 test('the service worker caches the page and assets, never the hub, and serves the page offline', async ({ page, context }) => {
   await page.goto('/');
   await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
-  await page.reload(); // now controlled by the worker
-  await expect(page.getByRole('heading', { name: 'PIN kodingizni kiriting' })).toBeVisible();
+  await page.reload(); // now controlled by the worker; the sign-in screen waits until tapped
+  await expect(page.getByRole('heading', { name: 'PIN kodni kiritish uchun ekranga bosing' })).toBeVisible();
   expect(await page.evaluate(() => navigator.serviceWorker.controller !== null)).toBe(true);
 
   // Hub calls go to the network untouched: a POST and a GET under /api.
@@ -28,6 +28,6 @@ test('the service worker caches the page and assets, never the hub, and serves t
 
   await context.setOffline(true);
   await page.reload();
-  await expect(page.getByRole('heading', { name: 'PIN kodingizni kiriting' })).toBeVisible();
+  await expect(page.getByRole('heading', { name: 'PIN kodni kiritish uchun ekranga bosing' })).toBeVisible();
   await context.setOffline(false);
 });
