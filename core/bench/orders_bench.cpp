@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kavrol/api.hpp"
 #include "kavrol/order_actions.hpp"
 #include "kavrol/order_replay.hpp"
 #include "kavrol/order_views.hpp"
@@ -70,6 +71,18 @@ void BM_ReplayOrders(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReplayOrders)->Arg(2'500)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// The same replay as the page asks for it at boot: the queue as JSON text in,
+// the open orders as JSON text out.
+void BM_ReplayOrdersJson(benchmark::State& state) {
+  Json events = Json::array();
+  for (const PosEvent& e : eveningLog(static_cast<int>(state.range(0)), 60)) events.push_back(toJson(e));
+  const std::string args = Json::array({events, Json::object(), Json::array()}).dump();
+  if (api::call("replayOrders", args).find("\"error\"") != std::string::npos) state.SkipWithError("replayOrders refused");
+  for (auto _ : state) benchmark::DoNotOptimize(api::call("replayOrders", args));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReplayOrdersJson)->Arg(2'500)->Unit(benchmark::kMillisecond);
 
 LineItem dish(int i) {
   LineItem item;

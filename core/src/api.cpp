@@ -3,19 +3,20 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "json_read.hpp"
 #include "kavrol/money.hpp"
 
 namespace kavrol::api {
 
 namespace {
 
-using Table = std::unordered_map<std::string_view, Function>;
+using Table = std::unordered_map<std::string_view, const Entry*>;
 
 const Table& table() {
   static const Table all = [] {
     Table t;
     for (auto part : {moneyFunctions(), templateFunctions(), kitchenFunctions(), printFunctions(), localeFunctions(), checkCalcFunctions(), permissionsFunctions(), clockFunctions(), idsFunctions(), eventsFunctions(), floorFunctions(), coursesFunctions(), ordersFunctions(), splitFunctions(), syncFunctions(), deviceFunctions()}) {
-      for (const Entry& e : part) t.emplace(e.name, e.fn);
+      for (const Entry& e : part) t.emplace(e.name, &e);
     }
     return t;
   }();
@@ -72,11 +73,15 @@ std::int64_t wholeArg(const Json& args, std::size_t index, const char* ruleText)
 std::string call(std::string_view name, std::string_view argsJson) {
   const auto found = table().find(name);
   if (found == table().end()) return answerError("unknown function: " + std::string(name));
+  const Entry& entry = *found->second;
   try {
-    const Json args = Json::parse(argsJson);
+    if (entry.fromText) {
+      if (const auto answer = entry.fromText(argsJson)) return "{\"ok\":" + answer->dump() + "}";
+    }
+    const Json args = readJson(argsJson);
     if (!args.is_array()) return answerError("arguments must be a JSON array");
-    return Json{{"ok", found->second(args)}}.dump();
-  } catch (const Json::parse_error&) {
+    return "{\"ok\":" + entry.fn(args).dump() + "}";
+  } catch (const JsonSyntaxError&) {
     return answerError("arguments are not valid JSON");
   } catch (const Json::exception& e) {
     return answerError(std::string("bad arguments: ") + e.what());

@@ -7,6 +7,7 @@
 
 #include "check_calc_json.hpp"
 #include "event_args.hpp"
+#include "json_read.hpp"
 #include "kavrol/api.hpp"
 #include "kavrol/order_actions.hpp"
 #include "kavrol/order_replay.hpp"
@@ -60,15 +61,59 @@ PosEvent replayEventFrom(const Json& wire, const std::string& at) {
   return e;
 }
 
+// The events replayed over the base and applied ids given as arguments 2 and 3.
+Json replayOver(const std::vector<PosEvent>& events, const Json& a) {
+  const OrderMap base = given(a, 1) ? orderMapFrom(a[1], "argument 2") : OrderMap{};
+  const std::vector<std::string> applied = given(a, 2) ? textsArg(a, 2) : std::vector<std::string>{};
+  return toJson(replayOrders(events, base, applied));
+}
+
+// The replay as the boot asks for it: a whole evening's queue. The events are
+// read straight from the text into their records; only each payload becomes a
+// JSON value. Anything but `[[{…}, …], base?, applied?]` goes the general way.
+std::optional<Json> replayFromText(std::string_view text) {
+  JsonReader r(text);
+  if (!r.take('[') || !r.take('[')) return std::nullopt;
+  std::vector<PosEvent> events;
+  if (!r.take(']')) {
+    do {
+      if (!r.sees('{')) return std::nullopt;
+      r.expect('{');
+      PosEvent& e = events.emplace_back();
+      if (!r.take('}')) {
+        do {
+          const std::string key = r.string();
+          r.expect(':');
+          Json v = r.value(3);
+          const auto textOf = [&v] { return v.is_string() ? std::move(v.get_ref<std::string&>()) : std::string(); };
+          if (key == "id") e.id = textOf();
+          else if (key == "type") e.type = textOf();
+          else if (key == "aggregate_id") e.aggregateId = textOf();
+          else if (key == "occurred_at") e.occurredAt = textOf();
+          else if (key == "payload") e.payload = std::move(v);
+        } while (r.take(','));
+        r.expect('}');
+      }
+    } while (r.take(','));
+    r.expect(']');
+  }
+  Json rest = Json::array({nullptr});
+  if (r.take(',')) {
+    rest.push_back(r.value(1));
+    if (r.take(',')) rest.push_back(r.value(1));
+  }
+  if (!r.take(']')) return std::nullopt;  // more arguments: the general way ignores them
+  r.finish();
+  return replayOver(events, rest);
+}
+
 Json replay(const Json& a) {
   const Json& list = arg(a, 0);
   if (!list.is_array()) throw InputError("argument 1 must be a list of events");
   std::vector<PosEvent> events;
   events.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) events.push_back(replayEventFrom(list[i], "argument 1[" + std::to_string(i) + "]"));
-  const OrderMap base = given(a, 1) ? orderMapFrom(a[1], "argument 2") : OrderMap{};
-  const std::vector<std::string> applied = given(a, 2) ? textsArg(a, 2) : std::vector<std::string>{};
-  return toJson(replayOrders(events, base, applied));
+  return replayOver(events, a);
 }
 
 // ---- Calculation shapes ----------------------------------------------------------
@@ -282,7 +327,7 @@ const Entry ORDERS[] = {
        return previewPrice(valueArg<std::int64_t>(a, 0), valueArg<std::int64_t>(a, 1), modifiers);
      }},
     {"groupLines", [](const Json& a) -> Json { return list(groupLines(stateArg(a, 0), lineNetsArg(a, 1))); }},
-    {"replayOrders", replay},
+    {"replayOrders", replay, replayFromText},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kavrol/split_plan.hpp"
 #include "kavrol/utc_time.hpp"
 #include "order_fixtures.hpp"
+#include "../src/json_read.hpp"
 
 namespace kavrol {
 namespace {
@@ -477,3 +478,80 @@ TEST(OrderReplay, TheBaseIsNeverModified) {
 
 }  // namespace
 }  // namespace kavrol
+
+namespace kavrol::api {
+namespace {
+
+// The boot hands the queue to the replay as text, read without building it
+// as a JSON value first: every answer and failure must be the one the general
+// way gives for the same text.
+TEST(OrderReplay, ReadFromTextAnswersAsTheGeneralWay) {
+  const auto entry = [] {
+    for (const Entry& e : ordersFunctions()) {
+      if (e.name == "replayOrders") return e;
+    }
+    throw std::logic_error("replayOrders missing");
+  }();
+  ASSERT_NE(entry.fromText, nullptr);
+  const auto general = [&](const std::string& text) -> std::string {
+    try {
+      return entry.fn(readJson(text)).dump();
+    } catch (const JsonSyntaxError&) {
+      return "not JSON";  // the call answers the same for any syntax fault
+    } catch (const std::exception& e) {
+      return std::string("error: ") + e.what();
+    }
+  };
+  const auto fromText = [&](const std::string& text) -> std::optional<std::string> {
+    try {
+      const auto answer = entry.fromText(text);
+      return answer ? std::optional(answer->dump()) : std::nullopt;
+    } catch (const JsonSyntaxError&) {
+      return "not JSON";
+    } catch (const std::exception& e) {
+      return std::string("error: ") + e.what();
+    }
+  };
+  const std::string created =
+      R"({"id":"e1","type":"order.created","aggregate_type":"order","aggregate_id":"o1","occurred_at":"2026-12-13T18:00:00.000Z",)"
+      R"("payload":{"check_id":"c1","guest_count":2,"server_id":"w1","table_ids":["t1"]},"idempotency_key":"e1","seq":1,"attempts":0})";
+  const std::string line =
+      R"({"id":"e2","type":"order.line_added","aggregate_id":"o1","occurred_at":"2026-12-13T18:01:00.000Z",)"
+      R"("payload":{"line_id":"l1","menu_item_id":"d1","name":"Plov","qty":2,"unit_price":4500000,"tax_rate_bp":1200}})";
+  struct Case {
+    std::string text;
+    bool read;  // the text path answers (otherwise it leaves the call to the general way)
+  };
+  const std::vector<Case> cases = {
+      {"[[]]", true},
+      {" [ [ " + created + " , " + line + " ] ] ", true},
+      {"[[" + created + "," + line + "],{}]", true},
+      {"[[" + line + "],{},[\"e2\"]]", true},
+      {"[[" + created + "," + line + "],null,null]", true},
+      {"[[" + created + ",{\"id\":7,\"type\":\"order.note_changed\",\"aggregate_id\":\"o1\",\"payload\":{\"note\":\"x\"}}]]", true},
+      {"[[{\"id\":\"e9\",\"id\":5,\"payload\":1,\"payload\":{}}]]", true},
+      {"[[{}]]", true},
+      // refusals the text path reaches too
+      {"[[" + created + "],{\"o1\":{}}]", true},
+      {"[[" + created + "],{},[1]]", true},
+      {"[[" + created + "],[]]", true},
+      {"[[" + created + "]] x", true},
+      {"[[{\"id\":\"e1\"" , true},
+      // shapes left to the general way
+      {"[]", false},
+      {"[null]", false},
+      {"[{}]", false},
+      {"[[" + created + ",3]]", false},
+      {"[[" + created + ",]]", false},
+      {"[[" + created + "],{},[],\"extra\"]", false},
+      {"{}", false},
+  };
+  for (const Case& c : cases) {
+    const auto answer = fromText(c.text);
+    EXPECT_EQ(answer.has_value(), c.read) << c.text;
+    if (answer) EXPECT_EQ(*answer, general(c.text)) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace kavrol::api

@@ -30,6 +30,9 @@ function recordingBridge(inner: Store): HostBridge & { calls: { command: Command
       if (!f) return Promise.reject(new Error(`unknown command \`${command}\``));
       return f(args) as Promise<T>;
     },
+    async invokeJson(command: CommandName, args: HostArgs = {}): Promise<string> {
+      return JSON.stringify(await this.invoke(command, args));
+    },
   };
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -22,9 +23,16 @@ class InputError : public std::runtime_error {
 
 using Function = Json (*)(const Json& args);
 
+// A function that can also read its arguments straight from their text (a
+// large argument is then never built as a JSON value). It answers nothing
+// when the text is not in the shape it reads, and the call goes the general
+// way, so every answer and every failure stays the same.
+using TextFunction = std::optional<Json> (*)(std::string_view argsJson);
+
 struct Entry {
   std::string_view name;
   Function fn;
+  TextFunction fromText = nullptr;
 };
 
 // Each rule module lists its functions in one table.

@@ -4,7 +4,7 @@
 import type { CategoryPlace, LayoutCategory } from '../core/floor';
 import { applyCategoryLayout } from '../core/floor';
 import type { OrderMap } from '../core/orders';
-import { replayOrders } from '../core/orders';
+import { replayOrdersJson } from '../core/orders';
 import type { AreaRow, MenuItemRow, ModifierGroupRow, Store, TableRow } from '../store/store';
 
 // Menu extras recomputed from the cached reference data.
@@ -44,7 +44,7 @@ export async function boot(
   await store.open();
   const [menu, floor, queued] = await Promise.all([store.loadMenu(), store.loadFloor(), store.queueSize()]);
   const extras = menuExtras ? menuExtras(menu.items) : {};
-  const events = queued > 0 ? await store.peekQueue(queued) : [];
+  const events = queued > 0 ? await store.peekQueueJson(queued) : '[]';
   const result: BootResult = {
     store,
     categories: applyCategoryLayout(menu.categories, extras.layout),
@@ -53,7 +53,7 @@ export async function boot(
     areas: inServiceOrder(floor.areas),
     tables: floor.tables,
     queued,
-    orders: replayOrders(events, base),
+    orders: replayOrdersJson(events, base),
     elapsedMs: 0,
     cold: menu.items.length === 0,
   };

@@ -25,11 +25,20 @@ function loaded(): KavrolCoreModule {
   return module;
 }
 
+const encoder = new TextEncoder();
+
+// The text as a NUL-terminated UTF-8 string in the module's memory, for the
+// time of `use`. Encoded in place: at boot the argument is the whole event
+// queue, and measuring and copying it character by character costs more than
+// the rule itself.
 function withCString<T>(m: KavrolCoreModule, text: string, use: (ptr: number) => T): T {
-  const size = m.lengthBytesUTF8(text) + 1;
-  const ptr = m._malloc(size);
+  const room = text.length * 3 + 1; // UTF-8 takes at most 3 bytes per UTF-16 unit
+  const ptr = m._malloc(room);
+  if (ptr === 0) throw new CoreError('core out of memory');
   try {
-    m.stringToUTF8(text, ptr, size);
+    const heap = m.HEAPU8; // read after _malloc: a growing memory replaces the view
+    const { written } = encoder.encodeInto(text, heap.subarray(ptr, ptr + room - 1));
+    heap[ptr + written] = 0;
     return use(ptr);
   } finally {
     m._free(ptr);
@@ -47,7 +56,12 @@ export function callCoreRaw(name: string, argsJson: string): string {
 type Answer<T> = { ok: T } | { error: string };
 
 export function callCore<T>(name: string, args: readonly unknown[]): T {
-  const answer = JSON.parse(callCoreRaw(name, JSON.stringify(args))) as Answer<T>;
+  return callCoreJson(name, JSON.stringify(args));
+}
+
+// A rule called with its arguments already as the JSON text of their list.
+export function callCoreJson<T>(name: string, argsJson: string): T {
+  const answer = JSON.parse(callCoreRaw(name, argsJson)) as Answer<T>;
   if ('error' in answer) throw new CoreError(answer.error);
   return answer.ok;
 }

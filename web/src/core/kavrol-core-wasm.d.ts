@@ -4,9 +4,9 @@ export interface KavrolCoreModule {
   _kavrol_version(): number;
   _malloc(size: number): number;
   _free(ptr: number): void;
+  // The module's memory; replaced when the memory grows.
+  readonly HEAPU8: Uint8Array;
   UTF8ToString(ptr: number): string;
-  stringToUTF8(text: string, ptr: number, maxBytes: number): void;
-  lengthBytesUTF8(text: string): number;
 }
 
 export interface KavrolCoreOptions {

@@ -9,7 +9,7 @@
 // changed in place) and per calculation settings.
 import type { CalcInput, CalcResult, CheckConfig, RefundAmounts } from './checkCalc';
 import { currentCalc } from './checkCalc';
-import { callCore } from './core';
+import { callCore, callCoreJson } from './core';
 import type { CourseState } from './courses';
 import type {
   CheckTotals,
@@ -304,6 +304,11 @@ export const lineTotals = (state: OrderState, checkId?: string): CalcResult =>
 // the ids in `applied` (events the base already holds).
 export const replayOrders = (events: readonly PosEvent[], base: OrderMap = {}, applied: readonly string[] = []): OrderMap =>
   callCore('replayOrders', [events, base, applied]);
+
+// The same replay of events given as the JSON text of their list (the store's
+// queue as read), passed to the core as it stands.
+export const replayOrdersJson = (eventsJson: string, base: OrderMap = {}): OrderMap =>
+  callCoreJson('replayOrders', `[${eventsJson},${JSON.stringify(base)}]`);
 
 // ---- Splits and mixed tender -----------------------------------------------------
 

@@ -8,6 +8,9 @@ export type HostArgs = Record<string, unknown>;
 
 export interface HostBridge {
   invoke<T = unknown>(command: CommandName, args?: HostArgs): Promise<T>;
+  // The same call answering the result's JSON text as the host sent it, for a
+  // result that goes on to the core unread.
+  invokeJson(command: CommandName, args?: HostArgs): Promise<string>;
 }
 
 interface ScriptMessageHandler {
@@ -27,18 +30,20 @@ function handler(): ScriptMessageHandler | undefined {
 export function hostBridge(): HostBridge | null {
   const h = handler();
   if (!h) return null;
+  const invokeJson = async (command: CommandName, args: HostArgs = {}): Promise<string> => {
+    let answer: unknown;
+    try {
+      answer = await h.postMessage({ cmd: command, args });
+    } catch (err) {
+      // The host's failure text is the whole message: keep it as it is.
+      throw new Error(err instanceof Error ? err.message : String(err));
+    }
+    // The result arrives as JSON text.
+    if (typeof answer !== 'string') throw new Error(`${command}: the host answered ${typeof answer}, not JSON text`);
+    return answer;
+  };
   return {
-    async invoke<T>(command: CommandName, args: HostArgs = {}): Promise<T> {
-      let answer: unknown;
-      try {
-        answer = await h.postMessage({ cmd: command, args });
-      } catch (err) {
-        // The host's failure text is the whole message: keep it as it is.
-        throw new Error(err instanceof Error ? err.message : String(err));
-      }
-      // The result arrives as JSON text.
-      if (typeof answer !== 'string') throw new Error(`${command}: the host answered ${typeof answer}, not JSON text`);
-      return JSON.parse(answer) as T;
-    },
+    invokeJson,
+    invoke: async <T>(command: CommandName, args?: HostArgs): Promise<T> => JSON.parse(await invokeJson(command, args)) as T,
   };
 }

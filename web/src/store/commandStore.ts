@@ -14,6 +14,7 @@ export function commandStore(bridge: HostBridge): Store {
     loadFloor: () => bridge.invoke<FloorRows>(COMMANDS.dbLoadFloor),
     enqueue: (events: readonly PosEvent[]) => bridge.invoke<void>(COMMANDS.dbEnqueueEvents, { events }),
     peekQueue: (limit: number) => bridge.invoke<QueuedEvent[]>(COMMANDS.dbPeekQueue, { limit }),
+    peekQueueJson: (limit: number) => bridge.invokeJson(COMMANDS.dbPeekQueue, { limit }),
     ackQueue: (ids: readonly string[]) => bridge.invoke<void>(COMMANDS.dbAckQueue, { ids }),
     queueSize: () => bridge.invoke<number>(COMMANDS.dbQueueSize),
     clear: () => bridge.invoke<void>(COMMANDS.dbClear),

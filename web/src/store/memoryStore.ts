@@ -79,10 +79,18 @@ const copy = <T>(value: T): T => structuredClone(value);
 export function memoryStore(mirror: KeyValueStorage | null = null): Store {
   let menu: MenuSnapshot = { categories: [], items: [], modifierGroups: [] };
   let floor: FloorRows = { areas: [], tables: [] };
-  const queue: QueuedEvent[] = [];
+  // Queued events are kept as the JSON text the database would hold: a read
+  // hands out fresh objects, and the boot's read of a whole evening's queue
+  // is one parse instead of a deep copy per event.
+  const queue: { id: string; text: string }[] = [];
   const queuedIds = new Set<string>();
   let nextSeq = 1;
   const meta = new Map<MetaKey, string>();
+
+  function queueJson(limit: number): string {
+    if (!Number.isInteger(limit) || limit < 0) throw new Error('limit: expected a non-negative integer');
+    return `[${queue.slice(0, limit).map((row) => row.text).join(',')}]`;
+  }
 
   for (const key of DEVICE_LIFETIME_KEYS) {
     const value = mirror?.getItem(LOCAL_STORAGE_PREFIX + key);
@@ -125,13 +133,17 @@ export function memoryStore(mirror: KeyValueStorage | null = null): Store {
       for (const e of events) {
         if (queuedIds.has(e.id)) continue;
         queuedIds.add(e.id);
-        queue.push({ ...copy(e), seq: nextSeq++, attempts: 0 });
+        const row: QueuedEvent = { ...e, seq: nextSeq++, attempts: 0 };
+        queue.push({ id: e.id, text: JSON.stringify(row) });
       }
     },
 
     async peekQueue(limit) {
-      if (!Number.isInteger(limit) || limit < 0) throw new Error('limit: expected a non-negative integer');
-      return copy(queue.slice(0, limit));
+      return JSON.parse(queueJson(limit)) as QueuedEvent[];
+    },
+
+    async peekQueueJson(limit) {
+      return queueJson(limit);
     },
 
     async ackQueue(ids) {

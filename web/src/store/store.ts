@@ -71,6 +71,9 @@ export interface Store {
   loadFloor(): Promise<FloorRows>;
   enqueue(events: readonly PosEvent[]): Promise<void>;
   peekQueue(limit: number): Promise<QueuedEvent[]>;
+  // The same events as the JSON text of their list: the boot hands a whole
+  // evening's queue to the core's replay without making objects of it.
+  peekQueueJson(limit: number): Promise<string>;
   ackQueue(ids: readonly string[]): Promise<void>;
   queueSize(): Promise<number>;
   clear(): Promise<void>;
