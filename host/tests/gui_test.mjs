@@ -214,6 +214,8 @@ async function main() {
           ...UNREACHABLE_LINK,
         ]);
         if (!stored.every((r) => 'ok' in r)) throw new Error(`bench data not stored: ${JSON.stringify(stored)}`);
+        const peek = await executeAsync(BENCH_SCRIPT, ['db_peek_queue', { limit: 2500 }, 10]);
+        console.log(`bridge round trip db_peek_queue of 2,500 events: ${peek.mean.toFixed(1)} ms per call`);
         const boots = [];
         for (let i = 0; i < 7; i++) {
           await webdriver(base, "POST", `${s}/url`, { url: "kavrol://pos/" });

@@ -254,9 +254,9 @@ describe('ServerLink snapshot and screen', () => {
     // being computed: that screen is dropped and made again.
     t.duringIngest(() => {
       tap(lineAdded('e2', 'o1', 'l-tap-1'));
-      const peek = t.store.peekQueue.bind(t.store);
+      const peek = t.store.peekQueueJson.bind(t.store);
       let peeks = 0;
-      (t.store as Store).peekQueue = async (limit) => {
+      (t.store as Store).peekQueueJson = async (limit) => {
         const answer = await peek(limit);
         if (peeks++ === 0) tap(lineAdded('e3', 'o1', 'l-tap-2'));
         return answer;

@@ -5,7 +5,7 @@
 // device's unsent events replayed on top. The decisions are the core's; this
 // file owns the timers, the requests and the store writes.
 import { type Clock, parseSavedClock, type SavedClock, shouldResave, usableOffset } from '../core/clock';
-import { type OrderMap, replayOrders } from '../core/orders';
+import { type OrderMap, replayOrders, replayOrdersJson } from '../core/orders';
 import type { PosEvent } from '../events/envelope';
 import type { Connection } from '../shell/connection';
 import {
@@ -577,8 +577,8 @@ export class ServerLink {
       await queue.flush();
       const stamp = queue.pushed;
       const size = await store.queueSize();
-      const queued = size > 0 ? await store.peekQueue(size) : [];
-      const orders = replayOrders(queued, this.baseValue);
+      const queued = size > 0 ? await store.peekQueueJson(size) : '[]';
+      const orders = replayOrdersJson(queued, this.baseValue);
       if (queue.pushed !== stamp) continue;
       if (this.announce({ kind: 'replace', orders, stamp })) return true;
     }
