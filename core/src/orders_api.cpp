@@ -43,21 +43,22 @@ Json list(const std::vector<T>& items) {
 
 // ---- Events ----------------------------------------------------------------------
 
-// An event read leniently for the replay: what has the right type is taken,
-// anything else left empty, so one odd event is ignored instead of failing the
-// whole log.
+// One member of an event as the replay reads it, leniently: the texts it
+// needs when they are texts (anything else leaves them empty, so one odd event
+// is ignored instead of failing the whole log), the payload as it stands.
+void takeEventMember(PosEvent& e, std::string_view key, Json value) {
+  const auto text = [&value] { return value.is_string() ? std::move(value.get_ref<std::string&>()) : std::string(); };
+  if (key == "id") e.id = text();
+  else if (key == "type") e.type = text();
+  else if (key == "aggregate_id") e.aggregateId = text();
+  else if (key == "occurred_at") e.occurredAt = text();
+  else if (key == "payload") e.payload = std::move(value);
+}
+
 PosEvent replayEventFrom(const Json& wire, const std::string& at) {
   if (!wire.is_object()) throw InputError(at + " must be an event object");
-  const auto text = [&](const char* key) {
-    const auto found = wire.find(key);
-    return found != wire.end() && found->is_string() ? found->get<std::string>() : std::string();
-  };
   PosEvent e;
-  e.id = text("id");
-  e.type = text("type");
-  e.aggregateId = text("aggregate_id");
-  e.occurredAt = text("occurred_at");
-  if (const auto payload = wire.find("payload"); payload != wire.end()) e.payload = *payload;
+  for (const auto& member : wire.items()) takeEventMember(e, member.key(), member.value());
   return e;
 }
 
@@ -84,13 +85,7 @@ std::optional<Json> replayFromText(std::string_view text) {
         do {
           const std::string key = r.string();
           r.expect(':');
-          Json v = r.value(3);
-          const auto textOf = [&v] { return v.is_string() ? std::move(v.get_ref<std::string&>()) : std::string(); };
-          if (key == "id") e.id = textOf();
-          else if (key == "type") e.type = textOf();
-          else if (key == "aggregate_id") e.aggregateId = textOf();
-          else if (key == "occurred_at") e.occurredAt = textOf();
-          else if (key == "payload") e.payload = std::move(v);
+          takeEventMember(e, key, r.value(3));
         } while (r.take(','));
         r.expect('}');
       }

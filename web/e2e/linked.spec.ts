@@ -17,6 +17,12 @@ async function connectionCode(request: APIRequestContext): Promise<string> {
   return ((await answer.json()) as { code: string }).code;
 }
 
+// How many events of the order the hub has stored.
+async function storedEvents(request: APIRequestContext, orderId: string): Promise<number> {
+  const stored = (await (await request.get('/__admin/events', { headers: ADMIN })).json()) as { events?: { aggregate_id: string }[] };
+  return (stored.events ?? []).filter((e) => e.aggregate_id === orderId).length;
+}
+
 async function wake(page: Page, timeout?: number) {
   await page.getByRole('button', { name: 'PIN kiritish' }).click({ timeout });
   await expect(page.getByRole('heading', { name: 'PIN kodingizni kiriting' })).toBeVisible();
@@ -64,10 +70,7 @@ test('link by code, sign in, push an order and see it on a second terminal', asy
   );
   // Pushed and stored once by the hub.
   await expect
-    .poll(async () => {
-      const stored = (await (await request.get('/__admin/events', { headers: ADMIN })).json()) as { events?: { aggregate_id: string }[] };
-      return (stored.events ?? []).filter((e) => e.aggregate_id === orderId).length;
-    }, { timeout: 20_000 })
+    .poll(() => storedEvents(request, orderId), { timeout: 20_000 })
     .toBe(1);
   // A reload starts from the hub's snapshot: the order is there.
   await page.reload();
@@ -125,10 +128,7 @@ test("the hub's plug pulled: the mark says this tablet only, taps are kept and s
     await request.post('/__admin/fault', { headers: ADMIN, data: { fault: 'clear' } });
     await expect(page.locator('.topbar .conn')).toHaveAttribute('data-connection', 'online', { timeout: 20_000 });
     await expect
-      .poll(async () => {
-        const stored = (await (await request.get('/__admin/events', { headers: ADMIN })).json()) as { events?: { aggregate_id: string }[] };
-        return (stored.events ?? []).filter((e) => e.aggregate_id === orderId).length;
-      }, { timeout: 20_000 })
+      .poll(() => storedEvents(request, orderId), { timeout: 20_000 })
       .toBe(1);
   } finally {
     await request.post('/__admin/fault', { headers: ADMIN, data: { fault: 'clear' } });

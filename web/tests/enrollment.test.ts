@@ -3,7 +3,6 @@ import { parseCreds, writeCreds, type DeviceCreds } from '../src/device/creds';
 import {
   EnrollRequestFlow,
   enrollByCode,
-  minutesLeft,
   platformOf,
   webCryptoPublicKey,
   type DeviceDescription,
@@ -15,6 +14,7 @@ import { memoryStore } from '../src/store/memoryStore';
 import { META_DEVICE } from '../src/store/store';
 import { useCore } from './coreFixture';
 import { FakeApiError, FakeHub, FakeOfflineError } from './fakeHub';
+import { minutesLeft } from '../src/shell/timeLeft';
 
 useCore();
 

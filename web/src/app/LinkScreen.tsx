@@ -1,6 +1,7 @@
 // The link screen: the hub address and a one-time code, or a link request the
 // owner approves while the device waits; and the loading screen of a newly
 // linked device waiting for its first snapshot.
+import { minutesLeft } from '../shell/timeLeft';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { Texts } from '../i18n/texts';
 import type { Connection } from '../shell/connection';
@@ -10,7 +11,6 @@ import type { DeviceCreds } from '../device/creds';
 import {
   EnrollRequestFlow,
   enrollByCode,
-  minutesLeft,
   type DeviceDescription,
   type EnrollRequestPhase,
   type PublicKeyMaker,

@@ -9,6 +9,7 @@ import type { Texts } from '../i18n/texts';
 import type { Connection } from '../shell/connection';
 import { LongPress, ServiceMenu, type ServiceControl } from '../shell/serviceMenu';
 import { PinKeyboard } from '../shell/pinKeyboard';
+import { minutesLeft } from '../shell/timeLeft';
 import {
   PIN_LENGTH,
   type Refusal,
@@ -155,7 +156,7 @@ export function SignIn(props: SignInProps) {
 
 function refusalText(texts: Texts, refusal: NonNullable<Refusal>, props: SignInProps, now: number): string {
   const until = props.blockedUntil?.() ?? (refusal.reason === 'blocked' ? refusal.until : undefined) ?? null;
-  if (until !== null && until > now) return texts.t('tooManyAttempts', { min: Math.max(1, Math.ceil((until - now) / 60_000)) });
+  if (until !== null && until > now) return texts.t('tooManyAttempts', { min: minutesLeft(until, now) });
   if (refusal.reason === 'stale' || props.lastStale?.()) return texts.t('staleCashier');
   // No answer from the hub is never reported as a wrong PIN.
   if (refusal.reason === 'offline') return texts.t('signInNeedsConnection');

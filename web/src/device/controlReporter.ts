@@ -7,6 +7,7 @@ import { type AppControlAction, appControlEvent, type PosEvent } from '../core/e
 import { idempotencyKey, type RandomBytes } from '../core/ids';
 import { ApiError, describeCause, worthRetrying } from '../hub/call';
 import { SYNC_EVENTS_PATH } from '../hub/endpoints';
+import { type PushPlan, planPush } from '../hub/syncRules';
 import { type LogSink, noLog } from '../hub/logSink';
 import { storedList } from '../shell/controlLog';
 import { META_APP_CONTROL_PENDING, type Store } from '../store/store';
@@ -42,21 +43,6 @@ function pendingOf(raw: string | null): Pending[] {
       typeof e === 'object' && e !== null && typeof (e as { id?: unknown }).id === 'string' &&
       typeof (e as { payload?: unknown }).payload === 'object' && (e as { payload?: unknown }).payload !== null,
   );
-}
-
-// The ids the hub decided on (accepted or rejected); null when the answer
-// cannot be read, so nothing leaves the list.
-function decidedIds(answer: unknown): Set<string> | null {
-  if (typeof answer !== 'object' || answer === null) return null;
-  const { accepted, rejected } = answer as { accepted?: unknown; rejected?: unknown };
-  if (!Array.isArray(accepted) || (rejected !== undefined && !Array.isArray(rejected))) return null;
-  const ids = new Set<string>();
-  for (const id of accepted) if (typeof id === 'string') ids.add(id);
-  for (const r of rejected ?? []) {
-    const id = typeof r === 'object' && r !== null ? (r as { id?: unknown }).id : undefined;
-    if (typeof id === 'string') ids.add(id);
-  }
-  return ids;
 }
 
 export function createControlReporter(options: ControlReporterOptions): ControlReporter {
@@ -119,11 +105,17 @@ export function createControlReporter(options: ControlReporterOptions): ControlR
       await edit((list) => list.filter((e) => !dropped.has(e.id)));
       return;
     }
-    const decided = decidedIds(answer);
-    if (decided === null) {
+    // The hub records such events and refuses none for business reasons: every
+    // id it accepted or rejected leaves the list (a rejected one would be
+    // rejected again). An answer that cannot be read removes nothing.
+    let plan: PushPlan;
+    try {
+      plan = planPush(answer, sent);
+    } catch {
       log('warn', 'boshqaruv hisobotlari: hub javobi oʻqilmadi');
       return;
     }
+    const decided = new Set([...plan.ackIds, ...plan.heldIds, ...plan.keptIds]);
     await edit((list) => list.filter((e) => !decided.has(e.id)));
   }
 

@@ -118,10 +118,6 @@ function ticketOf(answer: unknown): EnrollTicket | null {
 const requestPath = (t: EnrollTicket) =>
   `/devices/enroll-request/${encodeURIComponent(t.request_id)}?poll_token=${encodeURIComponent(t.poll_token)}`;
 
-// Whole minutes left, never shown as 0.
-export const minutesLeft = (expiresAt: number, now: number): number =>
-  Math.max(1, Math.ceil((expiresAt - now) / 60_000));
-
 export interface RequestFlowDeps extends EnrollDeps {
   now?: () => number;
   sleep?: (ms: number) => Promise<void>;
