@@ -497,6 +497,7 @@ describe('ServerLink realtime', () => {
     const subscribed: unknown[] = [];
     let ack: ((error: unknown, answer?: unknown) => void) | null = null;
     const socket: RealtimeSocket = {
+      active: true,
       on: (event, listener) => handlers.set(event, listener as (...args: unknown[]) => void),
       timeout: () => ({
         emit: (_event, data, callback) => {
@@ -504,6 +505,7 @@ describe('ServerLink realtime', () => {
           ack = callback;
         },
       }),
+      connect: () => {},
       disconnect: () => {},
     };
     return { socket, subscribed, fire: (event: string, ...args: unknown[]) => handlers.get(event)?.(...args), ack: (answer: unknown) => ack?.(null, answer) };

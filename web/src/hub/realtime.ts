@@ -27,8 +27,11 @@ export interface RealtimeOptions {
 
 // The part of a Socket.IO client the link uses.
 export interface RealtimeSocket {
+  // False once the socket no longer reconnects by itself.
+  readonly active: boolean;
   on(event: string, listener: (...args: never[]) => void): unknown;
   timeout(ms: number): { emit(event: string, data: unknown, ack: (error: unknown, answer?: unknown) => void): unknown };
+  connect(): unknown;
   disconnect(): unknown;
 }
 
@@ -80,6 +83,17 @@ export function debounced(run: () => void, ms = DEBOUNCE_MS): { signal: () => vo
   };
 }
 
+// The wait before opening the channel again by hand: the first after 1 s, each
+// further one twice as long, never more than 10 s.
+export function reopenDelayMs(attempt: number): number {
+  return Math.min(RECONNECT_DELAY_MS * 2 ** attempt, RECONNECT_DELAY_MAX_MS);
+}
+
+function refusalCode(error: unknown): string {
+  const data = (error as { data?: { code?: unknown } } | null)?.data;
+  return typeof data?.code === 'string' ? data.code : String((error as Error | null)?.message ?? error);
+}
+
 export function connectRealtime(target: RealtimeTarget, handlers: RealtimeHandlers, factory: SocketFactory = ioSocketFactory): () => void {
   const { url, path } = realtimeAddress(target.baseUrl);
   const socket = factory(url, {
@@ -90,7 +104,31 @@ export function connectRealtime(target: RealtimeTarget, handlers: RealtimeHandle
     reconnectionDelayMax: RECONNECT_DELAY_MAX_MS,
   });
   const channels = [`location:${target.locationId}`, `device:${target.deviceId}`];
+  // Socket.IO comes back by itself after a lost connection, but not after the
+  // hub ended it or refused the handshake (the hub restarting, offline, or not
+  // ready yet): the socket is then inactive and is opened again here, on the
+  // same growing delay, until it connects or the channel is closed.
+  let closed = false;
+  let reopenAttempt = 0;
+  let reopenTimer: ReturnType<typeof setTimeout> | null = null;
+  let refusalLogged = false;
+  const reopenLater = () => {
+    if (closed || reopenTimer !== null || socket.active) return;
+    reopenTimer = setTimeout(() => {
+      reopenTimer = null;
+      if (!closed && !socket.active) socket.connect();
+    }, reopenDelayMs(reopenAttempt++));
+  };
+  socket.on('connect_error', ((error: unknown) => {
+    if (!socket.active && !refusalLogged) {
+      refusalLogged = true; // once per outage, not on every try
+      handlers.log('warn', `realtime: hub ulanishni rad etdi (${refusalCode(error)}), qayta urinadi`);
+    }
+    reopenLater();
+  }) as (...args: never[]) => void);
   socket.on('connect', () => {
+    reopenAttempt = 0;
+    refusalLogged = false;
     handlers.connection?.(true);
     // Once subscribed (or after the wait), pull what changed while away.
     socket.timeout(SUBSCRIBE_TIMEOUT_MS).emit('subscribe', { channels }, (error, answer) => {
@@ -103,12 +141,17 @@ export function connectRealtime(target: RealtimeTarget, handlers: RealtimeHandle
       handlers.signal();
     });
   });
-  socket.on('disconnect', () => handlers.connection?.(false));
+  socket.on('disconnect', () => {
+    handlers.connection?.(false);
+    reopenLater();
+  });
   socket.on('event', ((message: unknown) => {
     if (isMessage(message)) handlers.message?.(message);
     handlers.signal();
   }) as (...args: never[]) => void);
   return () => {
+    closed = true;
+    if (reopenTimer !== null) clearTimeout(reopenTimer);
     socket.disconnect();
   };
 }
