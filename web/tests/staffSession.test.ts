@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { HubCall } from '../src/device/hubCall';
 import type { StaffRow } from '../src/device/snapshotRules';
 import { pinHash, pinLimits } from '../src/staff/pinRules';
 import { StaffSessions, type SessionEvents } from '../src/staff/session';
@@ -41,7 +42,9 @@ interface Rig {
   confirm: (pin: string) => ReturnType<ReturnType<typeof sharedCheck>>;
 }
 
-async function rig(options: { pinKey?: string | null; store?: Store; offset?: number | null } = {}): Promise<Rig> {
+async function rig(
+  options: { pinKey?: string | null; store?: Store; offset?: number | null; call?: (hub: FakeHub) => HubCall } = {},
+): Promise<Rig> {
   const store = options.store ?? memoryStore();
   await store.open();
   const hub = new FakeHub();
@@ -62,7 +65,7 @@ async function rig(options: { pinKey?: string | null; store?: Store; offset?: nu
   };
   const sessions = new StaffSessions({
     store,
-    call: hub.call,
+    call: options.call?.(hub) ?? hub.call,
     baseUrl: 'http://hub:3000',
     deviceToken: 'device-token',
     verifier,
@@ -257,5 +260,31 @@ describe('staff sessions', () => {
     expect(r.sessions.session?.employeeId ?? null).toBe(left);
     expect(r.events.filter((e) => e === 'revoked')).toEqual(events);
     if (left === null) expect(await r.store.getMeta(META_SESSION)).toBeNull();
+  });
+
+  it.each([
+    ['a renewed session', sessionAnswer('w1', 'access-2')],
+    ['a refusal that would clear the session', new FakeApiError(401, 'REFRESH_REUSED')],
+  ])('a refresh that ends after someone else signed in leaves their session alone: %s', async (_, refreshAnswer) => {
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const r = await rig({
+      call: (hub) => async (base, path, options) => {
+        if (path === '/auth/refresh') await held;
+        return hub.call(base, path, options);
+      },
+    });
+    r.hub.on(PIN_ROUTE, sessionAnswer('w1'), sessionAnswer('m1'));
+    r.hub.on('POST /auth/refresh', refreshAnswer);
+    r.sessions.login('1234');
+    await r.sessions.sessionFor('w1');
+    const refreshed = r.sessions.refresh(); // the waiter's, still out
+    expect(await r.signIn('4321')).toMatchObject({ ok: true, staff: { id: 'm1' } }); // the manager, online
+    release();
+    await refreshed;
+    expect(r.hub.count('POST /auth/refresh')).toBe(1);
+    expect(r.sessions.session?.employeeId).toBe('m1');
+    expect(await r.sessions.sessionFor('m1')).toBe('access-m1');
+    expect(JSON.parse((await r.store.getMeta(META_SESSION)) ?? 'null')).toMatchObject({ employeeId: 'm1', accessToken: 'access-m1' });
   });
 });

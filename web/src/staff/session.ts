@@ -96,18 +96,21 @@ export class StaffSessions {
     return this.refreshing;
   }
 
+  // The answer only ever touches the session it renewed: someone who signed in
+  // while the request was out owns the session now, and a late answer neither
+  // overwrites nor clears theirs. A revoked device is revoked whoever is in.
   private async runRefresh(): Promise<void> {
     const old = this.current;
     if (!old) return;
     try {
       const answer = await this.post('/auth/refresh', { refresh_token: old.refreshToken });
       const next = sessionFromAnswer(answer, this.now());
-      if (next) await this.keep(next);
+      if (next && this.current === old) await this.keep(next);
     } catch (error) {
       const { status, code } = hubRefusal(error);
       const verdict = refreshVerdict(status, code);
       if (verdict === 'revoke') await this.options.events.revoked();
-      else if (verdict === 'clear') await this.clear();
+      else if (verdict === 'clear' && this.current === old) await this.clear();
     }
   }
 
