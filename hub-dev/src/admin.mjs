@@ -63,6 +63,13 @@ export function restoreDatabase(hub, { keep_events: keep = 0, same_stream: sameS
   return { seq: state.seq, stream_id: state.streamId };
 }
 
+// How many of the latest records a list answers: all unless `limit` says fewer.
+function latestLimit(text) {
+  if (text === null) return Infinity;
+  if (!/^[1-9][0-9]{0,5}$/.test(text)) throw invalid('limit musbat butun son boʻlishi kerak', { field: 'limit' });
+  return Number(text);
+}
+
 function findDevice(hub, id) {
   const device = hub.state.devices.find((d) => d.id === id);
   if (!device) throw notFound('qurilma topilmadi');
@@ -136,8 +143,9 @@ export function adminRoutes(hub) {
     }),
     route('GET', '/__admin/events', (ctx) => {
       const deviceId = ctx.query.get('device_id');
-      const events = hub.state.events.filter((e) => !deviceId || e.device_id === deviceId).map(serverEvent);
-      return { events, seq: hub.state.seq };
+      const limit = latestLimit(ctx.query.get('limit'));
+      const events = hub.state.events.filter((e) => !deviceId || e.device_id === deviceId);
+      return { events: events.slice(-limit).map(serverEvent), seq: hub.state.seq };
     }),
     route('GET', '/__admin/tickets', (ctx) => {
       const orderId = ctx.query.get('order_id');

@@ -1,6 +1,7 @@
 // Request plumbing: the route table, JSON bodies, error answers, and the
 // split between the hub's API (bare paths and the same under /api), the admin
-// endpoints and the page.
+// page and endpoints, and the page.
+import { isAdminPageFile, serveAdminPage } from './adminPage.mjs';
 import { HubError, invalid, notFound } from './errors.mjs';
 import { servePage } from './static.mjs';
 
@@ -114,6 +115,11 @@ export function handler({ api, admin, faults, authorizeAdmin, log, pageDir }) {
     const { area, path } = classify(url.pathname);
     try {
       if (area === 'admin') {
+        if (path === ADMIN_PREFIX && (req.method === 'GET' || req.method === 'HEAD')) {
+          res.writeHead(308, { location: `${url.pathname}/` }).end();
+          return;
+        }
+        if (isAdminPageFile(path)) return await serveAdminPage(req, res, path);
         authorizeAdmin(req);
         const found = match(admin, req.method, path);
         if (!found) throw notFound('admin yoʻli topilmadi');

@@ -1,6 +1,8 @@
 // The stand-in hub put together: state, shared rules, routes, faults and the
-// realtime channel on one HTTP server.
+// realtime channel on one HTTP server (and the same over https when it has a
+// certificate).
 import { createServer } from 'node:http';
+import { createServer as createTlsServer } from 'node:https';
 import { adminGuard, adminRoutes } from './admin.mjs';
 import { apiRoutes } from './api.mjs';
 import { ACCESS_TTL_MS, newToken, pruneSessions } from './auth.mjs';
@@ -12,7 +14,7 @@ import { handler } from './http.mjs';
 import { KITCHEN_RULES, KitchenDesk } from './kitchen.mjs';
 import { OrderBook } from './orders.mjs';
 import { Realtime } from './realtime.mjs';
-import { freshState, readState, stateWriter, writeState } from './state.mjs';
+import { freshState, openState, stateWriter } from './state.mjs';
 
 // The shared rules the hub calls.
 const CORE_RULES = [
@@ -21,21 +23,34 @@ const CORE_RULES = [
 ];
 
 /**
- * @param {{wasmDir?: string, stateFile?: string, adminToken?: string, now?: () => number,
- *   sessionTtlMs?: number, pageDir?: string, log?: (line: string) => void}} [options]
+ * A hub keeps its state in memory unless `stateFile` names a file to keep it
+ * in across restarts (`fresh` then starts that file afresh). With `tls` (a
+ * certificate and its key) it also answers over https (`listenTls`).
+ * @param {{wasmDir?: string, stateFile?: string, fresh?: boolean, tls?: {cert: string, key: string},
+ *   adminToken?: string, now?: () => number, sessionTtlMs?: number, pageDir?: string,
+ *   log?: (line: string) => void}} [options]
  */
 export async function createHub(options = {}) {
   const log = options.log ?? ((line) => console.log(line));
   const core = await loadCore(options.wasmDir, CORE_RULES);
   const demo = await loadDemo((name) => core.call('uuidFromName', [name]));
-  const state = (options.stateFile && (await readState(options.stateFile))) || (await freshState(demo));
-  if (options.stateFile) await writeState(options.stateFile, state); // a file that cannot be written stops the start
+  const book = new OrderBook(core);
+  const state = await openState(options.stateFile, {
+    fresh: options.fresh,
+    makeFresh: () => freshState(demo),
+    check: (saved) => {
+      try {
+        book.rebuild(saved.events);
+      } catch (error) {
+        throw new Error(`cannot be used: its settings or events are refused by the shared rules (${error.message})`);
+      }
+    },
+    log,
+  });
   const settings = state.sections.tenant?.settings ?? {};
   // New orders are calculated with the tenant's settings, as on the terminal.
   core.call('setTenantCalc', [core.call('calcFromSettings', [settings])]);
   core.call('setTakeawayServiceBp', [core.call('takeawayBpFrom', [settings])]);
-
-  const book = new OrderBook(core);
   book.rebuild(state.events);
   const clock = options.now ?? Date.now;
   const adminToken = options.adminToken || newToken(18);
@@ -59,17 +74,18 @@ export async function createHub(options = {}) {
     save();
   };
 
-  const server = createServer(
-    handler({
-      api: apiRoutes(hub),
-      admin: adminRoutes(hub),
-      faults: hub.faults,
-      authorizeAdmin: adminGuard(adminToken),
-      log,
-      pageDir: options.pageDir,
-    }),
-  );
-  hub.realtime = new Realtime(server, hub);
+  const answer = handler({
+    api: apiRoutes(hub),
+    admin: adminRoutes(hub),
+    faults: hub.faults,
+    authorizeAdmin: adminGuard(adminToken),
+    log,
+    pageDir: options.pageDir,
+  });
+  const server = createServer(answer);
+  const tlsServer = options.tls ? createTlsServer({ cert: options.tls.cert, key: options.tls.key }, answer) : null;
+  const servers = tlsServer ? [server, tlsServer] : [server];
+  hub.realtime = new Realtime(servers, hub);
   hub.faults.onOffline = () => hub.realtime?.disconnect();
 
   return {
@@ -82,17 +98,29 @@ export async function createHub(options = {}) {
       hub.changed();
       return code;
     },
-    listen: (port = 0, host = '127.0.0.1') =>
-      new Promise((resolve, reject) => {
-        server.once('error', reject);
-        server.listen(port, host, () => resolve(server.address()));
-      }),
+    listen: (port = 0, host = '127.0.0.1') => listenOn(server, port, host),
+    /** Listens over https too; only a hub made with `tls`. */
+    listenTls: (port = 0, host = '127.0.0.1') => {
+      if (!tlsServer) throw new Error('this hub has no certificate');
+      return listenOn(tlsServer, port, host);
+    },
     close: async () => {
       hub.faults.clear();
       await hub.realtime?.close();
-      server.closeAllConnections();
-      await new Promise((resolve) => server.close(() => resolve()));
+      await Promise.all(servers.map(closeServer));
       await save();
     },
   };
+}
+
+function listenOn(server, port, host) {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, () => resolve(server.address()));
+  });
+}
+
+function closeServer(server) {
+  server.closeAllConnections();
+  return new Promise((resolve) => server.close(() => resolve()));
 }

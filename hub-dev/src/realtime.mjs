@@ -9,20 +9,22 @@ const NAMESPACES = ['/', '/api'];
 
 export class Realtime {
   /**
-   * @param {import('node:http').Server} server
+   * @param {import('node:http').Server[]} httpServers the hub's servers (http, and https when it has one)
    * @param {{state: any, faults: import('./faults.mjs').Faults}} hub
    */
-  constructor(server, hub) {
+  constructor(httpServers, hub) {
     this.hub = hub;
-    this.servers = REALTIME_PATHS.map((path) => {
-      const io = new Server(server, { path, transports: ['websocket', 'polling'], serveClient: false, cors: { origin: '*' } });
-      // Namespace "/" or "/api": a client given "/api" as its address asks for that namespace.
-      for (const nsp of NAMESPACES.map((name) => io.of(name))) {
-        nsp.use((socket, next) => this.authenticate(socket, next));
-        nsp.on('connection', (socket) => this.connected(socket));
-      }
-      return io;
-    });
+    this.servers = httpServers.flatMap((server) => REALTIME_PATHS.map((path) => this.attach(server, path)));
+  }
+
+  attach(server, path) {
+    const io = new Server(server, { path, transports: ['websocket', 'polling'], serveClient: false, cors: { origin: '*' } });
+    // Namespace "/" or "/api": a client given "/api" as its address asks for that namespace.
+    for (const nsp of NAMESPACES.map((name) => io.of(name))) {
+      nsp.use((socket, next) => this.authenticate(socket, next));
+      nsp.on('connection', (socket) => this.connected(socket));
+    }
+    return io;
   }
 
   authenticate(socket, next) {

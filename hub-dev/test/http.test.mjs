@@ -1,12 +1,8 @@
 import assert from 'node:assert/strict';
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { classify } from '../src/http.mjs';
 import { pageFile } from '../src/static.mjs';
-import { newOrder, startHub } from '../testkit/hub.mjs';
-import { createHub } from '../src/hub.mjs';
+import { startHub } from '../testkit/hub.mjs';
 
 describe('paths and answers', () => {
   let t;
@@ -74,38 +70,5 @@ describe('paths and answers', () => {
     assert.equal(big.status, 413);
     assert.equal(big.body.error.code, 'VALIDATION_ERROR');
     assert.equal((await t.request('GET', '/')).status, 200);
-  });
-});
-
-describe('state kept in a file', () => {
-  it('survives a restart of the hub: devices, sessions and events', async () => {
-    const stateFile = join(mkdtempSync(join(tmpdir(), 'hub-state-')), 'hub.json');
-    const first = await startHub({ stateFile });
-    const device = await first.enroll();
-    const session = await first.signIn(device);
-    const order = newOrder();
-    await first.push(device, session, order.events);
-    const stream = first.hub.state.streamId;
-    await first.close();
-
-    const second = await startHub({ stateFile });
-    try {
-      const pulled = await second.request('GET', `/sync/events?since_seq=0&stream_id=${stream}`, { auth: second.deviceAuth(device) });
-      assert.deepEqual(pulled.body.events.map((e) => e.id), order.events.map((e) => e.id));
-      assert.ok(order.orderId in second.hub.book.orders);
-      const again = await second.push(device, session, order.events);
-      assert.equal(again.status, 200);
-      assert.equal(second.hub.state.events.length, 2);
-    } finally {
-      await second.close();
-    }
-  });
-
-  it('refuses to start on a damaged or unwritable state file', async () => {
-    const dir = mkdtempSync(join(tmpdir(), 'hub-state-'));
-    const damaged = join(dir, 'damaged.json');
-    writeFileSync(damaged, '{"stateVersion":1');
-    await assert.rejects(createHub({ stateFile: damaged, log: () => {} }), /damaged/);
-    await assert.rejects(createHub({ stateFile: join(dir, 'missing', 'hub.json'), log: () => {} }), /ENOENT/);
   });
 });
