@@ -1,7 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { parseCreds, writeCreds, type DeviceCreds } from '../src/device/creds';
 import {
   EnrollRequestFlow,
+  canLinkByCode,
   enrollByCode,
   platformOf,
   webCryptoPublicKey,
@@ -69,6 +70,34 @@ describe('link by code', () => {
   ])('%s leaves the device unlinked', async (_, answer, kind) => {
     const { store, result } = await linkByCode(new FakeHub().on('POST /devices/enroll', answer));
     expect(result).toEqual({ kind });
+    expect(await store.getMeta(META_DEVICE)).toBeNull();
+  });
+});
+
+describe('a page that is not secure', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    ['https or this machine', { isSecureContext: true, subtle: {} }, true],
+    ['plain http on the network', { isSecureContext: false, subtle: undefined }, false],
+    ['a secure page without key functions', { isSecureContext: true, subtle: undefined }, false],
+    ['an http page that still has them', { isSecureContext: false, subtle: {} }, false],
+    ['a runtime that does not say (Node)', { isSecureContext: undefined, subtle: {} }, true],
+  ])('%s: linking by code is possible = %s', (_, page, possible) => {
+    expect(canLinkByCode(page)).toBe(possible);
+  });
+
+  it.each([
+    ['over plain http', () => vi.stubGlobal('isSecureContext', false)],
+    ['without crypto.subtle', () => vi.stubGlobal('crypto', { getRandomValues: crypto.getRandomValues.bind(crypto) })],
+  ])('a code typed %s is never sent and never reported as a network failure', async (_, stub) => {
+    stub();
+    const hub = new FakeHub().on('POST /devices/enroll', APPROVED);
+    const store = memoryStore();
+    await store.open();
+    const result = await enrollByCode({ store, call: hub.call, device: TABLET }, '/api', 'AB12CD');
+    expect(result).toEqual({ kind: 'insecure-page' });
+    expect(hub.requests).toEqual([]);
     expect(await store.getMeta(META_DEVICE)).toBeNull();
   });
 });
@@ -236,7 +265,7 @@ describe('linked start-up', () => {
     await writeCreds(store, CREDS);
     await store.enqueue([{ id: 'e1', type: 'order.created', aggregate_type: 'order', aggregate_id: 'o1', occurred_at: '2026-01-01T12:00:00.000Z', payload: {}, idempotency_key: 'e1' }]);
     const link = new ScriptedLink(script);
-    const seen = { loading: [] as LoadingView[], sleeps: [] as number[], shells: 0, enroll: [] as boolean[] };
+    const seen = { loading: [] as LoadingView[], sleeps: [] as number[], shells: 0, enroll: [] as (string | null)[] };
     let enrolled: () => void = () => {};
     const enrolledNow = new Promise<void>((resolve) => (enrolled = resolve));
     const device = await runLinked(store, CREDS, {
@@ -280,7 +309,7 @@ describe('linked start-up', () => {
     expect(device).toBeNull();
     expect(seen.shells).toBe(0);
     expect(link.started).toBe(false);
-    expect(seen.enroll).toEqual([true]);
+    expect(seen.enroll).toEqual(['revoked']);
     expect(await store.getMeta(META_DEVICE)).toBeNull();
     expect(await store.queueSize()).toBe(1);
   });

@@ -10,7 +10,9 @@ import type { Store } from '../store/store';
 import type { DeviceCreds } from '../device/creds';
 import {
   EnrollRequestFlow,
+  canLinkByCode,
   enrollByCode,
+  pageSecurity,
   type DeviceDescription,
   type EnrollRequestPhase,
   type PublicKeyMaker,
@@ -39,6 +41,9 @@ export interface LinkScreenProps {
   // Show the guide to adding the app to an iPhone's or iPad's home screen;
   // by default asked of the browser itself.
   installHint?: boolean;
+  // Whether this page may make the key that linking by code needs; by
+  // default asked of the browser itself.
+  canLinkByCode?: boolean;
 }
 
 const INSTALL_STEPS = ['installStep1', 'installStep2', 'installStep3', 'installStep4'];
@@ -79,6 +84,7 @@ export function LinkScreen(props: LinkScreenProps) {
   const [, setTick] = useState(0);
   const linked = useRef(false);
   const [installHint] = useState(() => props.installHint ?? browserNeedsInstallHint(props.device.platform));
+  const [byCode, setByCode] = useState(() => props.canLinkByCode ?? canLinkByCode(pageSecurity()));
 
   const link = (creds: DeviceCreds) => {
     if (linked.current) return;
@@ -106,7 +112,7 @@ export function LinkScreen(props: LinkScreenProps) {
     return () => clearInterval(timer);
   }, [phase.phase]);
 
-  const canConnect = address.trim() !== '' && code.trim() !== '' && !busy;
+  const canConnect = byCode && address.trim() !== '' && code.trim() !== '' && !busy;
 
   async function connect() {
     if (!canConnect) return;
@@ -116,6 +122,7 @@ export function LinkScreen(props: LinkScreenProps) {
       const result = await enrollByCode({ store: props.store, call: props.call, device: props.device, publicKey: props.publicKey }, address, code);
       if (result.kind === 'linked') link(result.creds);
       else if (result.kind === 'invalid-code') setCodeError(true);
+      else if (result.kind === 'insecure-page') setByCode(false);
       else setUnreachable(address.trim());
     } catch {
       setUnreachable(address.trim()); // the credentials could not be stored: nothing proceeds
@@ -166,10 +173,17 @@ export function LinkScreen(props: LinkScreenProps) {
           </label>
           <RequestPanel texts={texts} phase={phase} now={now()} idle={address.trim() === ''} onSend={sendRequest} onCancel={() => flow.cancel()} />
           <p class="link-or">{texts.t('orConnectWithCode')}</p>
+          {!byCode && (
+            <div class="link-card danger" role="alert" data-testid="insecure-page">
+              <p>{texts.t('linkPageNotSecure')}</p>
+              <p>{texts.t('linkPageNotSecureFix')}</p>
+            </div>
+          )}
           <label>
             {texts.t('connectionCode')}
             <input
               value={code}
+              disabled={!byCode}
               autocomplete="off"
               autocapitalize="characters"
               data-testid="connection-code"

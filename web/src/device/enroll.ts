@@ -38,7 +38,31 @@ function toBase64(bytes: ArrayBuffer): string {
 // Standard base64 of the DER SubjectPublicKeyInfo of a new key pair.
 export type PublicKeyMaker = () => Promise<string>;
 
+// What the page knows about its own security. Browsers give the key
+// functions (crypto.subtle) only to secure pages: https, or this machine's
+// own address. A phone that opened the hub's plain http address has none.
+export interface PageSecurity {
+  isSecureContext?: boolean;
+  subtle?: unknown;
+}
+
+export const pageSecurity = (): PageSecurity => ({
+  isSecureContext: globalThis.isSecureContext,
+  subtle: globalThis.crypto?.subtle,
+});
+
+// Linking by code needs a key pair, so a secure page.
+export const canLinkByCode = (page: PageSecurity): boolean => page.isSecureContext !== false && page.subtle != null;
+
+export class InsecurePageError extends Error {
+  constructor() {
+    super('the page is not secure (https): no key functions');
+    this.name = 'InsecurePageError';
+  }
+}
+
 export const webCryptoPublicKey: PublicKeyMaker = async () => {
+  if (!canLinkByCode(pageSecurity())) throw new InsecurePageError();
   const pair = await crypto.subtle.generateKey({ name: 'ECDSA', namedCurve: 'P-256' }, false, ['sign', 'verify']);
   return toBase64(await crypto.subtle.exportKey('spki', pair.publicKey));
 };
@@ -52,16 +76,23 @@ export interface EnrollDeps {
 
 // ---- By code ----------------------------------------------------------------------
 
-export type CodeResult = { kind: 'linked'; creds: DeviceCreds } | { kind: 'invalid-code' } | { kind: 'unreachable' };
+export type CodeResult = { kind: 'linked'; creds: DeviceCreds } | { kind: 'invalid-code' } | { kind: 'unreachable' } | { kind: 'insecure-page' };
 
 // An answer below 500 refuses the code; no answer or a server failure means
-// the hub cannot be reached. Linked credentials are written before the answer
-// is given, so the token is never lost.
+// the hub cannot be reached. A page that may not make keys never asks the hub.
+// Linked credentials are written before the answer is given, so the token is
+// never lost.
 export async function enrollByCode(deps: EnrollDeps, address: string, code: string): Promise<CodeResult> {
   const base = address.trim();
+  let publicKey: string;
+  try {
+    publicKey = await (deps.publicKey ?? webCryptoPublicKey)();
+  } catch (error) {
+    if (error instanceof InsecurePageError) return { kind: 'insecure-page' };
+    throw error;
+  }
   let answer: unknown;
   try {
-    const publicKey = await (deps.publicKey ?? webCryptoPublicKey)();
     answer = await deps.call(base, '/devices/enroll', {
       method: 'POST',
       body: { enrollment_code: code.trim(), public_key: publicKey, ...describe(deps.device) },
