@@ -86,7 +86,11 @@ LinkFailureEffect linkFailure(const HubFailure& failure) {
   effect.offline = failure.kind == FailureKind::Offline;
   if (failure.kind == FailureKind::Api) {
     effect.clockSkew = failure.code == "CLOCK_SKEW";
-    effect.revoke = failure.code == "DEVICE_REVOKED";
+    // Device calls carry only the device token: refused as unauthenticated,
+    // the hub no longer knows this device (its data was reset or restored),
+    // and nothing but linking again helps.
+    effect.unknownDevice = failure.status == 401 && failure.code == "UNAUTHENTICATED";
+    effect.revoke = failure.code == "DEVICE_REVOKED" || effect.unknownDevice;
     effect.resync = failure.code == "CURSOR_AHEAD" || failure.code == "STREAM_MISMATCH";
   }
   return effect;

@@ -5,6 +5,7 @@
 
 #include "kavrol/courses.hpp"
 #include "kavrol/order_actions.hpp"
+#include "kavrol/takeaway.hpp"
 
 namespace kavrol {
 
@@ -120,7 +121,10 @@ std::vector<OrderLine> billableLines(const OrderState& state, std::optional<std:
   return lines;
 }
 
-CheckConfig configOf(const OrderState& state) { return state.calc.value_or(currentCalc()); }
+CheckConfig configOf(const OrderState& state) {
+  if (state.calc) return *state.calc;
+  return isTakeaway(state) ? takeawayCalc() : currentCalc();
+}
 
 CalcInput toCalcInput(const OrderState& state, const CheckConfig& config, std::optional<std::string_view> checkId) {
   CalcInput input;

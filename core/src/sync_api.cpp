@@ -284,7 +284,8 @@ const Entry SYNC[] = {
     {"linkFailure",
      [](const Json& a) -> Json {
        const LinkFailureEffect e = linkFailure(failureArg(a, 0));
-       return {{"offline", e.offline}, {"clockSkew", e.clockSkew}, {"revoke", e.revoke}, {"resync", e.resync}};
+       return {{"offline", e.offline}, {"clockSkew", e.clockSkew}, {"revoke", e.revoke}, {"unknownDevice", e.unknownDevice},
+               {"resync", e.resync}};
      }},
     {"syncFailureOf",
      [](const Json& a) -> Json { return syncFailureJson(syncFailureOf(failureArg(a, 0), textOf(a, 1), optionalTextOf(a, 2))); }},

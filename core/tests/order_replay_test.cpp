@@ -10,6 +10,7 @@
 #include "kavrol/order_events.hpp"
 #include "kavrol/order_views.hpp"
 #include "kavrol/split_plan.hpp"
+#include "kavrol/takeaway.hpp"
 #include "kavrol/utc_time.hpp"
 #include "order_fixtures.hpp"
 #include "../src/json_read.hpp"
@@ -462,6 +463,39 @@ TEST(OrderReplay, OwnEventsPulledBackAfterAcknowledgement) {
   }
   const OrderMap base = replayOrders(hubLog);
   ASSERT_EQ(json(replayOrders(mine.events(), base, idsOf(hubLog))), json(base));
+}
+
+// The replay leaves an order's settings to the hub's snapshot, so an order
+// rebuilt from its events (after a restart, or on a terminal that only pulled
+// them) is charged with the tenant's current settings: for a takeaway those
+// of a new takeaway, with the service charge at the takeaway rate.
+TEST(OrderReplay, ATakeawayRebuiltFromItsEventsKeepsTheTakeawayRate) {
+  struct Restore {
+    ~Restore() {
+      setTenantCalc(KAVROL_CHECK_CONFIG);
+      setTakeawayServiceBp(0);
+    }
+  } restore;
+  setTenantCalc({.taxRateBp = 1'200, .taxInclusive = true, .serviceChargeBp = 1'000, .cashRoundingUnit = 100'000});
+  const EventContext context{.now = [] { return std::int64_t{1'765'584'000'000}; },
+                             .random = [](std::span<std::uint8_t> out) { std::fill(out.begin(), out.end(), 7); }};
+  struct Case {
+    std::int64_t takeawayBp;
+    Tiyin grandTotal;
+  };
+  for (const Case c : {Case{0, 1'000'000}, Case{500, 1'050'000}}) {
+    setTakeawayServiceBp(c.takeawayBp);
+    const OpenedOrder opened = openTakeaway({.orderId = "k1", .checkId = "k1c", .name = "Ali"}, takeawayCalc(), context);
+    const auto added = addLine(opened.state, test::dish("l1", 1'000'000));
+    ASSERT_TRUE(added);
+    const OrderState& onScreen = added->state;
+    const std::vector<PosEvent> events{opened.event,
+                                       lineAddedEvent("k1", lineAddedPayload(*findLine(onScreen, "l1")), context)};
+    const OrderMap rebuilt = replayOrders(events);
+    ASSERT_EQ(rebuilt.count("k1"), 1u);
+    EXPECT_EQ(totals(onScreen).grandTotal, c.grandTotal) << "takeaway rate " << c.takeawayBp;
+    EXPECT_EQ(totals(rebuilt.at("k1")).grandTotal, c.grandTotal) << "takeaway rate " << c.takeawayBp;
+  }
 }
 
 TEST(OrderReplay, TheBaseIsNeverModified) {

@@ -99,3 +99,21 @@ export function setStopped(state, itemId, { stopped, until, note }) {
   state.sections.menu_item_availability = rows;
   touch(state, 'menu_item_availability');
 }
+
+/**
+ * Replaces a whole reference section, as the owner does when changing the
+ * tenant's settings or the roles' rights; devices get it with the next delta.
+ */
+export function setSection(state, name, rows) {
+  if (!(name in state.sections)) throw notFound('boʻlim topilmadi');
+  if (rows === null || typeof rows !== 'object') throw invalid('boʻlim JSON obyekt yoki roʻyxat boʻlishi kerak');
+  state.sections[name] = rows;
+  touch(state, name);
+}
+
+/** New orders are calculated with the tenant's settings, as on the terminal. */
+export function installTenant(core, state) {
+  const settings = state.sections.tenant?.settings ?? {};
+  core.call('setTenantCalc', [core.call('calcFromSettings', [settings])]);
+  core.call('setTakeawayServiceBp', [core.call('takeawayBpFrom', [settings])]);
+}

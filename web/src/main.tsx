@@ -15,10 +15,11 @@ import { type DeviceCreds, parseCreds } from './device/creds';
 import { platformOf } from './device/enroll';
 import type { HubCall } from './device/hubCall';
 import { runLinked } from './device/linked';
-import { call } from './hub/call';
-import { ServerLink } from './hub/serverLink';
+import { call, describeCause } from './hub/call';
+import { type RevokeReason, ServerLink } from './hub/serverLink';
 import { textsFor } from './i18n/texts';
 import { loadCore } from './core/core';
+import { pageLog } from './host/appLog';
 import { hostBridge } from './host/bridge';
 import { BackLayers, windowHistory } from './shell/backLayers';
 import { PHONE_WIDTH_QUERY, formFactor, type FormFactor } from './shell/formFactor';
@@ -73,16 +74,17 @@ const BRAND = 'Kavrol POS';
 
 // Every hub request of the page goes through the one client.
 const hubCall: HubCall = (base, path, options) => call(base, path, options);
+const log = pageLog();
 
 // The link screen; once linked, the linked start-up.
-function showEnroll(page: Page, revoked: boolean): void {
+function showEnroll(page: Page, why: RevokeReason | null): void {
   render(
     <LinkScreen
       texts={textsFor(page.prefs.locale)}
       brand={BRAND}
       form={page.form}
       defaultServer={defaultServerAddress(page.params, page.storage, page.insideHost)}
-      revoked={revoked}
+      revoked={why !== null}
       store={page.store}
       call={hubCall}
       device={{ formFactor: page.form, platform: platformOf(page.insideHost, navigator.userAgent), appVersion: currentAppVersion() }}
@@ -98,15 +100,17 @@ async function startLinked(page: Page, creds: DeviceCreds): Promise<void> {
   let link: ServerLink | null = null;
   await runLinked(store, creds, {
     call: hubCall,
+    log,
     makeLink: (parts) => (link = new ServerLink({ ...parts, appVersion: currentAppVersion })),
     drawLoading: (view) => render(<LoadingScreen texts={textsFor(page.prefs.locale)} view={view} />, root),
-    showEnroll: (revoked) => showEnroll(page, revoked),
+    showEnroll: (why) => showEnroll(page, why),
     onUnload: (action) => window.addEventListener('pagehide', action),
     drawShell: async (device) => {
-      if (!link) throw new Error('hub link missing');
+      const theLink = link;
+      if (!theLink) throw new Error('hub link missing');
       // A test driver (WebDriver) reaches the queue to act like a tap.
       if (navigator.webdriver) Object.defineProperty(window, '__kavrolQueue', { value: device.queue, configurable: true });
-      const local = await boot(store, link.base);
+      const local = await boot(store, theLink.base, (items) => theLink.menuExtras(items));
       performance.measure('kavrol:boot', {
         start: performance.now() - local.elapsedMs,
         duration: local.elapsedMs,
@@ -115,7 +119,7 @@ async function startLinked(page: Page, creds: DeviceCreds): Promise<void> {
       render(
         <LinkedTerminal
           device={device}
-          link={link}
+          link={theLink}
           local={local}
           terminalName={creds.deviceCode ?? ''}
           form={page.form}
@@ -161,8 +165,9 @@ async function start(): Promise<void> {
       await startDevelopment(root, store, form, prefs, storage);
       return;
     }
-    showEnroll(page, false);
+    showEnroll(page, null);
   } catch (err) {
+    log('error', `ishga tushmadi: ${describeCause(err)}`);
     render(<p role="alert">{String(err)}</p>, root);
   }
 }

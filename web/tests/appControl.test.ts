@@ -4,7 +4,8 @@ import type { HubCall } from '../src/device/hubCall';
 import { wireDevice, type LinkPort } from '../src/device/linked';
 import type { HostBridge } from '../src/host/bridge';
 import { call, type TransportResponse } from '../src/hub/call';
-import { appControl, logControl, MAX_ENTRIES, type ControlLogEntry } from '../src/shell/controlLog';
+import { EventQueue } from '../src/events/eventQueue';
+import { appControl, logControl, MAX_ENTRIES, QUEUE_NOT_SAVED, type ControlLogEntry } from '../src/shell/controlLog';
 import { memoryStore } from '../src/store/memoryStore';
 import { META_APP_CONTROL_LOG, META_APP_CONTROL_PENDING, type Store } from '../src/store/store';
 import { useCore } from './coreFixture';
@@ -162,6 +163,42 @@ describe('restart and exit from the service menu', () => {
     expect(hub.requests).toEqual([]);
   });
 
+  // A tap's events wait up to 60 ms in the queue's window before they are
+  // written; a restart in that moment must not take them along.
+  it('writes what the queue holds before the host is asked, and stays when it cannot', async () => {
+    for (const failing of [false, true]) {
+      const store = await openStore();
+      const write = store.enqueue.bind(store);
+      store.enqueue = (events) => (failing ? Promise.reject(new Error('disk full')) : write(events));
+      const queued: number[] = [];
+      const { host, seen } = fakeHost(store);
+      const invoke = host.invoke.bind(host);
+      host.invoke = async (command, args) => {
+        queued.push(await store.queueSize());
+        return invoke(command, args);
+      };
+      const queue = new EventQueue(store);
+      queue.push({
+        id: 'e1',
+        type: 'order.line_added',
+        aggregate_type: 'order',
+        aggregate_id: 'o1',
+        occurred_at: '2026-12-14T02:00:00.000Z',
+        payload: {},
+        idempotency_key: 'e1',
+      });
+      const control = appControl({ host, store, reporter: null, queue, verifyManager: async () => MANAGER });
+      if (failing) {
+        await expect(control.run('restart', MANAGER, '4321')).rejects.toThrow(QUEUE_NOT_SAVED);
+        expect(seen, 'the program stays').toEqual([]);
+        expect(queue.pending, 'the tap is still held').toBe(1);
+      } else {
+        await control.run('restart', MANAGER, '4321');
+        expect(queued).toEqual([1]);
+      }
+    }
+  });
+
   it('a failing host command fails the step with the host text', async () => {
     const store = await openStore();
     const { host } = fakeHost(store, 'ilova qayta ishga tushmadi');
@@ -272,8 +309,7 @@ describe('control reporter flush', () => {
       call: hub.call,
       makeLink: () => ({ onAfterTick: (job: () => Promise<void>) => jobs.push(job) }) as unknown as LinkPort,
     });
-    expect(jobs).toHaveLength(1);
-    await jobs[0]();
+    for (const job of jobs) await job();
     expect(hub.count('POST /sync/events')).toBe(1);
     expect(await store.getMeta(META_APP_CONTROL_PENDING)).toBeNull();
     expect(device.reporter).toBeDefined();

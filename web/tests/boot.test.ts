@@ -101,13 +101,13 @@ describe('local boot', () => {
     const category = (id: string, sortOrder: number) => ({ id, name: { uz: id }, sortOrder });
     await store.saveMenu({ categories: [category('a', 1), category('b', 2)], items: [], modifierGroups: [] });
     const r = await boot(store, {}, (items) => ({
-      layout: [{ id: 'b' }],
-      channelPrices: { count: items.length },
+      categoryLayout: [{ id: 'b', parentId: null }],
+      channelPrices: { dine_in: { a: items.length } },
     }));
     expect(r.categories[0].id).toBe('b');
-    expect(r.channelPrices).toEqual({ count: 0 });
+    expect(r.channelPrices).toEqual({ dine_in: { a: 0 } });
     expect(r).not.toHaveProperty('routing');
-    expect(r).not.toHaveProperty('layout');
+    expect(r).not.toHaveProperty('categoryLayout');
   });
 
   it('passes a store failure to the caller', async () => {

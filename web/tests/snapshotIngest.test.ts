@@ -48,7 +48,7 @@ async function device(failOn?: string) {
   const writes: string[] = [];
   const store = recording(inner, writes, failOn);
   const verifier = new PinVerifier({ pinKey: CREDS.pinKey ?? null, persist: async () => {} });
-  const state: DeviceState = { store, clock: new Clock(() => NOW, () => 0), verifier, creds: CREDS, cardSettings: null, access: { overrides: {} }, now: () => NOW };
+  const state: DeviceState = { store, clock: new Clock(() => NOW, () => 0), verifier, creds: CREDS, cardSettings: null, access: { overrides: {} }, terminal: null, now: () => NOW };
   return { inner, writes, state, verifier };
 }
 

@@ -75,7 +75,8 @@ std::optional<BlockReason> blockedAfterPush(std::optional<BlockReason> previous,
 struct LinkFailureEffect {
   bool offline = false;         // connection becomes "no-hub"
   bool clockSkew = false;       // blocked becomes "clock-skew"
-  bool revoke = false;          // DEVICE_REVOKED
+  bool revoke = false;          // DEVICE_REVOKED, or a device the hub does not know
+  bool unknownDevice = false;   // 401 UNAUTHENTICATED to the device's own token
   bool resync = false;          // CURSOR_AHEAD or STREAM_MISMATCH: take a full snapshot
 };
 LinkFailureEffect linkFailure(const HubFailure& failure);

@@ -34,7 +34,9 @@ std::vector<StoppedDish> stoppedInOrders(const OrderMap& orders, const std::set<
 // Lines that are not voided, of that check when given, in order.
 std::vector<OrderLine> billableLines(const OrderState& state, std::optional<std::string_view> checkId = {});
 
-// The order's own settings, else the tenant's current ones.
+// The order's own settings, else the tenant's current ones: for a takeaway
+// order those of a new takeaway (the service charge at the takeaway rate), so an
+// order rebuilt from its events is charged as the guest was told.
 CheckConfig configOf(const OrderState& state);
 
 // One input line per billable line, in order; the check discount from

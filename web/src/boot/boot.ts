@@ -1,19 +1,14 @@
 // The local boot: a working terminal from the store alone, before any contact
 // with the hub. Menu, hall and queue size are read together, the whole queue
 // in one call, and the queued events are replayed over the hub-confirmed base.
-import type { CategoryPlace, LayoutCategory } from '../core/floor';
+import type { LayoutCategory } from '../core/floor';
 import { applyCategoryLayout } from '../core/floor';
 import type { OrderMap } from '../core/orders';
 import { replayOrdersJson } from '../core/orders';
+import type { MenuExtras } from '../device/snapshotRules';
 import type { AreaRow, MenuItemRow, ModifierGroupRow, Store, TableRow } from '../store/store';
 
 // Menu extras recomputed from the cached reference data.
-export interface MenuExtras {
-  channelPrices?: unknown;
-  routing?: unknown;
-  layout?: CategoryPlace[] | null;
-}
-
 export type MenuExtrasFn = (items: MenuItemRow[]) => MenuExtras;
 
 export interface BootResult {
@@ -47,7 +42,7 @@ export async function boot(
   const events = queued > 0 ? await store.peekQueueJson(queued) : '[]';
   const result: BootResult = {
     store,
-    categories: applyCategoryLayout(menu.categories, extras.layout),
+    categories: applyCategoryLayout(menu.categories, extras.categoryLayout),
     items: menu.items,
     modifierGroups: menu.modifierGroups,
     areas: inServiceOrder(floor.areas),

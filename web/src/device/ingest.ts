@@ -23,7 +23,7 @@ import {
 } from '../store/store';
 import type { PinVerifier } from '../staff/verifier';
 import { writeCreds, type DeviceCreds } from './creds';
-import { snapshotIngestPlan, type CardSettings, type IngestPlan, type ReferenceData } from './snapshotRules';
+import { snapshotIngestPlan, type CardSettings, type IngestPlan, type ReferenceData, type TerminalInfo } from './snapshotRules';
 
 // A failed step of the ingest; the hub link reports its name.
 export class IngestError extends Error {
@@ -55,6 +55,8 @@ export interface DeviceState {
   creds: DeviceCreds;
   cardSettings: CardSettings | null;
   access: AccessTables;
+  // Terminal code, location code, receipt printer: the last snapshot's, kept.
+  terminal: TerminalInfo | null;
   // The JSON of the last menu saved, so a delta with the same menu is not saved again.
   menuFingerprint?: string;
   now?: () => number;
@@ -113,6 +115,7 @@ export async function ingestSnapshot(
   await step('terminal', () => {
     setTenantCalc(local.calc);
     setTakeawayServiceBp(plan.takeawayBp);
+    device.terminal = plan.terminal;
   });
 
   const meta = (name: string, key: MetaKey, value: unknown) =>

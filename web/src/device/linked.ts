@@ -5,12 +5,16 @@
 import { Clock, serverNow } from '../core/clock';
 import { levelOf, type AccessTables } from '../core/permissions';
 import { EventQueue } from '../events/eventQueue';
+import { describeCause } from '../hub/call';
+import { type LogSink, noLog } from '../hub/logSink';
+import type { RevokeReason } from '../hub/serverLink';
 import type { Connection } from '../shell/connection';
 import {
   META_NFC,
   META_PIN_LOCK,
   META_STAFF,
   META_STAFF_SYNC,
+  META_TERMINAL,
   type Store,
 } from '../store/store';
 import { PinCheckMerger, sharedCheck } from '../staff/sharedCheck';
@@ -20,8 +24,8 @@ import { createControlReporter, type ControlReporter } from './controlReporter';
 import { deleteCreds, type DeviceCreds } from './creds';
 import type { HubCall } from './hubCall';
 import { ingestSnapshot, parseCardSettings, type DeviceState, type IngestedSnapshot } from './ingest';
-import { applyReference, type ReferenceDelta, type ReferenceMessage } from './reference';
-import type { StaffRow } from './snapshotRules';
+import { applyReference, installSettings, type ReferenceDelta, type ReferenceMessage } from './reference';
+import type { ReferenceData, StaffRow, TerminalInfo } from './snapshotRules';
 
 export const LINK_PERIOD_MS = 3_000;
 export const SNAPSHOT_RETRY_MS = 3_000;
@@ -61,8 +65,10 @@ export interface LinkParts {
   session: StaffSessions;
   ingestSnapshot: (snapshot: unknown, timing: { sentAt: number; receivedAt: number }) => Promise<IngestedSnapshot>;
   applyReference: (delta: ReferenceDelta) => Promise<ReferenceMessage[]>;
+  installReference: (reference: ReferenceData) => void;
   onRevoked: () => void;
   intervalMs: number;
+  log: LogSink;
 }
 
 export type LinkFactory = (parts: LinkParts) => LinkPort;
@@ -71,8 +77,8 @@ export interface WireDeps {
   call: HubCall;
   makeLink: LinkFactory;
   now?: () => number;
-  // A failed local write of queued events (the batch stays in memory).
-  onQueueError?: (error: unknown) => void;
+  // The diagnostic log (the host's log file, or the browser's console).
+  log?: LogSink;
 }
 
 export type SignInClosed = 'clockWrong' | 'signInNeedsConnection' | null;
@@ -88,6 +94,9 @@ export interface LinkedDevice {
   link: LinkPort;
   // Service-menu reports of restarts and exits, delivered after every cycle.
   reporter: ControlReporter;
+  // Whether queued events failed to reach the store (they are then only in
+  // memory); the listener hears every change.
+  onQueueFailing(listener: (failing: boolean) => void): () => void;
   // Loads the cached staff, lock, card settings, session and the link's cache.
   load(): Promise<void>;
   // Sign-in: the shared check that keeps the hub session.
@@ -113,8 +122,21 @@ function parseJson<T>(raw: string | null, fallback: T): T {
 
 export function wireDevice(store: Store, creds: DeviceCreds, deps: WireDeps): LinkedDevice {
   const now = deps.now ?? Date.now;
+  const log = deps.log ?? noLog;
   const clock = new Clock();
-  const queue = new EventQueue(store, undefined, undefined, deps.onQueueError);
+  // A failed local write keeps the events in memory only: it is logged, shown
+  // on the screen, and tried again after every link cycle until it succeeds.
+  const queueListeners = new Set<(failing: boolean) => void>();
+  let queueFailing = false;
+  const setQueueFailing = (failing: boolean) => {
+    if (failing === queueFailing) return;
+    queueFailing = failing;
+    for (const listener of [...queueListeners]) listener(failing);
+  };
+  const queue = new EventQueue(store, undefined, undefined, (error) => {
+    log('error', `navbat: lokal yozuv xatosi: ${describeCause(error)}`);
+    setQueueFailing(true);
+  });
   const verifier = new PinVerifier({
     pinKey: creds.pinKey ?? null,
     persist: (lock) => store.setMeta(META_PIN_LOCK, JSON.stringify(lock)),
@@ -127,6 +149,7 @@ export function wireDevice(store: Store, creds: DeviceCreds, deps: WireDeps): Li
     creds,
     cardSettings: null,
     access: { overrides: {} },
+    terminal: null,
     now,
   };
   // The link is made below; the sessions report to it through this reference.
@@ -154,12 +177,18 @@ export function wireDevice(store: Store, creds: DeviceCreds, deps: WireDeps): Li
     session: sessions,
     ingestSnapshot: (snapshot, timing) => ingestSnapshot(state, snapshot, timing),
     applyReference: (delta) => applyReference(state, delta),
+    installReference: (reference) => installSettings(state, reference.sections),
     onRevoked: () => verifier.setStaff([]),
     intervalMs: LINK_PERIOD_MS,
+    log,
   });
   const theLink = link;
-  const reporter = createControlReporter({ store, creds, call: deps.call, now });
+  const reporter = createControlReporter({ store, creds, call: deps.call, now, log });
   theLink.onAfterTick?.(() => reporter.flush());
+  theLink.onAfterTick?.(async () => {
+    if (queue.pending > 0) await queue.flush();
+    if (queue.pending === 0) setQueueFailing(false);
+  });
   const merger = new PinCheckMerger();
   const signInCheck = sharedCheck(verifier, (pin) => sessions.checkOnline(pin, true), merger);
   const confirmCheck = sharedCheck(verifier, (pin) => sessions.checkOnline(pin, false), merger);
@@ -173,18 +202,24 @@ export function wireDevice(store: Store, creds: DeviceCreds, deps: WireDeps): Li
     sessions,
     link: theLink,
     reporter,
+    onQueueFailing(listener) {
+      queueListeners.add(listener);
+      return () => queueListeners.delete(listener);
+    },
     async load() {
-      const [staff, nfc, lock, synced] = await Promise.all([
+      const [staff, nfc, lock, synced, terminal] = await Promise.all([
         store.getMeta(META_STAFF),
         store.getMeta(META_NFC),
         store.getMeta(META_PIN_LOCK),
         store.getMeta(META_STAFF_SYNC),
+        store.getMeta(META_TERMINAL),
       ]);
       verifier.setStaff(parseJson<StaffRow[]>(staff, []));
       verifier.restore(lock);
       const syncedAt = synced === null ? NaN : Number(synced);
       if (Number.isFinite(syncedAt)) verifier.restoreSyncedAt(syncedAt);
       state.cardSettings = parseCardSettings(nfc);
+      state.terminal = parseJson<TerminalInfo | null>(terminal, null);
       await sessions.load();
       await theLink.load();
     },
@@ -221,8 +256,8 @@ export interface RunLinkedDeps extends WireDeps {
   drawLoading: (view: LoadingView) => void;
   // Draws the terminal shell for the linked device (boot, composition).
   drawShell: (device: LinkedDevice) => void | Promise<void>;
-  // The link screen; `revoked` shows the revoked banner.
-  showEnroll: (revoked: boolean) => void;
+  // The link screen; with a reason, the banner saying why linking is needed again.
+  showEnroll: (why: RevokeReason | null) => void;
   sleep?: (ms: number) => Promise<void>;
   onUnload?: (action: () => void) => void;
 }
@@ -240,8 +275,9 @@ export async function runLinked(store: Store, creds: DeviceCreds, deps: RunLinke
   link.subscribe((message) => {
     if (message.kind !== 'revoked' || revoked) return;
     revoked = true;
+    const why = (message as { reason?: RevokeReason }).reason ?? 'revoked';
     // The unsent queue stays in the store; only the credentials go.
-    void deleteCreds(store).then(() => deps.showEnroll(true));
+    void deleteCreds(store).then(() => deps.showEnroll(why));
   });
   await device.load();
   while (!link.hasCache && !revoked) {

@@ -2,7 +2,7 @@
 // (staff, hall, printers and stations, settings, menu) with the same
 // conversions as the full snapshot, and the link announces the answers.
 import { setTakeawayServiceBp, setTenantCalc } from '../core/checkCalc';
-import { overridesFromRows, type OverrideRow, type RoleLevelsRow } from '../core/permissions';
+import { overridesFromRows, type AccessTables, type OverrideRow, type RoleLevelsRow } from '../core/permissions';
 import { META_NFC, META_PRINTERS, META_STAFF, META_STAFF_SYNC, META_STATIONS } from '../store/store';
 import type { DeviceState } from './ingest';
 import {
@@ -29,6 +29,30 @@ export interface ReferenceDelta {
   generatedAt: string | null;
 }
 
+// The permission tables of the reference's role sections.
+function accessOf(sections: Record<string, unknown>): AccessTables {
+  const levels = sections.role_levels;
+  return {
+    overrides: overridesFromRows((sections.role_overrides ?? []) as OverrideRow[]),
+    roleLevels: Array.isArray(levels) ? (levels as RoleLevelsRow[]) : null,
+  };
+}
+
+// The tenant's check settings and takeaway rate, for every new calculation.
+function installTenant(sections: Record<string, unknown>): void {
+  setTenantCalc(calcOfSections(sections));
+  setTakeawayServiceBp(takeawayBpOfSections(sections));
+}
+
+// What the rules read from the kept reference, installed at start-up before
+// the first replay: a restarted terminal computes totals and decides rights
+// exactly as before the restart. A reference without the tenant section
+// leaves the settings as they are.
+export function installSettings(device: Pick<DeviceState, 'access'>, sections: Record<string, unknown>): void {
+  if ('tenant' in sections) installTenant(sections);
+  device.access = accessOf(sections);
+}
+
 export async function applyReference(device: DeviceState, delta: ReferenceDelta): Promise<ReferenceMessage[]> {
   const { store } = device;
   const { sections } = delta.reference;
@@ -42,13 +66,7 @@ export async function applyReference(device: DeviceState, delta: ReferenceDelta)
     device.verifier.markSynced(hubMs);
     writes.push(store.setMeta(META_STAFF_SYNC, String(hubMs)));
   }
-  if (changed.has('role_overrides') || changed.has('role_levels')) {
-    const levels = sections.role_levels;
-    device.access = {
-      overrides: overridesFromRows((sections.role_overrides ?? []) as OverrideRow[]),
-      roleLevels: Array.isArray(levels) ? (levels as RoleLevelsRow[]) : null,
-    };
-  }
+  if (changed.has('role_overrides') || changed.has('role_levels')) device.access = accessOf(sections);
   if (changed.has('employees')) {
     const staff = staffFromSnapshot(sections);
     device.verifier.setStaff(staff);
@@ -67,8 +85,7 @@ export async function applyReference(device: DeviceState, delta: ReferenceDelta)
     messages.push({ kind: 'floor', data: floor });
   }
   if (changed.has('tenant')) {
-    setTenantCalc(calcOfSections(sections));
-    setTakeawayServiceBp(takeawayBpOfSections(sections));
+    installTenant(sections);
     const card = cardSettingsFrom(device.cardSettings, sections, null);
     if (JSON.stringify(card) !== JSON.stringify(device.cardSettings)) {
       device.cardSettings = card;

@@ -6,6 +6,7 @@
 // file owns the timers, the requests and the store writes.
 import { type Clock, parseSavedClock, type SavedClock, shouldResave, usableOffset } from '../core/clock';
 import { type OrderMap, replayOrders, replayOrdersJson } from '../core/orders';
+import { type MenuExtras, menuExtrasOf } from '../device/snapshotRules';
 import type { PosEvent } from '../events/envelope';
 import type { Connection } from '../shell/connection';
 import {
@@ -115,9 +116,12 @@ export type RemoteMessage =
   | { kind: 'snapshot'; data: unknown }
   | { kind: 'rejected'; items: RejectedItem[] }
   | { kind: 'realtime'; connected: boolean }
-  | { kind: 'revoked' }
+  | { kind: 'revoked'; reason: RevokeReason }
   | NoticeMessage
   | ReferenceMessage;
+
+// Why the device must be linked again: the hub revoked it, or no longer knows it.
+export type RevokeReason = 'revoked' | 'unknown';
 
 // A subscriber refuses a `replace` by answering false.
 export type Listener = (message: RemoteMessage) => boolean | void;
@@ -132,6 +136,9 @@ export interface ServerLinkOptions {
   session: SessionAccess;
   ingestSnapshot: SnapshotIngest;
   applyReference?: ReferenceApply;
+  // Installs what the rules read from the kept reference (check settings,
+  // takeaway rate, permissions) when the link loads its cache.
+  installReference?: (reference: Reference) => void;
   // Realtime facts, for routing by type (print, approvals, inbox...).
   onRealtime?: (message: RealtimeMessage) => void;
   // Runs on revocation, after the caches are deleted (e.g. the PIN verifier's staff).
@@ -249,6 +256,12 @@ export class ServerLink {
     return this.options.creds;
   }
 
+  // Channel prices, station routing and the category layout of the menu
+  // items, from the kept reference (none before the first snapshot).
+  menuExtras(items: readonly unknown[]): MenuExtras {
+    return this.reference ? menuExtrasOf(this.reference.sections, items) : {};
+  }
+
   subscribe(listener: Listener): () => void {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
@@ -294,6 +307,13 @@ export class ServerLink {
     this.cursor = cursorFrom(cursor);
     this.baseValue = this.readBase(base);
     this.reference = readReference(reference);
+    if (this.reference) {
+      try {
+        this.options.installReference?.(this.reference);
+      } catch (error) {
+        this.log('error', `sozlamalar keshdan oʻrnatilmadi: ${describeCause(error)}`);
+      }
+    }
     this.floorRev = floorRev;
     const rejections = loadRejections(journal, archive);
     this.journal = rejections.journal;
@@ -590,13 +610,14 @@ export class ServerLink {
     const effect = linkFailure(failureOf(error));
     if (effect.offline) this.setStatus({ connection: 'no-hub' });
     if (effect.clockSkew) this.setStatus({ blocked: 'clock-skew' });
-    if (effect.revoke) await this.revoke();
+    if (effect.revoke) await this.revoke(effect.unknownDevice ? 'unknown' : 'revoked');
   }
 
   // The device was revoked: stop, delete the caches, keep the unsent queue
   // (money records must not vanish if the revocation was a mistake).
-  async revoke(): Promise<void> {
+  async revoke(reason: RevokeReason = 'revoked'): Promise<void> {
     if (this.revokedFlag) return;
+    this.log('warn', reason === 'unknown' ? 'qurilma serverga notanish — qayta ulash kerak' : 'qurilma bekor qilindi');
     this.revokedFlag = true;
     this.stop();
     this.disconnectRealtime();
@@ -610,7 +631,7 @@ export class ServerLink {
     this.baseValue = {};
     this.cursor = null;
     await this.options.onRevoked?.();
-    this.announce({ kind: 'revoked' });
+    this.announce({ kind: 'revoked', reason });
   }
 
   // ---- Push callbacks ----

@@ -165,6 +165,8 @@ export interface LinkFailureEffect {
   offline: boolean;
   clockSkew: boolean;
   revoke: boolean;
+  // The hub does not know the device token (its data was reset): link again.
+  unknownDevice: boolean;
   resync: boolean;
 }
 

@@ -52,8 +52,14 @@ export const minimizeApp = (host: HostBridge): Promise<unknown> => host.invoke(C
 export const restartApp = (host: HostBridge): Promise<unknown> => host.invoke(CONTROL_COMMANDS.restart);
 export const exitApp = (host: HostBridge): Promise<unknown> => host.invoke(CONTROL_COMMANDS.exit);
 
+// Shown after "Bajarilmadi: " when queued events could not be written: the
+// program stays, so nothing the staff took is lost with the process.
+export const QUEUE_NOT_SAVED = 'navbatdagi amallar bazaga yozilmadi — qayta urinib koʻring';
+
 export interface AppControlOptions {
   host: HostBridge;
+  // The event queue: everything it accepted is written before the program goes.
+  queue?: { flush(): Promise<void>; readonly pending: number };
   store: Pick<Store, 'getMeta' | 'setMeta'>;
   // The hub report of a restart or exit; none on a device without a hub.
   reporter: { report(action: ServiceAction, managerId: string, pin?: string): Promise<void> } | null;
@@ -62,7 +68,8 @@ export interface AppControlOptions {
 }
 
 // The service menu's steps in their fixed order: the local record, then the
-// hub report (stored before the program goes away), then the host command.
+// hub report (stored before the program goes away), then the queue written
+// out, then the host command.
 export function appControl(options: AppControlOptions): ServiceControl {
   const { host, store, reporter } = options;
   return {
@@ -74,6 +81,11 @@ export function appControl(options: AppControlOptions): ServiceControl {
     async run(action, managerId, pin) {
       await logControl(store, action, managerId, options.now);
       await reporter?.report(action, managerId, pin);
+      const { queue } = options;
+      if (queue) {
+        await queue.flush();
+        if (queue.pending > 0) throw new Error(QUEUE_NOT_SAVED);
+      }
       await (action === 'restart' ? restartApp(host) : exitApp(host));
     },
   };

@@ -12,7 +12,7 @@
 import { describe, expect, it } from 'vitest';
 import { useCore } from '../coreFixture';
 import { Rng } from './prng';
-import { CYCLE_MS, type PushCut, sleep, Terminal } from './terminal';
+import { chargedFor, CYCLE_MS, type PushCut, sleep, Terminal } from './terminal';
 import { World } from './world';
 
 useCore();
@@ -50,6 +50,7 @@ const STEP_WEIGHTS = {
   restart: 5,
   expireSessions: 2,
   tryAgain: 3,
+  tenantChange: 2,
 };
 
 // One step of the schedule; answers what it did.
@@ -113,6 +114,17 @@ async function step(rng: Rng, world: World, terminals: Terminal[]): Promise<stri
     case 'tryAgain':
       await t.link.retrySync();
       return `${t.name}: "try again"`;
+    case 'tenantChange': {
+      // The owner changes the service charge at a quiet moment: what the
+      // terminals took is with the hub, and each takes in the new settings
+      // before anyone taps again. Later reloads and restarts must keep them.
+      await world.heal();
+      await drain(terminals);
+      const rate = rng.pick([0, 500, 1000, 1500]);
+      await world.setTenantSettings({ service_charge: { enabled: rate > 0, rate_bp: rate, takeaway_rate_bp: 0 } });
+      for (const each of terminals) await each.link.refreshReference();
+      return `the owner sets the service charge to ${rate / 100} %`;
+    }
   }
 }
 
@@ -157,6 +169,7 @@ async function checkOutcome(world: World, terminals: Terminal[]): Promise<void> 
   for (const t of terminals) {
     expect(await t.rebuilt(), `${t.name}: base and queue`).toEqual(hub);
     expect(t.screen, `${t.name}: the screen`).toEqual(hub);
+    expect(chargedFor(t.screen), `${t.name}: the money on the screen`).toEqual(world.openTotals);
   }
 }
 

@@ -5,6 +5,8 @@
 // page that is gone never gets its answers), so its store and transport stop
 // answering, and the next life is built from the store alone.
 import { boot } from '../../src/boot/boot';
+import { type CalcResult, type CheckConfig, currentCalc, setTakeawayServiceBp, setTenantCalc, takeawayServiceBp } from '../../src/core/checkCalc';
+import { openTakeaway } from '../../src/core/courses';
 import { type EventContext, lineAddedEvent, lineAddedPayload, lineQtyChangedEvent, lineVoidedEvent, orderCreatedEvent, type PosEvent } from '../../src/core/events';
 import { uuidv7 } from '../../src/core/ids';
 import {
@@ -37,6 +39,17 @@ import type { Rng } from './prng';
 export const CYCLE_MS = 40;
 
 const never = <T>(): Promise<T> => new Promise<T>(() => {});
+
+// A new page starts with a new core module, which knows only the built-in
+// settings until the start-up installs the tenant's. The terminals of a run
+// share this process's module, so each life starts by putting the module back
+// to what a new page has (taken once, before any tenant's settings).
+let builtIn: { calc: CheckConfig; takeawayBp: number } | null = null;
+function asNewPage(): void {
+  builtIn ??= { calc: currentCalc(), takeawayBp: takeawayServiceBp() };
+  setTenantCalc(builtIn.calc);
+  setTakeawayServiceBp(builtIn.takeawayBp);
+}
 export const sleep = (ms: number): Promise<void> => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Where a restart catches the push: before the request leaves, or after the
@@ -164,6 +177,10 @@ function stable(value: unknown): string {
   );
 }
 
+// What a terminal charges for each order it shows (card, the whole order).
+export const chargedFor = (orders: OrderMap): Record<string, CalcResult> =>
+  Object.fromEntries(Object.entries(orders).map(([id, order]) => [id, paymentTotals(order, 'card')]));
+
 // One line per order: number, lines with quantity and status, check states.
 export function describeOrders(orders: OrderMap): string {
   return Object.values(orders)
@@ -238,21 +255,12 @@ export class Terminal {
     const life = new Life(this.db);
     this.life = life;
     this.lives += 1;
+    asNewPage();
     const made: { link: ServerLink | null } = { link: null };
     const device = await runLinked(life.store, this.creds, {
       call: life.call,
       makeLink: (parts) => {
-        made.link = new ServerLink({
-          store: parts.store,
-          queue: parts.queue,
-          clock: parts.clock,
-          creds: parts.creds,
-          session: parts.session,
-          ingestSnapshot: parts.ingestSnapshot,
-          onRevoked: parts.onRevoked,
-          transport: life.transport,
-          intervalMs: CYCLE_MS,
-        });
+        made.link = new ServerLink({ ...parts, transport: life.transport, intervalMs: CYCLE_MS });
         return made.link;
       },
       drawLoading: () => {},
@@ -267,7 +275,7 @@ export class Terminal {
             this.screen = replayOrders(message.events, this.screen);
           }
         });
-        const booted = await boot(d.store, link.base);
+        const booted = await boot(d.store, link.base, (items) => link.menuExtras(items));
         this.screen = booted.orders;
         this.menu = booted.items.filter((item) => !item.stopped && item.price > 0);
         this.tables = booted.tables
@@ -410,6 +418,20 @@ export class Terminal {
     const state = emptyOrder(orderId, checkId, [table], guests, Date.parse(event.occurred_at), this.employeeId ?? undefined, number);
     this.commit(orderId, state, [event]);
     return `open ${number}`;
+  }
+
+  // A takeaway for a customer, with one dish; answers the order's id.
+  openTakeaway(rng: Rng, name: string): string {
+    this.orderCount += 1;
+    const opened = openTakeaway(
+      { orderId: uuidv7(), checkId: uuidv7(), name, orderNumber: `${this.name}${this.orderCount}`, ...(this.employeeId ? { serverId: this.employeeId } : {}) },
+      this.context(),
+    );
+    // The core answers a whole order state; its course view is all it declares.
+    const state = opened.state as unknown as OrderState;
+    this.commit(state.orderId, state, [opened.event]);
+    this.add(rng, state);
+    return state.orderId;
   }
 
   private add(rng: Rng, order: OrderState): string | null {

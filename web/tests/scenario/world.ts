@@ -1,5 +1,6 @@
 // The hub side of the scenario: hub-dev in this process on a loopback port on
 // the real clock (the terminals' clock too), and the hub's fault switches.
+import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 
 // What the scenario uses of hub-dev's test kit (plain JavaScript).
@@ -16,7 +17,7 @@ interface AdminAnswer {
 
 interface RunningHub {
   url: string;
-  hub: { book: { orders: Record<string, unknown> } };
+  hub: { book: { orders: Record<string, unknown> }; core: { call(name: string, args: unknown[]): unknown } };
   admin(method: string, path: string, body?: unknown): Promise<AdminAnswer>;
   close(): Promise<void>;
 }
@@ -30,6 +31,7 @@ export interface StoredEvent {
 export type HubFault = 'offline' | 'status5xx' | 'stall' | null;
 
 const KIT = resolve(import.meta.dirname, '../../../hub-dev/testkit/hub.mjs');
+const DEMO_TENANT = resolve(import.meta.dirname, '../../../hub-dev/demo/tenant.json');
 
 export class World {
   fault: HubFault = null;
@@ -70,6 +72,26 @@ export class World {
 
   async expireSessions(): Promise<void> {
     await this.admin('POST', '/sessions/expire', {});
+  }
+
+  // The owner replaces a reference section (the tenant's settings, the roles'
+  // rights); devices get it with their next delta.
+  async setSection(name: string, value: unknown): Promise<void> {
+    await this.admin('PUT', `/reference/${name}`, value);
+  }
+
+  // The owner changes the tenant's settings (the demo tenant with these
+  // members of its settings replaced).
+  async setTenantSettings(change: Record<string, unknown>): Promise<void> {
+    const demo = JSON.parse(readFileSync(DEMO_TENANT, 'utf8')) as { tenant: { settings: Record<string, unknown> } };
+    await this.setSection('tenant', { ...demo.tenant, settings: { ...demo.tenant.settings, ...change } });
+  }
+
+  // What the hub charges for each open order (card, the whole order), computed
+  // by the hub's own copy of the shared rules with its own settings.
+  get openTotals(): Record<string, unknown> {
+    const { book, core } = this.running.hub;
+    return Object.fromEntries(Object.entries(book.orders).map(([id, order]) => [id, core.call('paymentTotals', [order, 'card', null, null])]));
   }
 
   // What the hub stored for one device, in the hub's sequence.
