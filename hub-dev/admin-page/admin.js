@@ -103,7 +103,7 @@ function requestRow(r) {
   return el(
     'tr',
     { 'data-request': r.request_id },
-    el('td', {}, `${r.name} · ${r.form_factor} · ${r.platform}`),
+    el('td', {}, `${r.name} (${r.form_factor}, ${r.platform})`),
     el('td', { class: 'mono' }, r.remote_address ?? '—'),
     el('td', { class: `status-${r.status}` }, r.status),
     el('td', {}, r.status === 'pending' ? when(r.expires_at) : '—'),
