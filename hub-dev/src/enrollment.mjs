@@ -12,8 +12,9 @@ const CODE_ALPHABET = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
 const FORM_FACTORS = ['tablet', 'phone'];
 const PLATFORMS = ['windows', 'android', 'web'];
 
-/** Makes a connection code; only its digest is kept. */
+/** Makes a connection code; only its digest is kept, and codes past their time are dropped. */
 export function newCode(state, now, ttl = CODE_TTL_MS) {
+  state.codes = state.codes.filter((c) => c.expiresAt > now);
   let code = '';
   for (let i = 0; i < 8; i++) code += CODE_ALPHABET[randomInt(CODE_ALPHABET.length)];
   state.codes.push({ codeDigest: digest(code), expiresAt: now + ttl, usedAt: null });

@@ -45,6 +45,9 @@ describe('enrollment by code', () => {
     const res = await enrollWith(code.code);
     assert.equal(res.status, 400);
     assert.equal(res.body.error.code, 'ENROLLMENT_CODE_INVALID');
+    // The kept state does not grow with old codes: a new code drops them.
+    await t.admin('POST', '/enrollment-codes');
+    assert.equal(t.hub.state.codes.length, 1);
   });
 
   for (const [name, extra, field] of [
