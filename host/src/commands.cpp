@@ -7,6 +7,7 @@
 #include "json_args.hpp"
 #include "log.hpp"
 #include "print_tcp.hpp"
+#include "runtime.hpp"
 #include "store.hpp"
 #include "store_json.hpp"
 
@@ -17,6 +18,15 @@ namespace {
 AppControl& appOf(HostContext& host) {
   if (host.app == nullptr) throw Failure("ilova oynasi yo'q");
   return *host.app;
+}
+
+// Leaving (restart, exit) first lets every job the page handed over run to its
+// end: nothing accepted is lost, and a fresh instance finds the store as this
+// one left it.
+AppControl& appLeaving(HostContext& host) {
+  AppControl& app = appOf(host);
+  if (host.runtime != nullptr) host.runtime->drain();
+  return app;
 }
 
 std::vector<std::uint8_t> bytesFrom(const Json& value, const std::string& where) {
@@ -160,14 +170,14 @@ const Command COMMANDS[] = {
     {"app_restart", RunsOn::WindowThread,
      [](HostContext& host, const Json&) -> Job {
        return [&host]() -> Json {
-         appOf(host).restart();
+         appLeaving(host).restart();
          return nullptr;
        };
      }},
     {"app_exit", RunsOn::WindowThread,
      [](HostContext& host, const Json&) -> Job {
        return [&host]() -> Json {
-         appOf(host).exit();
+         appLeaving(host).exit();
          return nullptr;
        };
      }},
@@ -194,6 +204,15 @@ PreparedCall prepareCall(HostContext& host, std::string_view name, const Json& a
     }
   }
   throw BridgeRefusal("unknown command `" + std::string(name) + "`");
+}
+
+std::optional<CallOutcome> dispatchCall(HostContext& host, std::string_view name, const Json& args,
+                                        std::function<void(CallOutcome)> later) {
+  PreparedCall call = prepareCall(host, name, args);
+  if (call.runsOn == RunsOn::WindowThread) return runJob(call.job);
+  if (host.runtime == nullptr) return CallOutcome{.ok = false, .value = nullptr, .error = "ish bajaruvchi yo'q"};
+  host.runtime->spawn([job = std::move(call.job), later = std::move(later)] { later(runJob(job)); });
+  return std::nullopt;
 }
 
 CallOutcome runJob(const Job& job) noexcept {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -17,11 +18,14 @@ using Json = nlohmann::json;
 
 class Store;
 class AppControl;
+class Runtime;
 
-// What commands reach: the open store and the window's app control.
+// What commands reach: the open store, the window's app control, and the
+// runtime that runs the commands which must not block the window.
 struct HostContext {
   Store* store = nullptr;
   AppControl* app = nullptr;
+  Runtime* runtime = nullptr;
 };
 
 enum class RunsOn { WindowThread, Runtime };
@@ -62,6 +66,13 @@ struct CallOutcome {
 
 // Runs a prepared job; never throws.
 CallOutcome runJob(const Job& job) noexcept;
+
+// Prepares a call and runs it where its command runs: a window-thread command
+// at once on the calling thread, answering its outcome; a runtime command on
+// host.runtime, handing its outcome to `later` on the runtime's thread and
+// answering nothing. Throws BridgeRefusal.
+std::optional<CallOutcome> dispatchCall(HostContext& host, std::string_view name, const Json& args,
+                                        std::function<void(CallOutcome)> later);
 
 // Prepares and runs a call on the calling thread (for tests and tools).
 CallOutcome callCommand(HostContext& host, std::string_view name, const Json& args) noexcept;

@@ -2,10 +2,13 @@
 // them, against a real encrypted database file.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
+#include "app_control.hpp"
 #include "commands.hpp"
 #include "queue_counter.hpp"
+#include "runtime.hpp"
 #include "store.hpp"
 #include "test_support.hpp"
 
@@ -305,6 +308,64 @@ TEST_F(StoreCommands, ConcurrentCommandsTakeTurns) {
   for (auto& t : workers) t.join();
   EXPECT_EQ(ok("db_queue_size"), 200);
   EXPECT_EQ(queueCountFile(), "200");
+}
+
+// The window's side of leaving: records what a fresh start of the program
+// would find in the database file at the moment this one is told to go.
+class LeavingApp final : public AppControl {
+ public:
+  LeavingApp(std::filesystem::path database, const char* key) : database_(std::move(database)), key_(key) {}
+  std::vector<std::string> left;
+  std::int64_t queuedAtLeaving = -1;
+
+  void minimizeWindow() override {}
+  void restart() override { leave("restart"); }
+  void exit() override { leave("exit"); }
+
+ private:
+  void leave(const std::string& how) {
+    left.push_back(how);
+    TempDir freshFolder;
+    queuedAtLeaving = Store::open(database_, DbKey(DbKey::Form::Raw, key_), freshFolder.path)->queueSize();
+  }
+  std::filesystem::path database_;
+  const char* key_;
+};
+
+// Restart and exit let every job the page handed over run first: the events of
+// the calls just before them are in the file when the program is told to go.
+TEST_F(StoreCommands, LeavingRunsEveryAcceptedJobFirst) {
+  for (const char* command : {"app_restart", "app_exit"}) {
+    SCOPED_TRACE(command);
+    const std::string prefix = std::string(command) + "-";
+    LeavingApp app(dir.path / "kavrol_pos.db", RAW_KEY);
+    std::mutex mutex;
+    std::vector<CallOutcome> answers;
+    const std::int64_t before = store->queueSize();
+    {
+      Runtime runtime;
+      HostContext leaving{.store = store.get(), .app = &app, .runtime = &runtime};
+      // Three batches of the page's event window, not awaited, then the command.
+      for (int batch = 0; batch < 3; ++batch) {
+        Json events = Json::array();
+        for (int i = 0; i < 100; ++i) events.push_back(event(prefix + std::to_string(batch * 100 + i)));
+        const auto now = dispatchCall(leaving, "db_enqueue_events", {{"events", events}}, [&](CallOutcome outcome) {
+          std::lock_guard lock(mutex);
+          answers.push_back(std::move(outcome));
+        });
+        EXPECT_FALSE(now.has_value()) << "a store command runs on the runtime";
+      }
+      const auto left = dispatchCall(leaving, command, nullptr, [](CallOutcome) { ADD_FAILURE() << "answered later"; });
+      ASSERT_TRUE(left.has_value());
+      EXPECT_TRUE(left->ok) << left->error;
+    }
+    ASSERT_EQ(app.left.size(), 1u);
+    EXPECT_EQ(app.queuedAtLeaving, before + 300);
+    ASSERT_EQ(answers.size(), 3u);
+    for (const CallOutcome& a : answers) EXPECT_TRUE(a.ok) << a.error;
+  }
+  EXPECT_EQ(ok("db_queue_size"), 600);
+  EXPECT_EQ(queueCountFile(), "600");
 }
 
 TEST_F(StoreCommands, LargeIntegersSurvive) {

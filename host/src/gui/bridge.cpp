@@ -79,35 +79,31 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     refuse(reply, "bridge: malformed message, expected {cmd: string, args?: object}");
     return;
   }
-  PreparedCall call;
-  try {
-    call = prepareCall(host_, command, args);
-  } catch (const BridgeRefusal& e) {
-    refuse(reply, e.what());
-    return;
-  }
-  JSCContext* context = jsc_value_get_context(message);
-  if (call.runsOn == RunsOn::WindowThread) {
-    answer(reply, context, runJob(call.job));
-    return;
-  }
-  auto pending = std::make_shared<PendingReply>(reply, context);
-  runtime_.spawn([pending = std::move(pending), job = std::move(call.job)]() mutable {
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  // Answers of runtime commands go back to the window thread through its main
+  // loop only. Once the loop has ended (the program is leaving) they are
+  // dropped: the window they were for is gone.
+  auto later = [pending](CallOutcome outcome) mutable {
     struct Done {
       std::shared_ptr<PendingReply> pending;
       CallOutcome outcome;
     };
     // The reply and its context are released on the window thread only.
-    auto* done = new Done{std::move(pending), runJob(job)};
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    auto* done = new Done{std::move(pending), std::move(outcome)};
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
           auto* d = static_cast<Done*>(data);
           answer(d->pending->reply, d->pending->context, d->outcome);
           return G_SOURCE_REMOVE;
         },
         done, [](gpointer data) { delete static_cast<Done*>(data); });
-  });
+  };
+  try {
+    if (const auto outcome = dispatchCall(host_, command, args, std::move(later))) answer(reply, pending->context, *outcome);
+  } catch (const BridgeRefusal& e) {
+    refuse(reply, e.what());
+  }
 }
 
 }  // namespace kavrol::host

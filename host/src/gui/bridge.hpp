@@ -1,19 +1,18 @@
 // The command bridge on WebKitGTK: a script message handler with reply.
 // The page sends {cmd, args} and awaits the reply; only pages of our own
 // origin are answered. Window-thread commands run here; the others run on the
-// runtime and are answered back on the window thread.
+// host's runtime and are answered back on the window thread.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include "../commands.hpp"
-#include "../runtime.hpp"
 
 namespace kavrol::host {
 
 class Bridge {
  public:
-  Bridge(HostContext& host, Runtime& runtime) : host_(host), runtime_(runtime) {}
+  explicit Bridge(HostContext& host) : host_(host) {}
   // Registers the handler on the view's content manager.
   void attach(WebKitWebView* view, WebKitUserContentManager* contentManager);
 
@@ -23,7 +22,6 @@ class Bridge {
   void handle(JSCValue* message, WebKitScriptMessageReply* reply);
 
   HostContext& host_;
-  Runtime& runtime_;
   WebKitWebView* view_ = nullptr;
 };
 

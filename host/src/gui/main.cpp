@@ -16,6 +16,7 @@
 
 #include "../app_info.hpp"
 #include "../commands.hpp"
+#include "../runtime.hpp"
 #include "../startup.hpp"
 #include "bridge.hpp"
 #include "gtk_message_box.hpp"
@@ -68,10 +69,11 @@ int runTerminal(const Options& options, const std::vector<std::string>& restartA
     return startupFailed(e);
   }
 
-  HostContext host{.store = started.store.get(), .app = nullptr};
-  // Declared after the store: worker threads end before the store closes.
+  // Declared after the store: every accepted job runs to its end, and the
+  // threads end, before the store closes.
   Runtime runtime;
-  Bridge bridge(host, runtime);
+  HostContext host{.store = started.store.get(), .app = nullptr, .runtime = &runtime};
+  Bridge bridge(host);
   PosWindow window({.localDataFolder = started.folders.local,
                     .automation = options.automation,
                     .restartArguments = restartArguments},
