@@ -14,6 +14,7 @@ APT_PACKAGES=(
   xvfb xauth webkit2gtk-driver imagemagick libgl1-mesa-dri matchbox-window-manager
   pcscd libpcsclite-dev vsmartcard-vpcd
   libsodium-dev libcurl4-openssl-dev minisign
+  libsecret-1-dev gnome-keyring dbus-daemon libglib2.0-bin
   zbar-tools qrencode libqrencode-dev zlib1g-dev
 )
 

@@ -4,10 +4,12 @@
 #include <openssl/crypto.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 #include "failure.hpp"
+#include "log.hpp"
 #include "paths.hpp"
 #include "queue_counter.hpp"
 #include "text.hpp"
@@ -17,17 +19,6 @@ namespace kavrol::host {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string toHex(std::span<const std::uint8_t> bytes) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    hex += DIGITS[b >> 4];
-    hex += DIGITS[b & 0x0F];
-  }
-  return hex;
-}
 
 std::string sqlQuoted(std::string_view text) {
   // Standard SQL quoting: a quote inside the passphrase is doubled, so the
@@ -67,6 +58,17 @@ void syncFolder(const fs::path& folder) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+// Writes db.key through a temporary file renamed into place. Throws Failure.
+void writeKeyFile(const fs::path& keyFile, std::span<const std::uint8_t> blob) {
+  fs::path temporary = keyFile;
+  temporary += ".tmp";
+  if (const int error = writeDurably(temporary, blob)) throw Failure("kalit fayli yozilmadi: " + systemErrorText(error));
+  std::error_code ec;
+  fs::rename(temporary, keyFile, ec);
+  if (ec) throw Failure("kalit fayli yozilmadi: " + ec.message());
+  syncFolder(keyFile.parent_path());
 }
 
 // Reads a whole file. Answers 0 or the errno of the failure.
@@ -109,14 +111,28 @@ DbKey createKey(const fs::path& keyFile, KeyServices& services) {
     throw Failure(std::string("DPAPI CryptProtectData: ") + e.what());
   }
 
-  fs::path temporary = keyFile;
-  temporary += ".tmp";
-  if (const int error = writeDurably(temporary, blob)) throw Failure("kalit fayli yozilmadi: " + systemErrorText(error));
-  std::error_code ec;
-  fs::rename(temporary, keyFile, ec);
-  if (ec) throw Failure("kalit fayli yozilmadi: " + ec.message());
-  syncFolder(keyFile.parent_path());
+  writeKeyFile(keyFile, blob);
   return DbKey(DbKey::Form::Raw, toHex(raw.bytes));
+}
+
+// A key kept in a weaker form than the protector now offers (the file form,
+// once the session has a Secret Service) is protected again. The file is
+// replaced only after the new form has given the same key back, and in one
+// rename: at every moment one of the two forms opens it. Any failure leaves
+// the old file as it was.
+void strengthenProtection(const Bytes& blob, std::span<const std::uint8_t> raw, const fs::path& keyFile,
+                          KeyProtector& protector) {
+  if (!protector.weakerForm(blob)) return;
+  try {
+    const Bytes stronger = protector.protect(raw);
+    if (protector.weakerForm(stronger)) return;  // nothing stronger answers here
+    Wiped check{protector.unprotect(stronger)};
+    if (!std::ranges::equal(check.bytes, raw)) throw KeyProtectError("qayta o'qilgan kalit boshqacha");
+    writeKeyFile(keyFile, stronger);
+    logToFile("info", "db.key kaliti Secret Service'ga ko'chirildi");
+  } catch (const std::exception& e) {
+    logToFile("warn", std::string("db.key kaliti Secret Service'ga ko'chirilmadi, fayl shaklida qoldi: ") + e.what());
+  }
 }
 
 std::string keyLostQuestion() {
@@ -192,6 +208,7 @@ DbKey obtainKey(const std::optional<std::string>& passphrase, const fs::path& lo
     return lost(std::string("DPAPI CryptUnprotectData: ") + e.what());
   }
   if (raw.bytes.size() != RAW_KEY_BYTES) return lost("kalit fayli yaroqsiz");
+  strengthenProtection(blob, raw.bytes, keyFile, services.protector);
   return DbKey(DbKey::Form::Raw, toHex(raw.bytes));
 }
 

@@ -53,7 +53,9 @@ struct KeyServices {
 };
 
 // Obtains the key for `databasePath`; `localDataFolder` holds db.key and
-// queue.count. Throws Failure with the text the start-up dialog shows.
+// queue.count. A key file in the protector's weaker form is protected again
+// in its stronger one when that now answers (logged; a failure keeps the old
+// file). Throws Failure with the text the start-up dialog shows.
 DbKey obtainKey(const std::optional<std::string>& passphrase, const std::filesystem::path& localDataFolder,
                 const std::filesystem::path& databasePath, KeyServices& services);
 

@@ -24,6 +24,10 @@ constexpr std::size_t TAG_BYTES = 16;
 constexpr std::size_t KEY_BYTES = 32;
 constexpr std::string_view HKDF_SALT = "uz.kavrol.pos/db.key";
 
+bool isFileForm(std::span<const std::uint8_t> blob) {
+  return blob.size() >= BLOB_MAGIC.size() && std::equal(BLOB_MAGIC.begin(), BLOB_MAGIC.end(), blob.begin());
+}
+
 class SystemRandom final : public RandomSource {
  public:
   void fill(std::span<std::uint8_t> out) override {
@@ -70,7 +74,7 @@ class UserBoundKeyProtector final : public KeyProtector {
 
   Bytes unprotect(std::span<const std::uint8_t> blob) override {
     const std::size_t overhead = BLOB_MAGIC.size() + NONCE_BYTES + TAG_BYTES;
-    if (blob.size() < overhead || !std::equal(BLOB_MAGIC.begin(), BLOB_MAGIC.end(), blob.begin())) {
+    if (blob.size() < overhead || !isFileForm(blob)) {
       throw KeyProtectError("ma'lumot formati noto'g'ri");
     }
     const Key key = deriveKey();
@@ -129,6 +133,32 @@ class UserBoundKeyProtector final : public KeyProtector {
   RandomSource& random_;
 };
 
+// The Secret Service where it takes the key, the file form where it does not
+// (no D-Bus session, no keyring, no open default collection).
+class SystemKeyProtector final : public KeyProtector {
+ public:
+  SystemKeyProtector(UserIdentity identity, RandomSource& random)
+      : secretService_(secretServiceKeyProtector(random)), file_(userBoundKeyProtector(std::move(identity), random)) {}
+
+  Bytes protect(std::span<const std::uint8_t> plain) override {
+    try {
+      return secretService_->protect(plain);
+    } catch (const KeyProtectError&) {
+      return file_->protect(plain);
+    }
+  }
+
+  Bytes unprotect(std::span<const std::uint8_t> blob) override {
+    return isFileForm(blob) ? file_->unprotect(blob) : secretService_->unprotect(blob);
+  }
+
+  bool weakerForm(std::span<const std::uint8_t> blob) const override { return isFileForm(blob); }
+
+ private:
+  std::unique_ptr<KeyProtector> secretService_;
+  std::unique_ptr<KeyProtector> file_;
+};
+
 std::string readMachineId() {
   for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
     std::ifstream in(path);
@@ -149,6 +179,10 @@ UserIdentity currentUserIdentity() { return UserIdentity{readMachineId(), static
 
 std::unique_ptr<KeyProtector> userBoundKeyProtector(UserIdentity identity, RandomSource& random) {
   return std::make_unique<UserBoundKeyProtector>(std::move(identity), random);
+}
+
+std::unique_ptr<KeyProtector> systemKeyProtector(UserIdentity identity, RandomSource& random) {
+  return std::make_unique<SystemKeyProtector>(std::move(identity), random);
 }
 
 }  // namespace kavrol::host

@@ -92,4 +92,15 @@ std::optional<std::int64_t> parseInt64(std::string_view text) {
   return value;
 }
 
+std::string toHex(std::span<const std::uint8_t> bytes) {
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    hex += DIGITS[b >> 4];
+    hex += DIGITS[b & 0x0F];
+  }
+  return hex;
+}
+
 }  // namespace kavrol::host

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,7 @@ bool isValidUtf8(std::string_view text);
 std::string_view trimWhiteSpace(std::string_view text);
 // A signed decimal integer with an optional sign and nothing else.
 std::optional<std::int64_t> parseInt64(std::string_view text);
+// Two lowercase hexadecimal digits per byte, in byte order.
+std::string toHex(std::span<const std::uint8_t> bytes);
 
 }  // namespace kavrol::host

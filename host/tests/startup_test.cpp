@@ -7,10 +7,12 @@
 #include "db_key.hpp"
 #include "startup.hpp"
 #include "test_support.hpp"
+#include "text.hpp"
 
 namespace kavrol::host {
 namespace {
 
+using test::LoginSession;
 using test::readFile;
 using test::runProgram;
 using test::TempDir;
@@ -219,6 +221,118 @@ TEST(StartupCheck, VersionAndUnknownArgument) {
   const auto unknown = runProgram("--frobnicate", {});
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_NE(unknown.err.find("unknown argument"), std::string::npos);
+}
+
+// The key kept in the user's Secret Service: the real program in a login
+// session with a real GNOME keyring.
+
+std::map<std::string, std::string> inSession(std::map<std::string, std::string> env, const LoginSession& session) {
+  env["DBUS_SESSION_BUS_ADDRESS"] = session.busAddress();
+  return env;
+}
+
+constexpr const char* SECRET_SERVICE_FORM = "KVS1";
+constexpr const char* FILE_FORM = "KVK1";
+
+bool inForm(const std::string& keyFile, const char* form) { return keyFile.rfind(form, 0) == 0; }
+
+TEST(SecretServiceKey, StoredInTheKeyringAndFoundAgainByTheNextLogin) {
+  Profile p;
+  const fs::path keyrings = p.dir.path / "data";
+  {
+    LoginSession session(keyrings);
+    const auto run = runProgram("--startup-check", inSession(p.env(), session));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  const std::string keyFile = readFile(p.local / "db.key");
+  EXPECT_TRUE(inForm(keyFile, SECRET_SERVICE_FORM));
+  EXPECT_EQ(keyFile.size(), 20u);  // only the item's id: no room for a 32-byte key
+  {
+    LoginSession session(keyrings);
+    const auto run = runProgram("--startup-check", inSession(p.env(), session));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  EXPECT_EQ(readFile(p.local / "db.key"), keyFile);
+
+  // The data folder opens nothing without this user's keyring: no session at
+  // all, or another user's keyring. The lost-key path, nothing changed.
+  const std::string before = readFile(p.localDb);
+  const std::string lost =
+      "Texnik tafsilot: KALIT_YOQOLGAN: yangi baza yaratish bekor qilindi (DPAPI CryptUnprotectData: Secret Service: ";
+  const auto outside = runProgram("--startup-check", p.env());
+  EXPECT_NE(outside.exitCode, 0);
+  EXPECT_NE(outside.err.find(lost), std::string::npos) << outside.err;
+  LoginSession stranger(p.dir.path / "stranger");
+  const auto other = runProgram("--startup-check", inSession(p.env(), stranger));
+  EXPECT_NE(other.exitCode, 0);
+  EXPECT_NE(other.err.find(lost + "bu kalit topilmadi)"), std::string::npos) << other.err;
+  EXPECT_EQ(readFile(p.localDb), before);
+  EXPECT_EQ(readFile(p.local / "db.key"), keyFile);
+}
+
+TEST(SecretServiceKey, WithoutAnOpenKeyringTheKeyIsKeptInTheFileForm) {
+  enum class Session { None, BusWithoutKeyring, LockedKeyring };
+  const std::pair<const char*, Session> cases[] = {{"no D-Bus session", Session::None},
+                                                   {"a session without a keyring", Session::BusWithoutKeyring},
+                                                   {"a locked keyring", Session::LockedKeyring}};
+  for (const auto& [name, kind] : cases) {
+    SCOPED_TRACE(name);
+    Profile p;
+    std::optional<LoginSession> session;
+    if (kind != Session::None) session.emplace(p.dir.path / "data", kind == Session::LockedKeyring);
+    if (kind == Session::LockedKeyring) session->lockDefaultCollection();
+    const auto env = session ? inSession(p.env(), *session) : p.env();
+
+    const auto run = runProgram("--startup-check", env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string keyFile = readFile(p.local / "db.key");
+    ASSERT_TRUE(inForm(keyFile, FILE_FORM));
+    // The file form opens the store for this user on this machine.
+    const Bytes key = userBoundKeyProtector(currentUserIdentity(), systemRandom())
+                          ->unprotect(Bytes(keyFile.begin(), keyFile.end()));
+    ASSERT_EQ(key.size(), RAW_KEY_BYTES);
+    EXPECT_EQ(Store::open(p.localDb, DbKey(DbKey::Form::Raw, toHex(key)), p.local)->queueSize(), 0);
+
+    ASSERT_EQ(runProgram("--startup-check", env).exitCode, 0);
+    EXPECT_EQ(readFile(p.local / "db.key"), keyFile);
+  }
+}
+
+TEST(SecretServiceKey, AFileKeyMovesIntoTheKeyringAndKeepsOpeningTheSameDatabase) {
+  Profile p;
+  makeDatabase(p.localDb, raw(PROFILE_KEY), "d-file");
+  installProfileKey(p);
+  const std::string moved = "[info] db.key kaliti Secret Service'ga ko'chirildi";
+  {
+    LoginSession session(p.dir.path / "data");
+    const auto run = runProgram("--startup-check", inSession(p.env(), session));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(inForm(readFile(p.local / "db.key"), SECRET_SERVICE_FORM));
+    EXPECT_EQ(occurrences(p.log(), moved), 1u) << p.log();
+  }
+  LoginSession nextLogin(p.dir.path / "data");
+  ASSERT_EQ(runProgram("--startup-check", inSession(p.env(), nextLogin)).exitCode, 0);
+  EXPECT_EQ(occurrences(p.log(), moved), 1u) << p.log();
+  EXPECT_EQ(Store::open(p.localDb, raw(PROFILE_KEY), p.local)->getMeta("device"), "d-file");
+}
+
+TEST(SecretServiceKey, AKeyMissingFromTheKeyringTakesTheLostKeyPath) {
+  Profile p;
+  makeDatabase(p.localDb, raw(LOST_KEY));
+  writeFile(p.local / "queue.count", "3");
+  const std::string keyFile = std::string(SECRET_SERVICE_FORM) + std::string(16, '\x5a');
+  writeFile(p.local / "db.key", keyFile);
+  const std::string before = readFile(p.localDb);
+  LoginSession session(p.dir.path / "data");
+
+  const auto run = runProgram("--startup-check", inSession(p.env(), session));
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find("Texnik tafsilot: KALIT_YOQOLGAN: baza kaliti ochilmayapti (DPAPI CryptUnprotectData: Secret "
+                         "Service: bu kalit topilmadi). Navbatda yuborilmagan buyurtmalar: 3"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(readFile(p.localDb), before);
+  EXPECT_EQ(readFile(p.local / "db.key"), keyFile);
 }
 
 // The hook in this process, with a message box that answers the question.

@@ -41,7 +41,7 @@ int startupFailed(const StartupFailure& e) {
 }
 
 StartedHost startUp(MessageBox& messageBox, std::unique_ptr<KeyProtector>& protector) {
-  protector = userBoundKeyProtector(currentUserIdentity(), systemRandom());
+  protector = systemKeyProtector(currentUserIdentity(), systemRandom());
   StartupServices services{processEnvironment(), *protector, systemRandom(), messageBox, systemNowSeconds};
   return runStartupHook(services);
 }
