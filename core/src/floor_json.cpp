@@ -56,6 +56,7 @@ Json toJson(const TableView& view) {
            {"secondary", view.secondary}};
   if (view.orderId) out["orderId"] = *view.orderId;
   if (view.amount) out["amount"] = *view.amount;
+  if (view.damaged) out["damaged"] = *view.damaged;
   if (view.openedMinutes) out["openedMinutes"] = *view.openedMinutes;
   if (view.guests) out["guests"] = *view.guests;
   if (view.serverId) out["serverId"] = *view.serverId;

@@ -1,6 +1,7 @@
 #include "kavrol/floor_state.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "kavrol/order_actions.hpp"
 #include "kavrol/order_views.hpp"
@@ -72,7 +73,11 @@ std::map<std::string, TableView> floorView(std::span<const TableRow> tables, con
         view.group.push_back(row == byId.end() ? id : row->second->label);
       }
       view.secondary = order.tableIds.front() != table.id;
-      view.amount = totals(order).grandTotal;
+      try {
+        view.amount = totals(order).grandTotal;
+      } catch (const std::runtime_error& refused) {  // the check rules refuse its figures
+        view.damaged = refused.what();
+      }
       view.openedMinutes = std::max<std::int64_t>(0, (now - order.openedAt) / MS_PER_MIN);
       view.guests = order.guestCount;
       if (!order.servers.empty()) view.serverId = order.servers.front();

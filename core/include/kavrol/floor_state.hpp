@@ -47,6 +47,10 @@ struct TableView {
   std::vector<std::string> group;  // labels of the order's tables, primary first; a free table: its own label
   bool secondary = false;          // on an order whose primary table is another one
   std::optional<Tiyin> amount;     // the order's grand total over all checks
+  // The rule's refusal when the order's totals cannot be computed (an amount
+  // beyond the safe range, from a damaged or hostile event): the tile shows the
+  // order as damaged, without an amount, and every other table stays usable.
+  std::optional<std::string> damaged;
   std::optional<std::int64_t> openedMinutes;
   std::optional<std::int64_t> guests;
   std::optional<std::string> serverId;  // the order's first server (the opener)
@@ -69,6 +73,8 @@ struct EnumNames<JoinRefusal> {
 // on a dirty table). The phase: "paid" when every check is paid; else "billed"
 // when a guest bill was printed for a check; else by the highest course among
 // live lines the kitchen has served: 2 and above "course2", 1 "course1".
+// An order whose totals the check rules refuse marks its tables `damaged`
+// instead of failing the whole hall.
 std::map<std::string, TableView> floorView(std::span<const TableRow> tables, const OrderMap& orders, std::int64_t now);
 
 using TablesById = std::unordered_map<std::string, const TableRow*>;

@@ -101,6 +101,8 @@ export interface TableView {
   group: string[];
   secondary: boolean;
   amount?: number;
+  // The rule's refusal when the order's totals cannot be computed; no amount then.
+  damaged?: string;
   openedMinutes?: number;
   guests?: number;
   serverId?: string;
