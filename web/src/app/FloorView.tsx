@@ -1,7 +1,8 @@
 // The hall as a simple list of tables per area, until the full floor screen
-// arrives: area tabs, then one tile per table with its state.
+// arrives: area tabs, then one tile per table with its state and details.
 import type { TableView } from '../core/floor';
 import type { Texts } from '../i18n/texts';
+import { tileLines } from '../shell/floorTiles';
 import type { AreaRow, TableRow } from '../store/store';
 
 export interface FloorViewProps {
@@ -10,6 +11,7 @@ export interface FloorViewProps {
   tables: readonly TableRow[];
   areaId: string | null;
   states: Readonly<Record<string, TableView>>;
+  nameOf: (employeeId: string) => string;
   onArea: (id: string) => void;
 }
 
@@ -25,21 +27,22 @@ export function AreaTabs({ texts, areas, areaId, onArea }: Pick<FloorViewProps, 
   );
 }
 
-export function FloorView({ texts, tables, areaId, states }: FloorViewProps) {
+export function FloorView({ texts, tables, areaId, states, nameOf }: FloorViewProps) {
   return (
     <ul class="tables" data-testid="tables">
       {tables
         .filter((tb) => tb.areaId === areaId)
         .map((tb) => {
-          const state = states[tb.id]?.state ?? 'free';
-          const busy = state !== 'free';
+          const view = states[tb.id];
+          const damaged = view.damaged !== undefined;
           return (
-            <li key={tb.id} class={`table ${state}`} data-state={state}>
+            <li key={tb.id} class={`table ${view.state}${damaged ? ' damaged' : ''}`} data-state={view.state} data-damaged={damaged || undefined}>
               <span class="table-label">{tb.label}</span>
-              <span class="table-state">
-                {texts.t(busy ? 'occupied' : 'free')}
-                {tb.seats ? ` · ${texts.t('seatCount', { n: tb.seats })}` : ''}
-              </span>
+              {tileLines(view, texts, nameOf).map((line, i) => (
+                <span key={i} class="table-line">
+                  {line}
+                </span>
+              ))}
             </li>
           );
         })}

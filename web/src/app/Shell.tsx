@@ -3,9 +3,12 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { floorView } from '../core/floor';
 import type { OrderMap } from '../core/orders';
+import { pageLog } from '../host/appLog';
+import type { LogSink } from '../hub/logSink';
 import { textsFor } from '../i18n/texts';
 import type { BackLayers } from '../shell/backLayers';
 import type { Connection } from '../shell/connection';
+import { DamagedOrders, areaInView } from '../shell/floorTiles';
 import type { FormFactor } from '../shell/formFactor';
 import { IDLE_INPUT_EVENTS, idleLockDue } from '../shell/idleLock';
 import { type EntryPort, type MoreEntry, moreEntries } from '../shell/moreEntries';
@@ -49,6 +52,8 @@ export interface ShellProps {
   idleLockMinutes?: number;
   // The service menu's steps on the sign-in screen; inside the desktop host only.
   control?: ServiceControl;
+  // The diagnostic log; the page's own by default.
+  log?: LogSink;
 }
 
 // Screens of later work plug in with their ports; the development start has none.
@@ -61,10 +66,16 @@ export function Shell(props: ShellProps) {
   const [employeeId, setEmployeeId] = useState<string | null>(null);
   const [route, setRoute] = useState<Route>('pin');
   const [prefs, setPrefs] = useState(props.initialPrefs);
-  const [areaId, setAreaId] = useState<string | null>(areas[0]?.id ?? null);
+  const [chosenArea, setAreaId] = useState<string | null>(null);
+  const areaId = areaInView(areas, chosenArea);
+  // An area gone from the hall hands the choice over to the first one for good.
+  useEffect(() => {
+    if (chosenArea !== null && chosenArea !== areaId) setAreaId(areaId);
+  }, [chosenArea, areaId]);
   const [moreOpen, setMoreOpen] = useState(false);
   const [now, setNow] = useState(() => new Date());
   const lastInputAt = useRef(Date.now());
+  const damaged = useMemo(() => new DamagedOrders(props.log ?? pageLog()), [props.log]);
 
   const texts = useMemo(() => textsFor(prefs.locale), [prefs.locale]);
   const lockable = props.idleLockMinutes !== undefined;
@@ -166,6 +177,7 @@ export function Shell(props: ShellProps) {
   }
 
   const states = floorView(tables as TableRow[], props.orders, now.getTime());
+  damaged.note(states);
   const floorActions = (
     <>
       <button type="button" onClick={() => setMoreOpen(true)}>
@@ -190,7 +202,15 @@ export function Shell(props: ShellProps) {
         floorActions={floorActions}
       />
       <ConnectionStrip connection={connection} texts={texts} />
-      <FloorView texts={texts} areas={areas} tables={tables} areaId={areaId} states={states} onArea={setAreaId} />
+      <FloorView
+        texts={texts}
+        areas={areas}
+        tables={tables}
+        areaId={areaId}
+        states={states}
+        nameOf={props.nameOf}
+        onArea={setAreaId}
+      />
       {moreOpen && (
         <MoreDialog
           texts={texts}
