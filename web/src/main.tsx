@@ -84,7 +84,7 @@ function showEnroll(page: Page, why: RevokeReason | null): void {
       brand={BRAND}
       form={page.form}
       defaultServer={defaultServerAddress(page.params, page.storage, page.insideHost)}
-      revoked={why !== null}
+      relink={why}
       store={page.store}
       call={hubCall}
       device={{ formFactor: page.form, platform: platformOf(page.insideHost, navigator.userAgent), appVersion: currentAppVersion() }}

@@ -439,16 +439,21 @@ describe('ServerLink cycle', () => {
     expect(JSON.parse((await t.store.getMeta(META_CLOCK))!)).toEqual({ offset_ms: 3000, at: Date.parse(T) });
   });
 
-  it('revokes: stops, deletes the caches and keeps the queue', async () => {
+  // A revoked device, and one the hub no longer knows (its data was reset):
+  // both can only be linked again.
+  it.each([
+    [403, 'DEVICE_REVOKED', 'revoked'],
+    [401, 'UNAUTHENTICATED', 'unknown'],
+  ])('revokes on %i %s: stops, deletes the caches and keeps the queue', async (status, code, reason) => {
     const t = await setup({ base: {} });
     await t.store.setMeta(META_STAFF, '[]');
     await t.store.setMeta(META_SESSION, '{}');
     await t.store.enqueue([created('e1', 'o1')]);
     t.hub.on('POST', '/sync/events', new TypeError('fetch failed'));
-    t.hub.on('GET', '/sync/events', hubError(403, 'DEVICE_REVOKED'));
+    t.hub.on('GET', '/sync/events', hubError(status, code));
     await t.link.tick();
     expect(t.link.revoked).toBe(true);
-    expect(t.of('revoked')).toHaveLength(1);
+    expect(t.of('revoked')).toEqual([{ kind: 'revoked', reason }]);
     for (const key of [META_STAFF, META_SESSION, META_CURSOR, META_ORDERS] as const) expect(await t.store.getMeta(key)).toBeNull();
     expect(await t.queued()).toEqual(['e1']);
     const requests = t.hub.requests.length;

@@ -21,6 +21,7 @@ import type { HubCall } from '../device/hubCall';
 import { needsInstallHint } from '../browser/serviceWorkerRegistration';
 import type { LoadingView, SyncFailureKind } from '../device/linked';
 import { ConnectionMark } from './ConnectionMark';
+import type { RevokeReason } from '../hub/serverLink';
 import './linkScreen.css';
 
 const REMAINING_REFRESH_MS = 30_000;
@@ -30,7 +31,8 @@ export interface LinkScreenProps {
   brand: string;
   form: FormFactor;
   defaultServer: string;
-  revoked: boolean;
+  // Why the device has to be linked again, if it was linked before.
+  relink: RevokeReason | null;
   store: Store;
   call: HubCall;
   device: DeviceDescription;
@@ -143,9 +145,9 @@ export function LinkScreen(props: LinkScreenProps) {
       </header>
       <div class="link-columns">
         <section class="link-info">
-          {props.revoked && (
+          {props.relink && (
             <p class="link-banner danger" role="alert">
-              {texts.t('linkRevoked')}
+              {texts.t(props.relink === 'unknown' ? 'linkUnknown' : 'linkRevoked')}
             </p>
           )}
           <p>{texts.t('linkHint')}</p>
