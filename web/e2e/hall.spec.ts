@@ -1,66 +1,10 @@
 import { randomUUID } from 'node:crypto';
 import { resolve } from 'node:path';
 import { type Page, expect, test } from '@playwright/test';
+import { admin, linkAndSignIn, startPrivateHub } from './privateHub';
 
-// The hall of a terminal linked to its own hub-dev (started here, serving the
-// built page): what each table says, an order whose amount no check can carry,
-// and areas that change during the day. A private hub, so the hall can be
-// changed without touching the other tests' hub.
-
-interface Enrolled {
-  device_id: string;
-  device_token: string;
-}
-
-interface Answer {
-  status: number;
-  body: unknown;
-  text: string;
-}
-
-interface HubRow {
-  id: string;
-  number?: string;
-  [field: string]: unknown;
-}
-
-interface RunningHub {
-  url: string;
-  hub: { state: { sections: { tables: HubRow[]; service_areas: HubRow[] } } };
-  admin(method: string, path: string, body?: unknown): Promise<Answer>;
-  enroll(): Promise<Enrolled>;
-  signIn(device: Enrolled, pin?: string): Promise<unknown>;
-  push(device: Enrolled, session: unknown, events: unknown[]): Promise<Answer>;
-  close(): Promise<void>;
-}
-
-interface HubKit {
-  startHub(options: { now: () => number; pageDir: string }): Promise<RunningHub>;
-  STAFF: Record<'manager' | 'waiter', { id: string; pin: string }>;
-}
-
-const HUB_DEV = resolve(import.meta.dirname, '../../hub-dev');
-const PAGE = resolve(import.meta.dirname, '../dist');
-
-async function startHub(): Promise<{ hub: RunningHub; staff: HubKit['STAFF'] }> {
-  const kit = (await import(resolve(HUB_DEV, 'testkit/hub.mjs'))) as HubKit;
-  return { hub: await kit.startHub({ now: Date.now, pageDir: PAGE }), staff: kit.STAFF };
-}
-
-async function admin(hub: RunningHub, method: string, path: string, body?: unknown) {
-  const answer = await hub.admin(method, path, body);
-  expect(answer.status, answer.text).toBe(200);
-}
-
-async function linkAndSignIn(page: Page, hub: RunningHub, pin: string) {
-  const code = ((await hub.admin('POST', '/enrollment-codes')).body as { code: string }).code;
-  await page.goto(`${hub.url}/?server=/api`);
-  await page.getByTestId('connection-code').fill(code);
-  await page.getByRole('button', { name: 'Ulash' }).click();
-  await page.getByRole('button', { name: 'PIN kiritish' }).click({ timeout: 20_000 });
-  for (const d of pin) await page.locator(`.keypad button[data-key="${d}"]`).click();
-  await expect(page.locator('.area-tabs')).toBeVisible({ timeout: 10_000 });
-}
+// The hall of a terminal linked to its own hub-dev: what each table says, an
+// order whose amount no check can carry, and areas that change during the day.
 
 // An order of another terminal on a table, with one line.
 function order(tableId: string, employeeId: string, qty: number, unitPrice: number) {
@@ -89,7 +33,7 @@ test('one order no check can carry is marked on its table and the rest of the ha
   test.setTimeout(90_000);
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  const { hub, staff } = await startHub();
+  const { hub, staff } = await startPrivateHub();
   try {
     const tables = hub.hub.state.sections.tables;
     const idOf = (label: string) => tables.find((t) => t.number === label)!.id;
@@ -123,7 +67,7 @@ test('one order no check can carry is marked on its table and the rest of the ha
 
 test('an area removed during the day gives way to the first; a chosen area that stays, stays', async ({ page }) => {
   test.setTimeout(90_000);
-  const { hub, staff } = await startHub();
+  const { hub, staff } = await startPrivateHub();
   try {
     await linkAndSignIn(page, hub, staff.manager.pin);
     const tabs = page.locator('.area-tabs button');

@@ -9,6 +9,7 @@ import type { ServerLink } from '../hub/serverLink';
 import type { BackLayers } from '../shell/backLayers';
 import { appControl } from '../shell/controlLog';
 import type { FormFactor } from '../shell/formFactor';
+import { idleMinutes } from '../shell/idleLock';
 import type { PrefStorage, Preferences } from '../shell/preferences';
 import { signInPort } from '../staff/signInPort';
 import { Shell } from './Shell';
@@ -33,6 +34,9 @@ export function LinkedTerminal({ device, link, local, host, ...shell }: LinkedTe
   const [connection, setConnection] = useState(link.status.connection);
   const [orders, setOrders] = useState(local.orders);
   const [floor, setFloor] = useState({ areas: local.areas, tables: local.tables });
+  // The tenant's idle-lock minutes, kept with the card settings.
+  const idleLockOf = () => idleMinutes(device.state.cardSettings?.idleLockMinutes);
+  const [idleLockMinutes, setIdleLockMinutes] = useState(idleLockOf);
 
   const control = useMemo(() => {
     const bridge = host === undefined ? hostBridge() : host;
@@ -55,6 +59,8 @@ export function LinkedTerminal({ device, link, local, host, ...shell }: LinkedTe
         else if (message.kind === 'floor' || message.kind === 'snapshot') {
           void device.store.loadFloor().then((f) => setFloor({ areas: inServiceOrder(f.areas), tables: f.tables }));
         }
+        // The device state holds the new card settings by the time either arrives.
+        if (message.kind === 'nfc' || message.kind === 'snapshot') setIdleLockMinutes(idleLockOf());
       }),
     [link],
   );
@@ -68,7 +74,7 @@ export function LinkedTerminal({ device, link, local, host, ...shell }: LinkedTe
       connection={connection}
       signIn={signInPort(device)}
       nameOf={device.nameOf}
-      idleLockMinutes={3}
+      idleLockMinutes={idleLockMinutes}
       control={control}
     />
   );
