@@ -10,6 +10,7 @@ import type { BackLayers } from '../shell/backLayers';
 import { appControl } from '../shell/controlLog';
 import type { FormFactor } from '../shell/formFactor';
 import { idleMinutes } from '../shell/idleLock';
+import { terminalNameOf } from '../shell/terminalName';
 import type { PrefStorage, Preferences } from '../shell/preferences';
 import { signInPort } from '../staff/signInPort';
 import { Shell } from './Shell';
@@ -18,6 +19,7 @@ export interface LinkedTerminalProps {
   device: LinkedDevice;
   link: ServerLink;
   local: BootResult;
+  // The start-up default, shown until the terminal code is known.
   terminalName: string;
   form: FormFactor;
   initialPrefs: Preferences;
@@ -30,13 +32,16 @@ export interface LinkedTerminalProps {
 // A manager for the service menu: whoever may void a sent line.
 const SERVICE_MENU_APPROVER = 'order.void_line_post';
 
-export function LinkedTerminal({ device, link, local, host, ...shell }: LinkedTerminalProps) {
+export function LinkedTerminal({ device, link, local, host, terminalName: startName, ...shell }: LinkedTerminalProps) {
   const [connection, setConnection] = useState(link.status.connection);
   const [orders, setOrders] = useState(local.orders);
   const [floor, setFloor] = useState({ areas: local.areas, tables: local.tables });
   // The tenant's idle-lock minutes, kept with the card settings.
   const idleLockOf = () => idleMinutes(device.state.cardSettings?.idleLockMinutes);
   const [idleLockMinutes, setIdleLockMinutes] = useState(idleLockOf);
+  // The stored terminal info, replaced by each snapshot.
+  const terminalNameNow = () => terminalNameOf(device.state.terminal, device.state.creds.deviceCode, startName);
+  const [terminalName, setTerminalName] = useState(terminalNameNow);
 
   const control = useMemo(() => {
     const bridge = host === undefined ? hostBridge() : host;
@@ -59,8 +64,9 @@ export function LinkedTerminal({ device, link, local, host, ...shell }: LinkedTe
         else if (message.kind === 'floor' || message.kind === 'snapshot') {
           void device.store.loadFloor().then((f) => setFloor({ areas: inServiceOrder(f.areas), tables: f.tables }));
         }
-        // The device state holds the new card settings by the time either arrives.
+        // The device state holds the new settings and terminal info by the time these arrive.
         if (message.kind === 'nfc' || message.kind === 'snapshot') setIdleLockMinutes(idleLockOf());
+        if (message.kind === 'snapshot') setTerminalName(terminalNameNow());
       }),
     [link],
   );
@@ -68,6 +74,7 @@ export function LinkedTerminal({ device, link, local, host, ...shell }: LinkedTe
   return (
     <Shell
       {...shell}
+      terminalName={terminalName}
       areas={floor.areas}
       tables={floor.tables}
       orders={orders}

@@ -1,12 +1,30 @@
 import { type Page, expect, test } from '@playwright/test';
 import { linkAndSignIn, setIdleLockMinutes, startPrivateHub } from './privateHub';
 
-// The idle lock of a linked terminal follows the tenant's setting: its minutes
-// once they have arrived (3 until then), 0 switches it off. The page's clock
-// is Playwright's, moved on by hand; the check runs every 5 s.
+// What a linked terminal's shell takes from the hub: its name, and the idle
+// lock, which follows the tenant's setting: its minutes once they have
+// arrived (3 until then), 0 switches it off. For the idle lock the page's
+// clock is Playwright's, moved on by hand; the check runs every 5 s.
 
 const locked = (page: Page) => page.getByRole('button', { name: 'PIN kiritish' });
 const signedIn = (page: Page) => page.locator('.area-tabs');
+
+test('the sign-in screen names the terminal by its location and terminal codes', async ({ page }) => {
+  test.setTimeout(60_000);
+  const { hub } = await startPrivateHub();
+  try {
+    const code = ((await hub.admin('POST', '/enrollment-codes')).body as { code: string }).code;
+    await page.goto(`${hub.url}/?server=/api`);
+    await page.getByTestId('connection-code').fill(code);
+    await page.getByRole('button', { name: 'Ulash' }).click();
+    // The hub's first terminal, at the demo location.
+    await expect(locked(page)).toContainText('Terminal LOC01-T01', { timeout: 20_000 });
+    await page.reload(); // from the stored terminal info
+    await expect(locked(page)).toContainText('Terminal LOC01-T01', { timeout: 20_000 });
+  } finally {
+    await hub.close();
+  }
+});
 
 test("the tenant's minutes from the snapshot lock the terminal", async ({ page }) => {
   test.setTimeout(60_000);
