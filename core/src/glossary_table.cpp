@@ -268,7 +268,7 @@ const Term TERMS[] = {
     {"linkPageNotSecureFix", Message,
      "Serverning https manzilini oching yoki oʻrnatilgan ilovadan foydalaning. Ulanish soʻrovi bu yerda ham ishlaydi.",
      "Откройте https-адрес сервера или используйте установленное приложение. Запрос на подключение работает и здесь.",
-     "Open the server's https address or use the installed app. A link request works here too."},
+     "Open the server’s https address or use the installed app. A link request works here too."},
     {"loadingMenuFloor", Status, "Menyu va zal yuklanmoqda…", "Загружаем меню и зал…", "Loading the menu and floor…"},
     {"serverError", Message, "Server xato qaytardi", "Сервер вернул ошибку", "The server returned an error"},
     {"replyUnreadable", Message, "Server javobini oʻqib boʻlmadi", "Не удалось прочитать ответ сервера",
