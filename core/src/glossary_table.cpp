@@ -148,6 +148,13 @@ const Term TERMS[] = {
     {"connOnline", Status, "Hub", "Хаб", "Hub", "The hub answers: everything works"},
     {"connNoInternet", Status, "Internet yoʻq", "Нет интернета", "No internet"},
     {"connNoHub", Status, "Faqat shu planshet", "Только этот планшет", "This tablet only"},
+    {"devTerminal", Status, "Sinov terminali — hubsiz", "Тестовый терминал — без хаба", "Demo terminal — no hub",
+     "The development start: demo data, nothing is sent anywhere"},
+    {"queueNotSaved", Message,
+     "Oxirgi amallar planshetga yozilmadi — ular hozircha faqat xotirada. Dasturni yopmang: yozish qayta urinilmoqda.",
+     "Последние действия не записались на планшет — пока они только в памяти. Не закрывайте программу: запись повторяется.",
+     "The latest actions were not saved on this tablet — for now they are only in memory. Do not close the app: "
+     "saving is being retried."},
     {"connNoInternetStrip", Message, "Internet yoʻq — restoran ishlashda davom etadi",
      "Нет интернета — ресторан продолжает работать", "No internet — the restaurant keeps working"},
     {"connNoHubStrip", Message, "Hub bilan aloqa yoʻq — faqat shu planshet",
