@@ -7,7 +7,7 @@ import { decideEnrollment, listRequests, newCode } from './enrollment.mjs';
 import { HubError, invalid, notFound } from './errors.mjs';
 import { serverEvent } from './events.mjs';
 import { route } from './http.mjs';
-import { setStopped } from './reference.mjs';
+import { installTenant, setSection, setStopped } from './reference.mjs';
 
 /** Checks the `x-admin-token` header in constant time. */
 export function adminGuard(token) {
@@ -156,6 +156,11 @@ export function adminRoutes(hub) {
     route('POST', '/__admin/menu/items/{id}/stop', (ctx) => {
       setStopped(hub.state, ctx.params.id, objectBody(ctx.body));
       hub.realtime?.send(`location:${hub.state.location.id}`, 'menu.stop_list_changed', null, { menu_item_id: ctx.params.id });
+      return changed({ version: hub.state.version });
+    }),
+    route('PUT', '/__admin/reference/{section}', (ctx) => {
+      setSection(hub.state, ctx.params.section, ctx.body);
+      if (ctx.params.section === 'tenant') installTenant(hub.core, hub.state);
       return changed({ version: hub.state.version });
     }),
     route('POST', '/__admin/realtime', (ctx) => {

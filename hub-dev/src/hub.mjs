@@ -14,6 +14,7 @@ import { handler } from './http.mjs';
 import { KITCHEN_RULES, KitchenDesk } from './kitchen.mjs';
 import { OrderBook } from './orders.mjs';
 import { Realtime } from './realtime.mjs';
+import { installTenant } from './reference.mjs';
 import { freshState, openState, stateWriter } from './state.mjs';
 
 // The shared rules the hub calls.
@@ -40,6 +41,7 @@ export async function createHub(options = {}) {
     makeFresh: () => freshState(demo),
     check: (saved) => {
       try {
+        installTenant(core, saved);
         book.rebuild(saved.events);
       } catch (error) {
         throw new Error(`cannot be used: its settings or events are refused by the shared rules (${error.message})`);
@@ -47,10 +49,7 @@ export async function createHub(options = {}) {
     },
     log,
   });
-  const settings = state.sections.tenant?.settings ?? {};
-  // New orders are calculated with the tenant's settings, as on the terminal.
-  core.call('setTenantCalc', [core.call('calcFromSettings', [settings])]);
-  core.call('setTakeawayServiceBp', [core.call('takeawayBpFrom', [settings])]);
+  installTenant(core, state);
   book.rebuild(state.events);
   const clock = options.now ?? Date.now;
   const adminToken = options.adminToken || newToken(18);
