@@ -114,6 +114,14 @@ test("the hub's plug pulled: the mark says this tablet only, taps are kept and s
   try {
     await expect(page.locator('.topbar .conn')).toHaveAttribute('data-connection', 'no-hub', { timeout: 10_000 });
     await expect(page.locator('.topbar .conn-text')).toHaveText('Faqat shu planshet');
+    await expect(page.locator('.topbar .conn .conn-ring')).toHaveCount(1);
+    // The strip informs by its title, with the details on demand.
+    const strip = page.getByTestId('connection-strip');
+    await expect(strip).toContainText('Hub bilan aloqa yoʻq — faqat shu planshet');
+    await expect(strip.locator('p').first()).toBeHidden();
+    await strip.getByText('Batafsil').click();
+    await expect(strip.locator('p')).toHaveCount(2);
+    await expect(strip.locator('p').first()).toBeVisible();
     const orderId = await page.evaluate((employee) => {
       const id = crypto.randomUUID();
       const orderId = crypto.randomUUID();

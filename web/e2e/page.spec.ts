@@ -66,7 +66,7 @@ test('switching the language changes every visible text, and a reload starts in 
   await expect(page.getByRole('button', { name: 'Закрыть' })).toBeVisible();
   await page.getByRole('button', { name: 'Закрыть' }).click();
   await expect(page.locator('.area-tabs button')).toHaveText(['Основной зал', 'Терраса', 'VIP-комнаты']);
-  await expect(page.locator('.conn-text')).toHaveText('Нет интернета');
+  await expect(page.locator('.topbar .conn')).toHaveText('Тестовый терминал — без хаба');
   await expect(page.locator('html')).toHaveAttribute('lang', 'ru');
 
   // The first heading ever drawn after a reload is already Russian.
@@ -90,18 +90,13 @@ test('switching the language changes every visible text, and a reload starts in 
   await expect(page.getByRole('heading', { name: 'Введите свой PIN-код' })).toBeVisible();
 });
 
-test('the connection strip informs by shape, colour and text, with details on demand', async ({ page }) => {
+test('the development terminal says it is a demo without a hub and promises nothing', async ({ page }) => {
   await page.goto('/');
   await wakeAndSignIn(page);
-  const mark = page.locator('.conn');
-  await expect(mark).toHaveAttribute('data-connection', 'no-internet');
-  await expect(mark.locator('.conn-half')).toHaveCount(1);
-  const strip = page.getByTestId('connection-strip');
-  await expect(strip).toContainText('Internet yoʻq — restoran ishlashda davom etadi');
-  await expect(strip.locator('p').first()).toBeHidden();
-  await strip.getByText('Batafsil').click();
-  await expect(strip.locator('p')).toHaveCount(2);
-  await expect(strip.locator('p').first()).toBeVisible();
+  const mark = page.locator('.topbar .conn');
+  await expect(mark).toHaveAttribute('data-connection', 'development');
+  await expect(mark).toHaveText('Sinov terminali — hubsiz');
+  await expect(page.getByTestId('connection-strip')).toHaveCount(0);
 });
 
 test('the system back closes the open dialog and stays in the application', async ({ page }) => {

@@ -49,7 +49,7 @@ async function startDevelopment(root: HTMLElement, store: Store, form: FormFacto
       terminalName="DEV-T01"
       signIn={{ verify: devVerify }}
       nameOf={(id) => DEV_STAFF.find((s) => s.id === id)?.name ?? ''}
-      connection="no-internet"
+      connection={null}
       form={form}
       initialPrefs={prefs}
       prefStorage={storage}

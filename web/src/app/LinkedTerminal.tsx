@@ -42,6 +42,8 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
   // The stored terminal info, replaced by each snapshot.
   const terminalNameNow = () => terminalNameOf(device.state.terminal, device.state.creds.deviceCode, startName);
   const [terminalName, setTerminalName] = useState(terminalNameNow);
+  const [queueFailing, setQueueFailing] = useState(false);
+  useEffect(() => device.onQueueFailing(setQueueFailing), [device]);
 
   const control = useMemo(() => {
     const bridge = host === undefined ? hostBridge() : host;
@@ -50,6 +52,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
       host: bridge,
       store: device.store,
       reporter: device.reporter,
+      queue: device.queue,
       verifyManager: (pin) => device.approverFor(pin, SERVICE_MENU_APPROVER),
     });
   }, [device, host]);
@@ -83,6 +86,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
       nameOf={device.nameOf}
       idleLockMinutes={idleLockMinutes}
       control={control}
+      queueFailing={queueFailing}
     />
   );
 }

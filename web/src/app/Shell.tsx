@@ -43,7 +43,10 @@ export interface ShellProps {
   // The keypad's check, and on a linked device its session and block states.
   signIn: SignInPort;
   nameOf: (employeeId: string) => string;
-  connection: Connection;
+  // The hub connection; null on the development terminal, which has no hub.
+  connection: Connection | null;
+  // Taken events failed to reach the store and are only in memory for now.
+  queueFailing?: boolean;
   form: FormFactor;
   initialPrefs: Preferences;
   prefStorage: PrefStorage | null;
@@ -165,7 +168,7 @@ export function Shell(props: ShellProps) {
         terminalName={props.terminalName}
         {...props.signIn}
         waiting={lockable}
-        connection={connection}
+        connection={connection ?? undefined}
         cardReady={false}
         control={props.control}
         onSignedIn={(id) => {
@@ -201,7 +204,12 @@ export function Shell(props: ShellProps) {
         personName={employeeId ? props.nameOf(employeeId) : ''}
         floorActions={floorActions}
       />
-      <ConnectionStrip connection={connection} texts={texts} />
+      {connection && <ConnectionStrip connection={connection} texts={texts} />}
+      {props.queueFailing && (
+        <p class="shell-banner tone-danger" role="alert" data-testid="queue-failing">
+          {texts.t('queueNotSaved')}
+        </p>
+      )}
       <FloorView
         texts={texts}
         areas={areas}

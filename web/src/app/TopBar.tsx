@@ -10,7 +10,8 @@ export interface TopBarProps {
   texts: Texts;
   title: ComponentChildren;
   onBack?: () => void;
-  connection: Connection;
+  // Null on the development terminal: no hub, its own mark.
+  connection: Connection | null;
   clock: string;
   personName: string;
   floorActions?: ComponentChildren;
@@ -29,7 +30,13 @@ export function TopBar({ texts, title, onBack, connection, clock, personName, fl
       </div>
       <div class="topbar-right">
         {floorActions}
-        <ConnectionMark connection={connection} texts={texts} />
+        {connection ? (
+          <ConnectionMark connection={connection} texts={texts} />
+        ) : (
+          <span class="conn conn-dev" data-connection="development">
+            {texts.t('devTerminal')}
+          </span>
+        )}
         <span class="clock" data-testid="clock">
           {clock}
         </span>
