@@ -95,6 +95,7 @@ export async function startDriver(program = programPath()) {
     started.push(webdriver);
     const base = `http://127.0.0.1:${port}`;
     await waitFor(async () => (await request(`${base}/status`, 'GET')).ready, 'WebKitWebDriver to be ready');
+    const launched = new Set();
     return {
       program,
       env,
@@ -105,9 +106,17 @@ export async function startDriver(program = programPath()) {
         const session = await request(`${base}/session`, 'POST', {
           capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
         });
-        const pid = childrenOf(webdriver.pid).find((p) => executableOf(p) === program);
-        const window = new Window(`${base}/session/${session.sessionId}`, pid);
-        await window.load();
+        const window = new Window(`${base}/session/${session.sessionId}`);
+        try {
+          // The instance this session launched: the driver's child not seen before.
+          window.pid = childrenOf(webdriver.pid).find((p) => executableOf(p) === program && !launched.has(p));
+          if (window.pid === undefined) throw new Error('the program the session launched is not among the driver\'s children');
+          launched.add(window.pid);
+          await window.load();
+        } catch (e) {
+          await window.close();
+          throw e;
+        }
         return window;
       },
       stop: stopAll,
@@ -133,9 +142,9 @@ const BRIDGE_SCRIPT = `
 
 // One session: the program's window, its process id, and the page in it.
 class Window {
-  constructor(session, pid) {
+  constructor(session) {
     this.session = session;
-    this.pid = pid;
+    this.pid = undefined;
   }
 
   async load(url = POS_URL) {
