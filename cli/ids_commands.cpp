@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "commands.hpp"
-#include "kavrol/ids.hpp"
+#include "kavrol/events/ids.hpp"
 
 namespace kavrol::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands.hpp"
-#include "kavrol/api.hpp"
+#include "kavrol/boundary/api.hpp"
 
 namespace kavrol::cli {
 

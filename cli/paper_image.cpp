@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "kavrol/bitmap_font.hpp"
-#include "kavrol/escpos.hpp"
-#include "kavrol/print_layout.hpp"
-#include "kavrol/qr_code.hpp"
-#include "kavrol/raster.hpp"
+#include "kavrol/printing/bitmap_font.hpp"
+#include "kavrol/printing/escpos.hpp"
+#include "kavrol/printing/print_layout.hpp"
+#include "kavrol/printing/qr_code.hpp"
+#include "kavrol/printing/raster.hpp"
 
 namespace kavrol::paper {
 

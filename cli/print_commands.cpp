@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "commands.hpp"
-#include "kavrol/print_json.hpp"
-#include "kavrol/print_render.hpp"
+#include "kavrol/printing/print_json.hpp"
+#include "kavrol/printing/print_render.hpp"
 #include "paper_image.hpp"
 
 namespace kavrol::cli {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands.hpp"
-#include "kavrol/permissions.hpp"
+#include "kavrol/staff/permissions.hpp"
 
 namespace kavrol::cli {
 

@@ -2,7 +2,7 @@
 // target under 10 µs for 100 lines.
 #include <benchmark/benchmark.h>
 
-#include "kavrol/check_calc.hpp"
+#include "kavrol/money/check_calc.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "kavrol/order_events.hpp"
+#include "kavrol/events/order_events.hpp"
 
 namespace {
 

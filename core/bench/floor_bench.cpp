@@ -4,10 +4,10 @@
 // checks; through the JSON boundary it is what the page pays per call.
 #include <benchmark/benchmark.h>
 
-#include "kavrol/api.hpp"
-#include "kavrol/floor_state.hpp"
-#include "kavrol/order_actions.hpp"
-#include "kavrol/order_views.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/floor/floor_state.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "kavrol/orders/order_views.hpp"
 
 namespace {
 

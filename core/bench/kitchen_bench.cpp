@@ -3,7 +3,7 @@
 // station tickets, the pass ticket and the cancellation tickets of them all.
 #include <benchmark/benchmark.h>
 
-#include "kavrol/kitchen_plan.hpp"
+#include "kavrol/printing/kitchen_plan.hpp"
 
 namespace kavrol {
 namespace {

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "kavrol/money.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace {
 

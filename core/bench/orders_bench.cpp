@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "kavrol/api.hpp"
-#include "kavrol/order_actions.hpp"
-#include "kavrol/order_replay.hpp"
-#include "kavrol/order_views.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "kavrol/orders/order_replay.hpp"
+#include "kavrol/orders/order_views.hpp"
 
 namespace {
 

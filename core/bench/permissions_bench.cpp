@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "kavrol/api.hpp"
-#include "kavrol/permissions.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/staff/permissions.hpp"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // under 2 ms) and in text mode, and the glyph lookup of the raster font.
 #include <benchmark/benchmark.h>
 
-#include "kavrol/bitmap_font.hpp"
-#include "kavrol/print_render.hpp"
-#include "kavrol/utf8.hpp"
+#include "kavrol/printing/bitmap_font.hpp"
+#include "kavrol/printing/print_render.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cases.hpp"
-#include "kavrol/api.hpp"
+#include "kavrol/boundary/api.hpp"
 
 namespace kavrol::test {
 

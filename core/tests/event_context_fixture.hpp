@@ -7,7 +7,7 @@
 #include <memory>
 #include <span>
 
-#include "kavrol/event.hpp"
+#include "kavrol/events/event.hpp"
 
 namespace kavrol::test {
 

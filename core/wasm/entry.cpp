@@ -2,7 +2,7 @@
 // a JSON array of arguments; the answer stays valid until the next call.
 #include <string>
 
-#include "kavrol/api.hpp"
+#include "kavrol/boundary/api.hpp"
 
 namespace {
 std::string lastAnswer;

@@ -9,10 +9,10 @@
 #include <iterator>
 #include <random>
 
-#include "kavrol/api.hpp"
-#include "kavrol/print_json.hpp"
-#include "kavrol/print_render.hpp"
-#include "kavrol/qr_code.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/printing/print_json.hpp"
+#include "kavrol/printing/print_render.hpp"
+#include "kavrol/printing/qr_code.hpp"
 #include "paper_image.hpp"
 #include "png.hpp"
 

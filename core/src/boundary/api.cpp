@@ -1,10 +1,10 @@
-#include "kavrol/api.hpp"
+#include "kavrol/boundary/api.hpp"
 
 #include <cmath>
 #include <unordered_map>
 
-#include "json_read.hpp"
-#include "kavrol/money.hpp"
+#include "boundary/json_read.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol::api {
 

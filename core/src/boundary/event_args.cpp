@@ -1,4 +1,4 @@
-#include "event_args.hpp"
+#include "boundary/event_args.hpp"
 
 #include <cmath>
 #include <memory>

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "kavrol/api.hpp"
-#include "kavrol/event.hpp"
-#include "kavrol/ids.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/events/event.hpp"
+#include "kavrol/events/ids.hpp"
 
 namespace kavrol::api {
 

@@ -1,4 +1,4 @@
-#include "json_read.hpp"
+#include "boundary/json_read.hpp"
 
 #include <charconv>
 #include <clocale>

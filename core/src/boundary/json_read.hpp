@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "kavrol/api.hpp"
+#include "kavrol/boundary/api.hpp"
 
 namespace kavrol::api {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "kavrol/api.hpp"
-#include "kavrol/locale.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/text/locale.hpp"
 
 namespace kavrol::api {
 

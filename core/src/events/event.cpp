@@ -1,7 +1,7 @@
-#include "kavrol/event.hpp"
+#include "kavrol/events/event.hpp"
 
-#include "kavrol/money.hpp"
-#include "kavrol/utc_time.hpp"
+#include "kavrol/money/money.hpp"
+#include "kavrol/text/utc_time.hpp"
 
 namespace kavrol {
 

@@ -3,10 +3,10 @@
 // camelCase shape; every call ends with the caller's event context
 // ({"employeeId"?, "clockOffsetMs"?, "now", "random"}). Events go out in their
 // wire form.
-#include "event_args.hpp"
-#include "kavrol/api.hpp"
-#include "kavrol/order_events.hpp"
-#include "wire_schema.hpp"
+#include "boundary/event_args.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/events/order_events.hpp"
+#include "events/wire_schema.hpp"
 
 namespace kavrol::api {
 

@@ -1,10 +1,10 @@
-#include "kavrol/ids.hpp"
+#include "kavrol/events/ids.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "kavrol/money.hpp"
-#include "kavrol/sha256.hpp"
+#include "kavrol/money/money.hpp"
+#include "kavrol/events/sha256.hpp"
 
 namespace kavrol {
 

@@ -1,7 +1,7 @@
 // Identifier functions at the JSON boundary.
-#include "event_args.hpp"
-#include "kavrol/api.hpp"
-#include "kavrol/ids.hpp"
+#include "boundary/event_args.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/events/ids.hpp"
 
 namespace kavrol::api {
 

@@ -1,8 +1,8 @@
-#include "kavrol/order_events.hpp"
+#include "kavrol/events/order_events.hpp"
 
-#include "kavrol/money.hpp"
-#include "kavrol/utc_time.hpp"
-#include "wire_schema.hpp"
+#include "kavrol/money/money.hpp"
+#include "kavrol/text/utc_time.hpp"
+#include "events/wire_schema.hpp"
 
 namespace kavrol {
 

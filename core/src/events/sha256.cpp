@@ -1,4 +1,4 @@
-#include "kavrol/sha256.hpp"
+#include "kavrol/events/sha256.hpp"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "wire_schema.hpp"
+#include "events/wire_schema.hpp"
 
 namespace kavrol::wire {
 

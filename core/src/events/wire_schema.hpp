@@ -21,10 +21,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "kavrol/api.hpp"
-#include "kavrol/check_calc.hpp"
-#include "kavrol/order_events.hpp"
-#include "kavrol/order_line.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/money/check_calc.hpp"
+#include "kavrol/events/order_events.hpp"
+#include "kavrol/orders/order_line.hpp"
 
 namespace kavrol::wire {
 

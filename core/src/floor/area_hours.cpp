@@ -1,4 +1,4 @@
-#include "kavrol/area_hours.hpp"
+#include "kavrol/floor/area_hours.hpp"
 
 namespace kavrol {
 

@@ -2,14 +2,14 @@
 // live floor, table order, opening hours, the plan turn and the category
 // layout. Hall and menu rows and order states keep the store's camelCase
 // shape; a refusal is its word ("same", "busy", ...), null when allowed.
-#include "event_args.hpp"
-#include "floor_json.hpp"
-#include "kavrol/api.hpp"
-#include "kavrol/plan_turn.hpp"
-#include "kavrol/table_actions.hpp"
-#include "kavrol/table_number.hpp"
-#include "order_json.hpp"
-#include "wire_schema.hpp"
+#include "boundary/event_args.hpp"
+#include "floor/floor_json.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/floor/plan_turn.hpp"
+#include "kavrol/floor/table_actions.hpp"
+#include "kavrol/floor/table_number.hpp"
+#include "orders/order_json.hpp"
+#include "events/wire_schema.hpp"
 
 namespace kavrol::api {
 

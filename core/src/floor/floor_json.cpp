@@ -1,6 +1,6 @@
-#include "floor_json.hpp"
+#include "floor/floor_json.hpp"
 
-#include "floor_schema.hpp"
+#include "floor/floor_schema.hpp"
 
 namespace kavrol::api {
 

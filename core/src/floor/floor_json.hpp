@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "kavrol/api.hpp"
-#include "kavrol/floor_rows.hpp"
-#include "kavrol/floor_state.hpp"
-#include "kavrol/live_floor.hpp"
-#include "kavrol/menu_categories.hpp"
-#include "kavrol/order_number.hpp"
-#include "kavrol/routing.hpp"
-#include "order_json.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/floor/floor_rows.hpp"
+#include "kavrol/floor/floor_state.hpp"
+#include "kavrol/floor/live_floor.hpp"
+#include "kavrol/floor/menu_categories.hpp"
+#include "kavrol/orders/order_number.hpp"
+#include "kavrol/orders/routing.hpp"
+#include "orders/order_json.hpp"
 
 namespace kavrol::api {
 

@@ -1,10 +1,10 @@
-#include "kavrol/floor_state.hpp"
+#include "kavrol/floor/floor_state.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "kavrol/order_actions.hpp"
-#include "kavrol/order_views.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "kavrol/orders/order_views.hpp"
 
 namespace kavrol {
 

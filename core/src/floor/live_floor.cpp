@@ -1,4 +1,4 @@
-#include "kavrol/live_floor.hpp"
+#include "kavrol/floor/live_floor.hpp"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,4 +1,4 @@
-#include "kavrol/menu_categories.hpp"
+#include "kavrol/floor/menu_categories.hpp"
 
 #include <algorithm>
 #include <unordered_map>

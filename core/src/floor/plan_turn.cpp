@@ -1,4 +1,4 @@
-#include "kavrol/plan_turn.hpp"
+#include "kavrol/floor/plan_turn.hpp"
 
 namespace kavrol {
 

@@ -1,8 +1,8 @@
-#include "kavrol/table_actions.hpp"
+#include "kavrol/floor/table_actions.hpp"
 
-#include "action_clock.hpp"
-#include "kavrol/order_actions.hpp"
-#include "kavrol/order_events.hpp"
+#include "orders/action_clock.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "kavrol/events/order_events.hpp"
 
 namespace kavrol {
 

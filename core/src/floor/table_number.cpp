@@ -1,8 +1,8 @@
-#include "kavrol/table_number.hpp"
+#include "kavrol/floor/table_number.hpp"
 
 #include <string>
 
-#include "kavrol/utf8.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 

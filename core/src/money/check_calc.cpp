@@ -1,4 +1,4 @@
-#include "kavrol/check_calc.hpp"
+#include "kavrol/money/check_calc.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "kavrol/api.hpp"
-#include "kavrol/check_calc.hpp"
-#include "kavrol/check_config.hpp"
-#include "check_calc_json.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/money/check_calc.hpp"
+#include "kavrol/money/check_config.hpp"
+#include "money/check_calc_json.hpp"
 
 namespace kavrol::api {
 

@@ -2,9 +2,9 @@
 // snake_case shape, for the other tables that take or answer them.
 #pragma once
 
-#include "kavrol/api.hpp"
-#include "kavrol/check_calc.hpp"
-#include "kavrol/check_config.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/money/check_calc.hpp"
+#include "kavrol/money/check_config.hpp"
 
 namespace kavrol::api {
 

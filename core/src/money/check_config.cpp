@@ -1,4 +1,4 @@
-#include "kavrol/check_config.hpp"
+#include "kavrol/money/check_config.hpp"
 
 #include <cmath>
 

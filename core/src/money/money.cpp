@@ -1,4 +1,4 @@
-#include "kavrol/money.hpp"
+#include "kavrol/money/money.hpp"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Money functions at the JSON boundary, in the order of their rule table.
-#include "kavrol/api.hpp"
-#include "kavrol/money.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol::api {
 

@@ -1,4 +1,4 @@
-#include "kavrol/refund_plan.hpp"
+#include "kavrol/money/refund_plan.hpp"
 
 #include <algorithm>
 #include <map>

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <limits>
 
-#include "check_calc_json.hpp"
-#include "event_args.hpp"
-#include "kavrol/api.hpp"
-#include "kavrol/order_actions.hpp"
-#include "kavrol/refund_plan.hpp"
-#include "kavrol/split_plan.hpp"
-#include "order_json.hpp"
+#include "money/check_calc_json.hpp"
+#include "boundary/event_args.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "kavrol/money/refund_plan.hpp"
+#include "kavrol/money/split_plan.hpp"
+#include "orders/order_json.hpp"
 
 namespace kavrol::wire {
 

@@ -1,10 +1,10 @@
-#include "kavrol/split_plan.hpp"
+#include "kavrol/money/split_plan.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "kavrol/order_actions.hpp"
-#include "kavrol/order_views.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "kavrol/orders/order_views.hpp"
 
 namespace kavrol {
 

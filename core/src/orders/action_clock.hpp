@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "kavrol/event.hpp"
-#include "kavrol/money.hpp"
+#include "kavrol/events/event.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol {
 

@@ -1,9 +1,9 @@
-#include "kavrol/course_actions.hpp"
+#include "kavrol/orders/course_actions.hpp"
 
-#include "action_clock.hpp"
-#include "course_edits.hpp"
-#include "kavrol/order_events.hpp"
-#include "kavrol/utc_time.hpp"
+#include "orders/action_clock.hpp"
+#include "orders/course_edits.hpp"
+#include "kavrol/events/order_events.hpp"
+#include "kavrol/text/utc_time.hpp"
 
 namespace kavrol {
 

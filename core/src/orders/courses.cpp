@@ -1,12 +1,12 @@
-#include "kavrol/courses.hpp"
+#include "kavrol/orders/courses.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 
-#include "course_edits.hpp"
-#include "order_edits.hpp"
+#include "orders/course_edits.hpp"
+#include "orders/order_edits.hpp"
 
 namespace kavrol {
 

@@ -4,14 +4,14 @@
 // as text ({"2": 15}). A state function that refused answers null.
 #include <cmath>
 
-#include "event_args.hpp"
-#include "floor_json.hpp"
-#include "floor_schema.hpp"
-#include "kavrol/api.hpp"
-#include "kavrol/course_actions.hpp"
-#include "kavrol/courses.hpp"
-#include "kavrol/takeaway.hpp"
-#include "order_json.hpp"
+#include "boundary/event_args.hpp"
+#include "floor/floor_json.hpp"
+#include "floor/floor_schema.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/orders/course_actions.hpp"
+#include "kavrol/orders/courses.hpp"
+#include "kavrol/orders/takeaway.hpp"
+#include "orders/order_json.hpp"
 
 namespace kavrol::api {
 

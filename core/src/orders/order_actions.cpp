@@ -1,10 +1,10 @@
 // The pure state functions: copy, edit the copy (order_edits.cpp), answer it,
 // or none when the edit refused.
-#include "kavrol/order_actions.hpp"
+#include "kavrol/orders/order_actions.hpp"
 
 #include <algorithm>
 
-#include "order_edits.hpp"
+#include "orders/order_edits.hpp"
 
 namespace kavrol {
 

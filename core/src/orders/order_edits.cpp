@@ -1,9 +1,9 @@
-#include "order_edits.hpp"
+#include "orders/order_edits.hpp"
 
 #include <algorithm>
 #include <set>
 
-#include "text_trim.hpp"
+#include "text/text_trim.hpp"
 
 namespace kavrol::edit {
 

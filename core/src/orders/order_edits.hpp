@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/order_actions.hpp"
+#include "kavrol/orders/order_actions.hpp"
 
 namespace kavrol::edit {
 

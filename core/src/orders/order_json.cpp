@@ -1,4 +1,4 @@
-#include "order_json.hpp"
+#include "orders/order_json.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -12,11 +12,11 @@
 
 #include <string>
 
-#include "kavrol/api.hpp"
-#include "kavrol/order_actions.hpp"
-#include "kavrol/order_views.hpp"
-#include "kavrol/order_state.hpp"
-#include "wire_schema.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "kavrol/orders/order_views.hpp"
+#include "kavrol/orders/order_state.hpp"
+#include "events/wire_schema.hpp"
 
 // The records of the order state, by the generic reader and writer.
 namespace kavrol::wire {

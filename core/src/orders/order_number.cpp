@@ -1,9 +1,9 @@
-#include "kavrol/order_number.hpp"
+#include "kavrol/orders/order_number.hpp"
 
 #include <algorithm>
 #include <charconv>
 
-#include "kavrol/money.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol {
 

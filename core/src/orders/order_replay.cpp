@@ -1,15 +1,15 @@
-#include "kavrol/order_replay.hpp"
+#include "kavrol/orders/order_replay.hpp"
 
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "kavrol/hub_time.hpp"
-#include "kavrol/order_actions.hpp"
-#include "kavrol/split_plan.hpp"
-#include "course_edits.hpp"
-#include "order_edits.hpp"
+#include "kavrol/sync/hub_time.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "kavrol/money/split_plan.hpp"
+#include "orders/course_edits.hpp"
+#include "orders/order_edits.hpp"
 
 namespace kavrol {
 

@@ -1,11 +1,11 @@
-#include "kavrol/order_views.hpp"
+#include "kavrol/orders/order_views.hpp"
 
 #include <algorithm>
 #include <map>
 
-#include "kavrol/courses.hpp"
-#include "kavrol/order_actions.hpp"
-#include "kavrol/takeaway.hpp"
+#include "kavrol/orders/courses.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "kavrol/orders/takeaway.hpp"
 
 namespace kavrol {
 

@@ -5,14 +5,14 @@
 // sends no event.
 #include <cmath>
 
-#include "check_calc_json.hpp"
-#include "event_args.hpp"
-#include "json_read.hpp"
-#include "kavrol/api.hpp"
-#include "kavrol/order_actions.hpp"
-#include "kavrol/order_replay.hpp"
-#include "kavrol/order_views.hpp"
-#include "order_json.hpp"
+#include "money/check_calc_json.hpp"
+#include "boundary/event_args.hpp"
+#include "boundary/json_read.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "kavrol/orders/order_replay.hpp"
+#include "kavrol/orders/order_views.hpp"
+#include "orders/order_json.hpp"
 
 namespace kavrol::api {
 

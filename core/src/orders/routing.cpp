@@ -1,4 +1,4 @@
-#include "kavrol/routing.hpp"
+#include "kavrol/orders/routing.hpp"
 
 #include <algorithm>
 

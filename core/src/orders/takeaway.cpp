@@ -1,12 +1,12 @@
-#include "kavrol/takeaway.hpp"
+#include "kavrol/orders/takeaway.hpp"
 
 #include <algorithm>
 
-#include "action_clock.hpp"
-#include "kavrol/order_actions.hpp"
-#include "kavrol/order_events.hpp"
-#include "kavrol/order_views.hpp"
-#include "kavrol/utf8.hpp"
+#include "orders/action_clock.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "kavrol/events/order_events.hpp"
+#include "kavrol/orders/order_views.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 

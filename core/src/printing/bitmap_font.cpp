@@ -1,11 +1,11 @@
-#include "kavrol/bitmap_font.hpp"
+#include "kavrol/printing/bitmap_font.hpp"
 
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
 
-#include "font_glyphs.hpp"
-#include "kavrol/utf8.hpp"
+#include "printing/font_glyphs.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 

@@ -1,8 +1,8 @@
-#include "kavrol/escpos.hpp"
+#include "kavrol/printing/escpos.hpp"
 
 #include <algorithm>
 
-#include "kavrol/print_layout.hpp"
+#include "kavrol/printing/print_layout.hpp"
 
 namespace kavrol {
 

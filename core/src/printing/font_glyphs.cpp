@@ -10,7 +10,7 @@
 //
 // Characters that look alike share one drawing (SHARED), and letters with a
 // diacritic are their base letter with a stamp (COMPOSED).
-#include "font_glyphs.hpp"
+#include "printing/font_glyphs.hpp"
 
 namespace kavrol::font {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "kavrol/bitmap_font.hpp"
+#include "kavrol/printing/bitmap_font.hpp"
 
 namespace kavrol::font {
 

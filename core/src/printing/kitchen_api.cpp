@@ -5,12 +5,12 @@
 // as the list of printer ids it can write to.
 #include <set>
 
-#include "kavrol/api.hpp"
-#include "kavrol/kitchen_ids.hpp"
-#include "kavrol/kitchen_plan.hpp"
-#include "kavrol/print_json.hpp"
-#include "order_json.hpp"
-#include "print_args.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/printing/kitchen_ids.hpp"
+#include "kavrol/printing/kitchen_plan.hpp"
+#include "kavrol/printing/print_json.hpp"
+#include "orders/order_json.hpp"
+#include "printing/print_args.hpp"
 
 namespace kavrol::api {
 

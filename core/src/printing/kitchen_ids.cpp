@@ -1,6 +1,6 @@
-#include "kavrol/kitchen_ids.hpp"
+#include "kavrol/printing/kitchen_ids.hpp"
 
-#include "kavrol/ids.hpp"
+#include "kavrol/events/ids.hpp"
 
 namespace kavrol {
 

@@ -1,10 +1,10 @@
-#include "kavrol/kitchen_plan.hpp"
+#include "kavrol/printing/kitchen_plan.hpp"
 
 #include <algorithm>
 #include <set>
 
-#include "kavrol/glossary.hpp"
-#include "kavrol/kitchen_ids.hpp"
+#include "kavrol/text/glossary.hpp"
+#include "kavrol/printing/kitchen_ids.hpp"
 
 namespace kavrol {
 

@@ -1,7 +1,7 @@
-#include "kavrol/kitchen_tickets.hpp"
+#include "kavrol/printing/kitchen_tickets.hpp"
 
-#include "kavrol/glossary.hpp"
-#include "kavrol/utf8.hpp"
+#include "kavrol/text/glossary.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 

@@ -1,16 +1,16 @@
 // Paper documents at the JSON boundary: layout, encoders, font and QR.
 #include <algorithm>
 
-#include "kavrol/api.hpp"
-#include "kavrol/bitmap_font.hpp"
-#include "kavrol/escpos.hpp"
-#include "kavrol/print_json.hpp"
-#include "kavrol/print_layout.hpp"
-#include "kavrol/print_render.hpp"
-#include "kavrol/qr_code.hpp"
-#include "kavrol/raster.hpp"
-#include "kavrol/utf8.hpp"
-#include "text_args.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/printing/bitmap_font.hpp"
+#include "kavrol/printing/escpos.hpp"
+#include "kavrol/printing/print_json.hpp"
+#include "kavrol/printing/print_layout.hpp"
+#include "kavrol/printing/print_render.hpp"
+#include "kavrol/printing/qr_code.hpp"
+#include "kavrol/printing/raster.hpp"
+#include "kavrol/text/utf8.hpp"
+#include "boundary/text_args.hpp"
 
 namespace kavrol::api {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kavrol/api.hpp"
-#include "kavrol/print_template.hpp"
-#include "text_args.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/printing/print_template.hpp"
+#include "boundary/text_args.hpp"
 
 namespace kavrol::api {
 

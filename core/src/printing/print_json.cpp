@@ -1,10 +1,10 @@
-#include "kavrol/print_json.hpp"
+#include "kavrol/printing/print_json.hpp"
 
 #include <array>
 #include <utility>
 
-#include "kavrol/utf8.hpp"
-#include "text_args.hpp"
+#include "kavrol/text/utf8.hpp"
+#include "boundary/text_args.hpp"
 
 namespace kavrol {
 

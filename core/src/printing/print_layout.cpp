@@ -1,9 +1,9 @@
-#include "kavrol/print_layout.hpp"
+#include "kavrol/printing/print_layout.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "kavrol/utf8.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 

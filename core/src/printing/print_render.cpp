@@ -1,7 +1,7 @@
-#include "kavrol/print_render.hpp"
+#include "kavrol/printing/print_render.hpp"
 
-#include "kavrol/print_layout.hpp"
-#include "kavrol/raster.hpp"
+#include "kavrol/printing/print_layout.hpp"
+#include "kavrol/printing/raster.hpp"
 
 namespace kavrol {
 

@@ -1,4 +1,4 @@
-#include "kavrol/print_template.hpp"
+#include "kavrol/printing/print_template.hpp"
 
 #include <algorithm>
 #include <array>

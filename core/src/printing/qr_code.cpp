@@ -1,11 +1,11 @@
-#include "kavrol/qr_code.hpp"
+#include "kavrol/printing/qr_code.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
 
-#include "kavrol/money.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol {
 

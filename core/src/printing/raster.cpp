@@ -1,12 +1,12 @@
-#include "kavrol/raster.hpp"
+#include "kavrol/printing/raster.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "kavrol/bitmap_font.hpp"
-#include "kavrol/money.hpp"
-#include "kavrol/print_layout.hpp"
-#include "kavrol/qr_code.hpp"
+#include "kavrol/printing/bitmap_font.hpp"
+#include "kavrol/money/money.hpp"
+#include "kavrol/printing/print_layout.hpp"
+#include "kavrol/printing/qr_code.hpp"
 
 namespace kavrol {
 

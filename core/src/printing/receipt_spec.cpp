@@ -1,11 +1,11 @@
-#include "kavrol/receipt_spec.hpp"
+#include "kavrol/printing/receipt_spec.hpp"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "kavrol/glossary.hpp"
-#include "kavrol/print_layout.hpp"
-#include "kavrol/utf8.hpp"
+#include "kavrol/text/glossary.hpp"
+#include "kavrol/printing/print_layout.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 

@@ -1,11 +1,11 @@
 // Document templates and the guest check and receipt at the JSON boundary.
-#include "kavrol/api.hpp"
-#include "print_args.hpp"
-#include "kavrol/print_json.hpp"
-#include "kavrol/receipt_spec.hpp"
-#include "kavrol/template_json.hpp"
-#include "kavrol/z_report.hpp"
-#include "text_args.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "printing/print_args.hpp"
+#include "kavrol/printing/print_json.hpp"
+#include "kavrol/printing/receipt_spec.hpp"
+#include "kavrol/printing/template_json.hpp"
+#include "kavrol/printing/z_report.hpp"
+#include "boundary/text_args.hpp"
 
 namespace kavrol::api {
 

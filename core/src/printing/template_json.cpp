@@ -1,10 +1,10 @@
-#include "kavrol/template_json.hpp"
+#include "kavrol/printing/template_json.hpp"
 
 #include <algorithm>
 #include <array>
 #include <set>
 
-#include "kavrol/utf8.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 

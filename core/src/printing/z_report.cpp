@@ -1,7 +1,7 @@
-#include "kavrol/z_report.hpp"
+#include "kavrol/printing/z_report.hpp"
 
-#include "kavrol/glossary.hpp"
-#include "kavrol/print_template.hpp"
+#include "kavrol/text/glossary.hpp"
+#include "kavrol/printing/print_template.hpp"
 
 namespace kavrol {
 

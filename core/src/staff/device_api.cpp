@@ -4,13 +4,13 @@
 // state (staff, key, lock, freshness) and hands it in on every call.
 #include <cmath>
 
-#include "kavrol/api.hpp"
-#include "kavrol/pin_rules.hpp"
-#include "kavrol/snapshot_convert.hpp"
-#include "kavrol/snapshot_ingest.hpp"
-#include "kavrol/staff_session.hpp"
-#include "order_json.hpp"
-#include "snapshot_wire.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/staff/pin_rules.hpp"
+#include "kavrol/staff/snapshot_convert.hpp"
+#include "kavrol/staff/snapshot_ingest.hpp"
+#include "kavrol/staff/staff_session.hpp"
+#include "orders/order_json.hpp"
+#include "staff/snapshot_wire.hpp"
 
 namespace kavrol::api {
 

@@ -1,4 +1,4 @@
-#include "kavrol/hmac.hpp"
+#include "kavrol/staff/hmac.hpp"
 
 #include <array>
 

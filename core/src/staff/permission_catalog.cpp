@@ -2,7 +2,7 @@
 // levels, view gates and flags on each permission. A table that names an
 // unknown permission or lists one twice for a role stops the program at the
 // first use with the entry named, so a typo can never turn into a silent "deny".
-#include "kavrol/permission_catalog.hpp"
+#include "kavrol/staff/permission_catalog.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "permission_table.hpp"
+#include "staff/permission_table.hpp"
 
 namespace kavrol {
 

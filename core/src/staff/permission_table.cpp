@@ -2,7 +2,7 @@
 // registry order with its catalogue section and kind, the role matrix, the
 // open views and the view gates. The hub holds the same tables; a change here
 // is a change of the shared contract.
-#include "permission_table.hpp"
+#include "staff/permission_table.hpp"
 
 namespace kavrol::permission_table {
 

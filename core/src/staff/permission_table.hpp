@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/permission_catalog.hpp"
+#include "kavrol/staff/permission_catalog.hpp"
 
 namespace kavrol::permission_table {
 

@@ -1,4 +1,4 @@
-#include "kavrol/permissions.hpp"
+#include "kavrol/staff/permissions.hpp"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "kavrol/pin_rules.hpp"
+#include "kavrol/staff/pin_rules.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "kavrol/hmac.hpp"
+#include "kavrol/staff/hmac.hpp"
 
 namespace kavrol {
 

@@ -1,15 +1,15 @@
 // The rest of the snapshot: hall, staff, printers and stations, landmarks,
 // house accounts, discount options, reservations, terminal info and the
 // tenant's check settings, and the whole conversion.
-#include "kavrol/snapshot_convert.hpp"
+#include "kavrol/staff/snapshot_convert.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 
-#include "check_calc_json.hpp"
-#include "order_json.hpp"
-#include "snapshot_wire.hpp"
+#include "money/check_calc_json.hpp"
+#include "orders/order_json.hpp"
+#include "staff/snapshot_wire.hpp"
 
 namespace kavrol::snapshot {
 

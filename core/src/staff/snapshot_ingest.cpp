@@ -1,9 +1,9 @@
-#include "kavrol/snapshot_ingest.hpp"
+#include "kavrol/staff/snapshot_ingest.hpp"
 
-#include "kavrol/api.hpp"
-#include "kavrol/hub_time.hpp"
-#include "kavrol/snapshot_convert.hpp"
-#include "snapshot_wire.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/sync/hub_time.hpp"
+#include "kavrol/staff/snapshot_convert.hpp"
+#include "staff/snapshot_wire.hpp"
 
 namespace kavrol::snapshot {
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "kavrol/snapshot_convert.hpp"
-#include "snapshot_wire.hpp"
+#include "kavrol/staff/snapshot_convert.hpp"
+#include "staff/snapshot_wire.hpp"
 
 namespace kavrol::snapshot {
 

@@ -6,9 +6,9 @@
 #include <set>
 #include <unordered_map>
 
-#include "check_calc_json.hpp"
-#include "kavrol/snapshot_convert.hpp"
-#include "snapshot_wire.hpp"
+#include "money/check_calc_json.hpp"
+#include "kavrol/staff/snapshot_convert.hpp"
+#include "staff/snapshot_wire.hpp"
 
 namespace kavrol::snapshot {
 

@@ -1,10 +1,10 @@
-#include "snapshot_wire.hpp"
+#include "staff/snapshot_wire.hpp"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "kavrol/hub_time.hpp"
-#include "text_trim.hpp"
+#include "kavrol/sync/hub_time.hpp"
+#include "text/text_trim.hpp"
 
 namespace kavrol::snapshot {
 

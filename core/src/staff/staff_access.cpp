@@ -1,4 +1,4 @@
-#include "kavrol/staff_access.hpp"
+#include "kavrol/staff/staff_access.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "kavrol/staff_session.hpp"
+#include "kavrol/staff/staff_session.hpp"
 
 #include <cmath>
 

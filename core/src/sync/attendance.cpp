@@ -1,6 +1,6 @@
-#include "kavrol/attendance.hpp"
+#include "kavrol/sync/attendance.hpp"
 
-#include "kavrol/hub_time.hpp"
+#include "kavrol/sync/hub_time.hpp"
 
 namespace kavrol {
 

@@ -1,10 +1,10 @@
-#include "kavrol/clock.hpp"
+#include "kavrol/sync/clock.hpp"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "kavrol/hub_time.hpp"
+#include "kavrol/sync/hub_time.hpp"
 
 namespace kavrol {
 

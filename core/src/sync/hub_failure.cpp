@@ -1,8 +1,8 @@
-#include "kavrol/hub_failure.hpp"
+#include "kavrol/sync/hub_failure.hpp"
 
 #include <cctype>
 
-#include "kavrol/utf8.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 

@@ -1,4 +1,4 @@
-#include "kavrol/hub_time.hpp"
+#include "kavrol/sync/hub_time.hpp"
 
 namespace kavrol {
 

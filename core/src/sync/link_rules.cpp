@@ -1,8 +1,8 @@
-#include "kavrol/link_rules.hpp"
+#include "kavrol/sync/link_rules.hpp"
 
 #include <algorithm>
 
-#include "kavrol/money.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol {
 

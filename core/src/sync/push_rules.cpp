@@ -1,9 +1,9 @@
-#include "kavrol/push_rules.hpp"
+#include "kavrol/sync/push_rules.hpp"
 
 #include <algorithm>
 #include <set>
 
-#include "kavrol/money.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol {
 

@@ -1,4 +1,4 @@
-#include "kavrol/rejected_archive.hpp"
+#include "kavrol/sync/rejected_archive.hpp"
 
 #include <algorithm>
 #include <map>

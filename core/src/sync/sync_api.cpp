@@ -4,13 +4,13 @@
 // failures, the reference delta). Failures travel as
 // {"kind": "offline" | "api" | "no-server" | "no-session" | "other",
 //  "status"?, "code"?, "message"?}.
-#include "kavrol/api.hpp"
-#include "kavrol/hub_failure.hpp"
-#include "kavrol/link_rules.hpp"
-#include "kavrol/push_rules.hpp"
-#include "kavrol/rejected_archive.hpp"
-#include "kavrol/sync_notices.hpp"
-#include "order_json.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/sync/hub_failure.hpp"
+#include "kavrol/sync/link_rules.hpp"
+#include "kavrol/sync/push_rules.hpp"
+#include "kavrol/sync/rejected_archive.hpp"
+#include "kavrol/sync/sync_notices.hpp"
+#include "orders/order_json.hpp"
 
 namespace kavrol::api {
 

@@ -1,4 +1,4 @@
-#include "kavrol/sync_notices.hpp"
+#include "kavrol/sync/sync_notices.hpp"
 
 #include <cmath>
 

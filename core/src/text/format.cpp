@@ -1,8 +1,8 @@
-#include "kavrol/format.hpp"
+#include "kavrol/text/format.hpp"
 
 #include <cctype>
 
-#include "kavrol/glossary.hpp"
+#include "kavrol/text/glossary.hpp"
 
 namespace kavrol {
 

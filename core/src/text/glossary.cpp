@@ -1,8 +1,8 @@
-#include "kavrol/glossary.hpp"
+#include "kavrol/text/glossary.hpp"
 
 #include <unordered_map>
 
-#include "kavrol/money.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol {
 

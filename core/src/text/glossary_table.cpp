@@ -8,7 +8,7 @@
 //
 // Every text that goes on paper must be drawable by the raster font; the
 // glossary test checks that.
-#include "kavrol/glossary.hpp"
+#include "kavrol/text/glossary.hpp"
 
 namespace kavrol {
 

@@ -1,4 +1,4 @@
-#include "kavrol/locale.hpp"
+#include "kavrol/text/locale.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 // Language and display formatting at the JSON boundary.
-#include "kavrol/api.hpp"
-#include "kavrol/format.hpp"
-#include "kavrol/glossary.hpp"
-#include "text_args.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/text/format.hpp"
+#include "kavrol/text/glossary.hpp"
+#include "boundary/text_args.hpp"
 
 namespace kavrol::api {
 

@@ -1,4 +1,4 @@
-#include "text_trim.hpp"
+#include "text/text_trim.hpp"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "kavrol/utc_time.hpp"
+#include "kavrol/text/utc_time.hpp"
 
 #include <cstdio>
 
-#include "kavrol/money.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol {
 

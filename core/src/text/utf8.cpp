@@ -1,4 +1,4 @@
-#include "kavrol/utf8.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol::utf8 {
 

@@ -1,6 +1,6 @@
 // The JSON boundary must answer every call with a value or an error, never
 // trap: the page's module cannot recover from an abort.
-#include "kavrol/api.hpp"
+#include "kavrol/boundary/api.hpp"
 
 #include <gtest/gtest.h>
 

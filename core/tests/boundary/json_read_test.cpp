@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/json_read.hpp"
+#include "boundary/json_read.hpp"
 
 namespace kavrol::api {
 namespace {

@@ -1,4 +1,4 @@
-#include "kavrol/order_events.hpp"
+#include "kavrol/events/order_events.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "case_runner.hpp"
-#include "kavrol/money.hpp"
-#include "kavrol/utc_time.hpp"
+#include "kavrol/money/money.hpp"
+#include "kavrol/text/utc_time.hpp"
 
 namespace kavrol {
 namespace {

@@ -1,4 +1,4 @@
-#include "kavrol/ids.hpp"
+#include "kavrol/events/ids.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "case_runner.hpp"
-#include "kavrol/money.hpp"
-#include "kavrol/sha256.hpp"
+#include "kavrol/money/money.hpp"
+#include "kavrol/events/sha256.hpp"
 
 #ifndef __EMSCRIPTEN__
 #include <openssl/sha.h>

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "case_runner.hpp"
-#include "kavrol/area_hours.hpp"
-#include "kavrol/menu_categories.hpp"
-#include "kavrol/table_number.hpp"
+#include "kavrol/floor/area_hours.hpp"
+#include "kavrol/floor/menu_categories.hpp"
+#include "kavrol/floor/table_number.hpp"
 
 namespace kavrol {
 namespace {

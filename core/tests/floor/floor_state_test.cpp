@@ -1,14 +1,14 @@
 // Table states derived from the open orders, joining and moving, and the live
 // floor that keeps removed tables while their order is open.
-#include "kavrol/floor_state.hpp"
+#include "kavrol/floor/floor_state.hpp"
 
 #include <gtest/gtest.h>
 
 #include "event_context_fixture.hpp"
-#include "kavrol/live_floor.hpp"
-#include "kavrol/order_actions.hpp"
-#include "kavrol/order_replay.hpp"
-#include "kavrol/table_actions.hpp"
+#include "kavrol/floor/live_floor.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "kavrol/orders/order_replay.hpp"
+#include "kavrol/floor/table_actions.hpp"
 
 namespace kavrol {
 namespace {

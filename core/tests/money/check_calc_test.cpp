@@ -1,4 +1,4 @@
-#include "kavrol/check_calc.hpp"
+#include "kavrol/money/check_calc.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "case_runner.hpp"
-#include "kavrol/api.hpp"
-#include "kavrol/check_config.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/money/check_config.hpp"
 
 namespace kavrol {
 namespace {

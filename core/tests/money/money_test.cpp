@@ -1,4 +1,4 @@
-#include "kavrol/money.hpp"
+#include "kavrol/money/money.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 
 #include "cases.hpp"
-#include "kavrol/api.hpp"
+#include "kavrol/boundary/api.hpp"
 
 namespace kavrol {
 namespace {

@@ -1,4 +1,4 @@
-#include "kavrol/split_plan.hpp"
+#include "kavrol/money/split_plan.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <random>
 
 #include "case_runner.hpp"
-#include "kavrol/order_views.hpp"
-#include "kavrol/refund_plan.hpp"
+#include "kavrol/orders/order_views.hpp"
+#include "kavrol/money/refund_plan.hpp"
 #include "order_fixtures.hpp"
 
 namespace kavrol {

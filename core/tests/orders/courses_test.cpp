@@ -1,5 +1,5 @@
 // Courses and their timers, order numbers and takeaway labels.
-#include "kavrol/courses.hpp"
+#include "kavrol/orders/courses.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 
 #include "case_runner.hpp"
 #include "event_context_fixture.hpp"
-#include "kavrol/course_actions.hpp"
-#include "kavrol/order_actions.hpp"
-#include "kavrol/order_number.hpp"
-#include "kavrol/order_replay.hpp"
+#include "kavrol/orders/course_actions.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "kavrol/orders/order_number.hpp"
+#include "kavrol/orders/order_replay.hpp"
 
 namespace kavrol {
 namespace {

@@ -1,4 +1,4 @@
-#include "kavrol/order_actions.hpp"
+#include "kavrol/orders/order_actions.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kavrol/order_replay.hpp"
+#include "kavrol/orders/order_replay.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,14 @@
 #include <random>
 
 #include "case_runner.hpp"
-#include "kavrol/courses.hpp"
-#include "kavrol/order_events.hpp"
-#include "kavrol/order_views.hpp"
-#include "kavrol/split_plan.hpp"
-#include "kavrol/takeaway.hpp"
-#include "kavrol/utc_time.hpp"
+#include "kavrol/orders/courses.hpp"
+#include "kavrol/events/order_events.hpp"
+#include "kavrol/orders/order_views.hpp"
+#include "kavrol/money/split_plan.hpp"
+#include "kavrol/orders/takeaway.hpp"
+#include "kavrol/text/utc_time.hpp"
 #include "order_fixtures.hpp"
-#include "../src/json_read.hpp"
+#include "boundary/json_read.hpp"
 
 namespace kavrol {
 namespace {

@@ -1,8 +1,8 @@
-#include "kavrol/order_views.hpp"
+#include "kavrol/orders/order_views.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kavrol/check_config.hpp"
+#include "kavrol/money/check_config.hpp"
 #include "order_fixtures.hpp"
 
 namespace kavrol {

@@ -1,6 +1,6 @@
 // Station routing by the table's area, falling back through the category's
 // parents to the dish's own station.
-#include "kavrol/routing.hpp"
+#include "kavrol/orders/routing.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "kavrol/bitmap_font.hpp"
+#include "kavrol/printing/bitmap_font.hpp"
 
 #include <gtest/gtest.h>
 
-#include "../src/font_glyphs.hpp"
-#include "kavrol/glossary.hpp"
-#include "kavrol/raster.hpp"
-#include "kavrol/utf8.hpp"
+#include "printing/font_glyphs.hpp"
+#include "kavrol/text/glossary.hpp"
+#include "kavrol/printing/raster.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 namespace {

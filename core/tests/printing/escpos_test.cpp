@@ -1,11 +1,11 @@
-#include "kavrol/escpos.hpp"
+#include "kavrol/printing/escpos.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "case_runner.hpp"
-#include "kavrol/print_render.hpp"
+#include "kavrol/printing/print_render.hpp"
 
 namespace kavrol {
 namespace {

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "case_runner.hpp"
-#include "kavrol/glossary.hpp"
-#include "kavrol/ids.hpp"
-#include "kavrol/kitchen_ids.hpp"
-#include "kavrol/kitchen_plan.hpp"
-#include "kavrol/print_layout.hpp"
-#include "kavrol/template_json.hpp"
+#include "kavrol/text/glossary.hpp"
+#include "kavrol/events/ids.hpp"
+#include "kavrol/printing/kitchen_ids.hpp"
+#include "kavrol/printing/kitchen_plan.hpp"
+#include "kavrol/printing/print_layout.hpp"
+#include "kavrol/printing/template_json.hpp"
 
 namespace kavrol {
 namespace {

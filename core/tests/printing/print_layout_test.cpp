@@ -1,10 +1,10 @@
-#include "kavrol/print_layout.hpp"
+#include "kavrol/printing/print_layout.hpp"
 
 #include <gtest/gtest.h>
 
 #include "case_runner.hpp"
-#include "kavrol/print_json.hpp"
-#include "kavrol/utf8.hpp"
+#include "kavrol/printing/print_json.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 namespace {

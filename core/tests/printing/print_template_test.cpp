@@ -1,16 +1,16 @@
-#include "kavrol/print_template.hpp"
+#include "kavrol/printing/print_template.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "case_runner.hpp"
-#include "kavrol/glossary.hpp"
-#include "kavrol/print_layout.hpp"
-#include "kavrol/receipt_spec.hpp"
-#include "kavrol/template_json.hpp"
-#include "kavrol/utf8.hpp"
-#include "kavrol/z_report.hpp"
+#include "kavrol/text/glossary.hpp"
+#include "kavrol/printing/print_layout.hpp"
+#include "kavrol/printing/receipt_spec.hpp"
+#include "kavrol/printing/template_json.hpp"
+#include "kavrol/text/utf8.hpp"
+#include "kavrol/printing/z_report.hpp"
 
 namespace kavrol {
 namespace {

@@ -1,9 +1,9 @@
-#include "kavrol/qr_code.hpp"
+#include "kavrol/printing/qr_code.hpp"
 
 #include <gtest/gtest.h>
 
 #include "case_runner.hpp"
-#include "kavrol/money.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol {
 namespace {

@@ -1,11 +1,11 @@
-#include "kavrol/raster.hpp"
+#include "kavrol/printing/raster.hpp"
 
 #include <gtest/gtest.h>
 
 #include "case_runner.hpp"
-#include "kavrol/bitmap_font.hpp"
-#include "kavrol/money.hpp"
-#include "kavrol/qr_code.hpp"
+#include "kavrol/printing/bitmap_font.hpp"
+#include "kavrol/money/money.hpp"
+#include "kavrol/printing/qr_code.hpp"
 
 namespace kavrol {
 namespace {

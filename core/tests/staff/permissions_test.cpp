@@ -1,4 +1,4 @@
-#include "kavrol/permissions.hpp"
+#include "kavrol/staff/permissions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "case_runner.hpp"
-#include "kavrol/staff_access.hpp"
+#include "kavrol/staff/staff_access.hpp"
 
 namespace kavrol {
 namespace {

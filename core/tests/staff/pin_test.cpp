@@ -1,4 +1,4 @@
-#include "kavrol/pin_rules.hpp"
+#include "kavrol/staff/pin_rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "case_runner.hpp"
-#include "kavrol/hmac.hpp"
-#include "kavrol/staff_session.hpp"
+#include "kavrol/staff/hmac.hpp"
+#include "kavrol/staff/staff_session.hpp"
 
 namespace kavrol {
 namespace {

@@ -1,11 +1,11 @@
-#include "kavrol/snapshot_convert.hpp"
+#include "kavrol/staff/snapshot_convert.hpp"
 
 #include <gtest/gtest.h>
 
 #include "case_runner.hpp"
 #include "cases.hpp"
-#include "kavrol/api.hpp"
-#include "kavrol/snapshot_ingest.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/staff/snapshot_ingest.hpp"
 
 namespace kavrol {
 namespace {

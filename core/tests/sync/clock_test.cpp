@@ -1,12 +1,12 @@
-#include "kavrol/clock.hpp"
+#include "kavrol/sync/clock.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "case_runner.hpp"
-#include "kavrol/attendance.hpp"
-#include "kavrol/hub_time.hpp"
+#include "kavrol/sync/attendance.hpp"
+#include "kavrol/sync/hub_time.hpp"
 
 namespace kavrol {
 namespace {

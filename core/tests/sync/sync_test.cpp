@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "case_runner.hpp"
-#include "kavrol/hub_failure.hpp"
-#include "kavrol/link_rules.hpp"
-#include "kavrol/push_rules.hpp"
-#include "kavrol/rejected_archive.hpp"
-#include "kavrol/utf8.hpp"
+#include "kavrol/sync/hub_failure.hpp"
+#include "kavrol/sync/link_rules.hpp"
+#include "kavrol/sync/push_rules.hpp"
+#include "kavrol/sync/rejected_archive.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 namespace {

@@ -1,6 +1,6 @@
 // Checks over the whole glossary: every term complete in three languages, the
 // same placeholders everywhere, and the writing rules of each language.
-#include "kavrol/glossary.hpp"
+#include "kavrol/text/glossary.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cctype>
 #include <set>
 
-#include "kavrol/utf8.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 namespace {

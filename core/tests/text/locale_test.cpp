@@ -1,10 +1,10 @@
-#include "kavrol/locale.hpp"
+#include "kavrol/text/locale.hpp"
 
 #include <gtest/gtest.h>
 
 #include "case_runner.hpp"
-#include "kavrol/format.hpp"
-#include "kavrol/glossary.hpp"
+#include "kavrol/text/format.hpp"
+#include "kavrol/text/glossary.hpp"
 
 namespace kavrol {
 namespace {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "kavrol/enum_names.hpp"
-#include "kavrol/ids.hpp"
+#include "kavrol/boundary/enum_names.hpp"
+#include "kavrol/events/ids.hpp"
 
 namespace kavrol {
 

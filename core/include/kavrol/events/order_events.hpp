@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/check_calc.hpp"
-#include "kavrol/event.hpp"
-#include "kavrol/order_line.hpp"
+#include "kavrol/money/check_calc.hpp"
+#include "kavrol/events/event.hpp"
+#include "kavrol/orders/order_line.hpp"
 
 namespace kavrol {
 

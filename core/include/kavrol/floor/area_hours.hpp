@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/enum_names.hpp"
+#include "kavrol/boundary/enum_names.hpp"
 
 namespace kavrol {
 

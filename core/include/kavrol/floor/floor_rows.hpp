@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "kavrol/area_hours.hpp"
+#include "kavrol/floor/area_hours.hpp"
 
 namespace kavrol {
 

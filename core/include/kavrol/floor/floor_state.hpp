@@ -15,10 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kavrol/enum_names.hpp"
-#include "kavrol/floor_rows.hpp"
-#include "kavrol/money.hpp"
-#include "kavrol/order_state.hpp"
+#include "kavrol/boundary/enum_names.hpp"
+#include "kavrol/floor/floor_rows.hpp"
+#include "kavrol/money/money.hpp"
+#include "kavrol/orders/order_state.hpp"
 
 namespace kavrol {
 

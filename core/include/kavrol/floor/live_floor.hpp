@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kavrol/floor_rows.hpp"
-#include "kavrol/order_state.hpp"
+#include "kavrol/floor/floor_rows.hpp"
+#include "kavrol/orders/order_state.hpp"
 
 namespace kavrol {
 

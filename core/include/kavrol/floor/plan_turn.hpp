@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "kavrol/enum_names.hpp"
+#include "kavrol/boundary/enum_names.hpp"
 
 namespace kavrol {
 

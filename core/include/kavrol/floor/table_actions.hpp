@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/event.hpp"
-#include "kavrol/floor_state.hpp"
-#include "kavrol/order_state.hpp"
+#include "kavrol/events/event.hpp"
+#include "kavrol/floor/floor_state.hpp"
+#include "kavrol/orders/order_state.hpp"
 
 namespace kavrol {
 

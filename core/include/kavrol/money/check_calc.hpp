@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "kavrol/money.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol {
 

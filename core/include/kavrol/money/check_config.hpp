@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "kavrol/money.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/check_calc.hpp"
-#include "kavrol/check_config.hpp"
+#include "kavrol/money/check_calc.hpp"
+#include "kavrol/money/check_config.hpp"
 
 namespace kavrol {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/event.hpp"
-#include "kavrol/order_events.hpp"
-#include "kavrol/order_state.hpp"
+#include "kavrol/events/event.hpp"
+#include "kavrol/events/order_events.hpp"
+#include "kavrol/orders/order_state.hpp"
 
 namespace kavrol {
 

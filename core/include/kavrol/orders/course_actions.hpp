@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "kavrol/courses.hpp"
-#include "kavrol/event.hpp"
-#include "kavrol/order_state.hpp"
+#include "kavrol/orders/courses.hpp"
+#include "kavrol/events/event.hpp"
+#include "kavrol/orders/order_state.hpp"
 
 namespace kavrol {
 

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "kavrol/order_line.hpp"
-#include "kavrol/order_state.hpp"
+#include "kavrol/orders/order_line.hpp"
+#include "kavrol/orders/order_state.hpp"
 
 namespace kavrol {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/order_state.hpp"
+#include "kavrol/orders/order_state.hpp"
 
 namespace kavrol {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/check_calc.hpp"
-#include "kavrol/enum_names.hpp"
-#include "kavrol/money.hpp"
+#include "kavrol/money/check_calc.hpp"
+#include "kavrol/boundary/enum_names.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol {
 

@@ -22,8 +22,8 @@
 #include <span>
 #include <string>
 
-#include "kavrol/event.hpp"
-#include "kavrol/order_state.hpp"
+#include "kavrol/events/event.hpp"
+#include "kavrol/orders/order_state.hpp"
 
 namespace kavrol {
 

@@ -22,12 +22,12 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/check_calc.hpp"
-#include "kavrol/check_config.hpp"
-#include "kavrol/enum_names.hpp"
-#include "kavrol/money.hpp"
-#include "kavrol/order_events.hpp"
-#include "kavrol/order_line.hpp"
+#include "kavrol/money/check_calc.hpp"
+#include "kavrol/money/check_config.hpp"
+#include "kavrol/boundary/enum_names.hpp"
+#include "kavrol/money/money.hpp"
+#include "kavrol/events/order_events.hpp"
+#include "kavrol/orders/order_line.hpp"
 
 namespace kavrol {
 

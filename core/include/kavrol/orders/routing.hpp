@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kavrol/enum_names.hpp"
+#include "kavrol/boundary/enum_names.hpp"
 
 namespace kavrol {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/check_config.hpp"
-#include "kavrol/event.hpp"
-#include "kavrol/money.hpp"
-#include "kavrol/order_state.hpp"
+#include "kavrol/money/check_config.hpp"
+#include "kavrol/events/event.hpp"
+#include "kavrol/money/money.hpp"
+#include "kavrol/orders/order_state.hpp"
 
 namespace kavrol {
 

@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "kavrol/kitchen_tickets.hpp"
-#include "kavrol/order_line.hpp"
+#include "kavrol/printing/kitchen_tickets.hpp"
+#include "kavrol/orders/order_line.hpp"
 
 namespace kavrol {
 

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "kavrol/api.hpp"
-#include "kavrol/print_spec.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/printing/print_spec.hpp"
 
 namespace kavrol {
 

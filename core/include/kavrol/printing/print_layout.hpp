@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/print_spec.hpp"
+#include "kavrol/printing/print_spec.hpp"
 
 namespace kavrol {
 

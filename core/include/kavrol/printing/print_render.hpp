@@ -3,8 +3,8 @@
 // depend on who prints it.
 #pragma once
 
-#include "kavrol/escpos.hpp"
-#include "kavrol/print_spec.hpp"
+#include "kavrol/printing/escpos.hpp"
+#include "kavrol/printing/print_spec.hpp"
 
 namespace kavrol {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/money.hpp"
-#include "kavrol/print_spec.hpp"
+#include "kavrol/money/money.hpp"
+#include "kavrol/printing/print_spec.hpp"
 
 namespace kavrol {
 

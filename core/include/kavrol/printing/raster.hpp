@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/escpos.hpp"
-#include "kavrol/print_spec.hpp"
+#include "kavrol/printing/escpos.hpp"
+#include "kavrol/printing/print_spec.hpp"
 
 namespace kavrol {
 

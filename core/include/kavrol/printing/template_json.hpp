@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "kavrol/api.hpp"
-#include "kavrol/print_template.hpp"
+#include "kavrol/boundary/api.hpp"
+#include "kavrol/printing/print_template.hpp"
 
 namespace kavrol {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/sha256.hpp"
+#include "kavrol/events/sha256.hpp"
 
 namespace kavrol {
 

@@ -1,7 +1,7 @@
 // The permission registry shared with the hub: the four levels, the system
 // roles, every permission with its catalogue section, kind and flags, and the
 // default level of each system role. The data itself sits in one table
-// (src/permission_table.cpp); this header is how the rules read it.
+// (src/staff/permission_table.cpp); this header is how the rules read it.
 #pragma once
 
 #include <cstddef>

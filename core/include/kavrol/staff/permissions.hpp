@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "kavrol/money.hpp"
-#include "kavrol/permission_catalog.hpp"
+#include "kavrol/money/money.hpp"
+#include "kavrol/staff/permission_catalog.hpp"
 
 namespace kavrol {
 

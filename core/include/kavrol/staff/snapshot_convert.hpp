@@ -21,9 +21,9 @@
 #include <string>
 #include <string_view>
 
-#include "kavrol/check_config.hpp"
-#include "kavrol/money.hpp"
-#include "kavrol/order_state.hpp"
+#include "kavrol/money/check_config.hpp"
+#include "kavrol/money/money.hpp"
+#include "kavrol/orders/order_state.hpp"
 
 namespace kavrol::snapshot {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/permissions.hpp"
+#include "kavrol/staff/permissions.hpp"
 
 namespace kavrol {
 

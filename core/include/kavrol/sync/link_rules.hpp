@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/event.hpp"
-#include "kavrol/hub_failure.hpp"
-#include "kavrol/push_rules.hpp"
-#include "kavrol/snapshot_convert.hpp"
+#include "kavrol/events/event.hpp"
+#include "kavrol/sync/hub_failure.hpp"
+#include "kavrol/sync/push_rules.hpp"
+#include "kavrol/staff/snapshot_convert.hpp"
 
 namespace kavrol {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/enum_names.hpp"
-#include "kavrol/hub_failure.hpp"
+#include "kavrol/boundary/enum_names.hpp"
+#include "kavrol/sync/hub_failure.hpp"
 
 namespace kavrol {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/push_rules.hpp"
+#include "kavrol/sync/push_rules.hpp"
 
 namespace kavrol {
 

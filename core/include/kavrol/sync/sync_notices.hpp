@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "kavrol/money.hpp"
-#include "kavrol/order_state.hpp"
-#include "kavrol/push_rules.hpp"
+#include "kavrol/money/money.hpp"
+#include "kavrol/orders/order_state.hpp"
+#include "kavrol/sync/push_rules.hpp"
 
 namespace kavrol {
 

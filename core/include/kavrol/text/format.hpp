@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "kavrol/locale.hpp"
-#include "kavrol/money.hpp"
+#include "kavrol/text/locale.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol {
 

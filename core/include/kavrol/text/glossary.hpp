@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "kavrol/locale.hpp"
+#include "kavrol/text/locale.hpp"
 
 namespace kavrol {
 
