@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { textsFor } from '../src/i18n/texts';
+import { PinEntry } from '../src/shell/pinEntry';
 import { LongPress, LONG_PRESS_MS, ServiceMenu, type ServiceControl } from '../src/shell/serviceMenu';
 import {
   PIN_AWAKE_MS,
@@ -176,6 +177,33 @@ describe('long press on the brand picture', () => {
   });
 });
 
+describe('PIN keypad', () => {
+  // Keys typed one by one: which counted, the digits left, and the PIN handed over.
+  it.each([
+    { keys: ['1', '2', '⌫', '3'], counted: [true, true, true, true], digits: 2, pin: null },
+    { keys: ['1', '2', '3', '4'], counted: [true, true, true, true], digits: 0, pin: '1234' },
+    { keys: ['⌫', '0', '0', '0', '7'], counted: [true, true, true, true, true], digits: 0, pin: '0007' },
+    { keys: ['000', 'a', 'Enter', ' ', '12', '5'], counted: [false, false, false, false, false, true], digits: 1, pin: null },
+  ])('$keys', ({ keys, counted, digits, pin }) => {
+    const keypad = new PinEntry();
+    let taken: string | null = null;
+    const seen = keys.map((k) => {
+      const ok = keypad.press(k);
+      taken ??= keypad.take();
+      return ok;
+    });
+    expect({ seen, digits: keypad.digits, taken }).toEqual({ seen: counted, digits, taken: pin });
+  });
+
+  it('takes no fifth digit before the PIN is taken', () => {
+    const keypad = new PinEntry();
+    for (const d of '1234') keypad.press(d);
+    expect(keypad.press('5')).toBe(false);
+    expect(keypad.take()).toBe('1234');
+    expect(keypad.take()).toBeNull();
+  });
+});
+
 describe('service menu', () => {
   function menuRig(control: Partial<ServiceControl> = {}) {
     const steps: string[] = [];
@@ -202,6 +230,14 @@ describe('service menu', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(steps).toEqual(['exit:m1']);
     expect(menu.view.kind).toBe('closed');
+  });
+
+  it('"⌫" takes back a digit of the prompt', () => {
+    const { menu } = menuRig();
+    menu.show();
+    menu.ask('restart');
+    for (const d of '12⌫') menu.press(d);
+    expect(menu.view).toEqual({ kind: 'prompt', action: 'restart', digits: 1, wrong: false, busy: false });
   });
 
   it('minimises without a PIN and closes', async () => {

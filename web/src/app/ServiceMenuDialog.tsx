@@ -2,7 +2,7 @@
 // program, or restart or close the terminal after a manager's PIN.
 import type { Texts } from '../i18n/texts';
 import type { ServiceMenu } from '../shell/serviceMenu';
-import { PIN_LENGTH } from '../shell/signInFlow';
+import { PIN_LENGTH } from '../shell/pinEntry';
 import { PinPad } from './PinPad';
 
 const PROMPT_TITLE = { restart: 'serviceRestartTitle', exit: 'serviceExitTitle' } as const;

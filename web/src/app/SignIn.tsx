@@ -10,8 +10,8 @@ import type { Connection } from '../shell/connection';
 import { LongPress, ServiceMenu, type ServiceControl } from '../shell/serviceMenu';
 import { PinKeyboard } from '../shell/pinKeyboard';
 import { minutesLeft } from '../shell/timeLeft';
+import { PIN_LENGTH } from '../shell/pinEntry';
 import {
-  PIN_LENGTH,
   type Refusal,
   type SignInAnswer,
   SignInFlow,

@@ -2,7 +2,7 @@
 // switch to another program, or restart or close the terminal with a
 // manager's PIN. Only inside the desktop host, and only when the sign-in
 // screen is given the control functions.
-import { PIN_LENGTH } from './signInFlow';
+import { PinEntry } from './pinEntry';
 
 export const LONG_PRESS_MS = 3_000;
 
@@ -56,7 +56,7 @@ const errorText = (error: unknown): string => (error instanceof Error ? error.me
 
 export class ServiceMenu {
   view: ServiceView = { kind: 'closed' };
-  private pin = '';
+  private readonly keypad = new PinEntry();
 
   constructor(
     private readonly control: ServiceControl,
@@ -72,7 +72,7 @@ export class ServiceMenu {
   }
 
   close(): void {
-    this.pin = '';
+    this.keypad.clear();
     this.set({ kind: 'closed' });
   }
 
@@ -86,13 +86,13 @@ export class ServiceMenu {
   }
 
   ask(action: ServiceAction): void {
-    this.pin = '';
+    this.keypad.clear();
     this.set({ kind: 'prompt', action, digits: 0, wrong: false, busy: false });
   }
 
   // Back from the PIN prompt to the menu.
   cancelPrompt(): void {
-    this.pin = '';
+    this.keypad.clear();
     this.set({ kind: 'menu', failure: null });
   }
 
@@ -100,15 +100,12 @@ export class ServiceMenu {
   press(key: string): void {
     const view = this.view;
     if (view.kind !== 'prompt' || view.busy) return;
-    if (key === '⌫') this.pin = this.pin.slice(0, -1);
-    else if (/^[0-9]$/.test(key) && this.pin.length < PIN_LENGTH) this.pin += key;
-    else return;
-    if (this.pin.length < PIN_LENGTH) {
-      this.set({ ...view, digits: this.pin.length, wrong: false });
+    if (!this.keypad.press(key)) return;
+    const entered = this.keypad.take();
+    if (entered === null) {
+      this.set({ ...view, digits: this.keypad.digits, wrong: false });
       return;
     }
-    const entered = this.pin;
-    this.pin = '';
     this.set({ ...view, digits: 0, wrong: false, busy: true });
     void this.confirm(view.action, entered);
   }

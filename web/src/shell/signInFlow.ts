@@ -3,8 +3,8 @@
 // kept), the refusal and closed states, the clock, and the return to the
 // waiting screen after a quiet spell. The screen redraws on every change.
 import { isPinKeyEvent, PinKeyboard } from './pinKeyboard';
+import { PinEntry } from './pinEntry';
 
-export const PIN_LENGTH = 4;
 // Awake without a key press or a new error for this long: back to waiting.
 export const PIN_AWAKE_MS = 30_000;
 export const SIGN_IN_CLOCK_MS = 15_000;
@@ -67,8 +67,7 @@ export class SignInFlow {
   refusal: Refusal = null;
   closed: string | null;
   clock: number;
-  // The PIN lives only here while it is typed.
-  private pin = '';
+  private readonly keypad = new PinEntry();
   private checking = false;
   private sleepTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly clockTimer: ReturnType<typeof setInterval>;
@@ -111,21 +110,16 @@ export class SignInFlow {
     const reason = this.options.closedReason?.() ?? null;
     this.closed = reason;
     if (reason !== null || this.checking) {
-      this.pin = '';
+      this.keypad.clear();
       this.digits = 0;
       this.options.onChange();
       return;
     }
-    if (key === '⌫') this.pin = this.pin.slice(0, -1);
-    else if (/^[0-9]$/.test(key) && this.pin.length < PIN_LENGTH) this.pin += key;
-    else return;
+    if (!this.keypad.press(key)) return;
     this.refusal = null;
-    if (this.pin.length === PIN_LENGTH) {
-      const entered = this.pin;
-      this.pin = '';
-      void this.submit(entered);
-    }
-    this.digits = this.pin.length;
+    const entered = this.keypad.take();
+    if (entered !== null) void this.submit(entered);
+    this.digits = this.keypad.digits;
     this.options.onChange();
   }
 
@@ -175,7 +169,7 @@ export class SignInFlow {
 
   private sleep(): void {
     this.sleepTimer = null;
-    this.pin = '';
+    this.keypad.clear();
     this.digits = 0;
     this.refusal = null;
     this.awake = false;
