@@ -51,7 +51,7 @@ function el(tag, attrs = {}, ...children) {
   return node;
 }
 
-const when = (iso) => (iso ? new Date(iso).toLocaleString() : '—');
+const dateTime = (iso) => (iso ? new Date(iso).toLocaleString() : '—');
 const short = (id) => (typeof id === 'string' && id.length > 12 ? `${id.slice(0, 8)}…` : (id ?? '—'));
 const shortCell = (id) => el('td', { class: 'mono', title: id ?? '' }, short(id));
 
@@ -106,7 +106,7 @@ function requestRow(r) {
     el('td', {}, `${r.name} (${r.form_factor}, ${r.platform})`),
     el('td', { class: 'mono' }, r.remote_address ?? '—'),
     el('td', { class: `status-${r.status}` }, r.status),
-    el('td', {}, r.status === 'pending' ? when(r.expires_at) : '—'),
+    el('td', {}, r.status === 'pending' ? dateTime(r.expires_at) : '—'),
     el('td', {}, decision),
   );
 }
@@ -131,9 +131,9 @@ function deviceRow(d) {
     el('td', { class: 'mono' }, d.code),
     el('td', {}, d.name),
     el('td', {}, `${d.form_factor} · ${d.platform}`),
-    el('td', {}, when(d.enrolled_at)),
+    el('td', {}, dateTime(d.enrolled_at)),
     el('td', {}, d.offline_pin_allowed ? 'yes' : 'no'),
-    el('td', { class: d.revoked_at ? 'status-revoked' : 'status-active' }, d.revoked_at ? `revoked ${when(d.revoked_at)}` : 'active'),
+    el('td', { class: d.revoked_at ? 'status-revoked' : 'status-active' }, d.revoked_at ? `revoked ${dateTime(d.revoked_at)}` : 'active'),
     el('td', {}, actions),
   );
 }
@@ -165,14 +165,14 @@ async function refresh() {
 
     fillTable('devices', devices.devices, deviceRow);
     fillTable('events', events.events.slice().reverse(), (e) =>
-      el('tr', {}, el('td', {}, e.seq), el('td', { class: 'mono' }, e.type), el('td', {}, `${e.aggregate_type} `, el('span', { class: 'mono', title: e.aggregate_id }, short(e.aggregate_id))), el('td', {}, device(e.device_id)), el('td', {}, when(e.occurred_at))),
+      el('tr', {}, el('td', {}, e.seq), el('td', { class: 'mono' }, e.type), el('td', {}, `${e.aggregate_type} `, el('span', { class: 'mono', title: e.aggregate_id }, short(e.aggregate_id))), el('td', {}, device(e.device_id)), el('td', {}, dateTime(e.occurred_at))),
     );
     fillTable('tickets', tickets.tickets.slice(-LATEST).reverse(), (t) =>
-      el('tr', {}, el('td', {}, when(t.created_at)), el('td', {}, t.kind), el('td', {}, t.station ?? '—'), el('td', { class: 'mono' }, t.printer_id ?? '—'), shortCell(t.order_id), el('td', {}, t.line_ids.length), el('td', { class: 'mono' }, t.event_type)),
+      el('tr', {}, el('td', {}, dateTime(t.created_at)), el('td', {}, t.kind), el('td', {}, t.station ?? '—'), el('td', { class: 'mono' }, t.printer_id ?? '—'), shortCell(t.order_id), el('td', {}, t.line_ids.length), el('td', { class: 'mono' }, t.event_type)),
     );
     $('skipped').textContent = tickets.skipped.length ? `${tickets.skipped.length} sending(s) reached a station without a printer and made no ticket there.` : '';
     fillTable('reports', reports.reports.slice(-LATEST).reverse(), (r) =>
-      el('tr', {}, el('td', {}, when(r.received_at)), el('td', {}, device(r.device_id)), el('td', {}, r.action), shortCell(r.manager_employee_id), el('td', {}, r.proven ? 'yes' : 'no (claimed)')),
+      el('tr', {}, el('td', {}, dateTime(r.received_at)), el('td', {}, device(r.device_id)), el('td', {}, r.action), shortCell(r.manager_employee_id), el('td', {}, r.proven ? 'yes' : 'no (claimed)')),
     );
   } catch (error) {
     if (!(error instanceof AdminError)) throw error;
@@ -218,7 +218,7 @@ $('code-form').addEventListener('submit', (e) => {
   void act(async () => {
     const made = await admin('POST', 'enrollment-codes', { ttl_minutes: Number($('code-minutes').value) });
     $('new-code-value').textContent = made.code;
-    $('new-code-until').textContent = `valid until ${when(made.expires_at)}, once`;
+    $('new-code-until').textContent = `valid until ${dateTime(made.expires_at)}, once`;
     $('new-code').hidden = false;
   });
 });

@@ -46,7 +46,7 @@ const bodyDigest = (body) => createHash('sha256').update(JSON.stringify(body)).d
  * `reject` is the switched-on rejection fault ({code, message}) or null.
  */
 export function pushEvents(hub, caller, body, headers) {
-  const { state, book } = hub;
+  const { state } = hub;
   const now = hub.now();
   checkClockOffset(headers['x-clock-offset']);
   if (!body || typeof body !== 'object' || Array.isArray(body)) throw invalid('JSON obyekt kerak');
@@ -83,7 +83,7 @@ export function pushEvents(hub, caller, body, headers) {
       continue;
     }
     let record = null;
-    let refusal = null;
+    let refusal;
     try {
       refusal = judge(hub, caller, e);
       if (!refusal) record = storeEvent(hub, caller, e, now, notices);

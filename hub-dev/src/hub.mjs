@@ -44,7 +44,9 @@ export async function createHub(options = {}) {
         installTenant(core, saved);
         book.rebuild(saved.events);
       } catch (error) {
-        throw new Error(`cannot be used: its settings or events are refused by the shared rules (${error.message})`);
+        throw new Error(`cannot be used: its settings or events are refused by the shared rules (${error.message})`, {
+          cause: error,
+        });
       }
     },
     log,

@@ -92,13 +92,13 @@ export async function readState(file) {
     text = await readFile(file, 'utf8');
   } catch (error) {
     if (error.code === 'ENOENT') return null;
-    throw new Error(`cannot be read: ${error.message}`);
+    throw new Error(`cannot be read: ${error.message}`, { cause: error });
   }
   let state;
   try {
     state = JSON.parse(text);
   } catch (error) {
-    throw new Error(`is not JSON: ${error.message}`);
+    throw new Error(`is not JSON: ${error.message}`, { cause: error });
   }
   if (kindOf(state) === 'object' && state.stateVersion === STATE_VERSION) {
     for (const [name, empty] of Object.entries(laterSections())) state[name] ??= empty;
@@ -138,7 +138,9 @@ export async function openState(file, { fresh = false, makeFresh, check, log }) 
       try {
         aside = await setAside(file);
       } catch (moveError) {
-        throw new Error(`hub state file ${file} ${error.message}, and it could not be moved aside (${moveError.message})`);
+        throw new Error(`hub state file ${file} ${error.message}, and it could not be moved aside (${moveError.message})`, {
+          cause: moveError,
+        });
       }
       log(`hub state file ${file} ${error.message}; it was kept as ${aside} and the hub starts with a fresh state`);
     }

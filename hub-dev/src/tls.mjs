@@ -58,7 +58,7 @@ async function readPair(dir) {
     return { cert: await readFile(join(dir, CERT_FILE), 'utf8'), key: await readFile(join(dir, KEY_FILE), 'utf8') };
   } catch (error) {
     if (error.code === 'ENOENT') return null;
-    throw new Error(`the certificate in ${dir} cannot be read: ${error.message}`);
+    throw new Error(`the certificate in ${dir} cannot be read: ${error.message}`, { cause: error });
   }
 }
 
@@ -97,8 +97,11 @@ export async function ensureCertificate(dir, { names = machineNames(), now = Dat
   } catch (error) {
     await rm(keyTmp, { force: true });
     await rm(certTmp, { force: true });
-    if (error.code === 'ENOENT') throw new Error('the openssl command is missing: run ./scripts/setup.sh (Debian package openssl)');
-    throw new Error(`openssl could not make the certificate: ${String(error.stderr || error.message).trim().split('\n')[0]}`);
+    if (error.code === 'ENOENT') {
+      throw new Error('the openssl command is missing: run ./scripts/setup.sh (Debian package openssl)', { cause: error });
+    }
+    const first = String(error.stderr || error.message).trim().split('\n')[0];
+    throw new Error(`openssl could not make the certificate: ${first}`, { cause: error });
   }
   await rename(keyTmp, join(dir, KEY_FILE));
   await rename(certTmp, join(dir, CERT_FILE));

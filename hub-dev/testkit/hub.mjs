@@ -42,7 +42,7 @@ export async function startHub(options = {}) {
     if (auth) h.authorization = auth;
     const res = await fetch(url + path, { method, headers: h, body: body === undefined ? undefined : raw ? body : JSON.stringify(body) });
     const text = await res.text();
-    let json = null;
+    let json;
     try {
       json = text ? JSON.parse(text) : null;
     } catch {

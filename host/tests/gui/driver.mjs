@@ -48,7 +48,7 @@ async function request(url, method, body) {
     });
   } catch (e) {
     const why = e.name === 'TimeoutError' ? `no answer within ${REQUEST_TIMEOUT_MS} ms` : (e.cause?.message ?? e.message);
-    throw new Error(`WebDriver ${method} ${new URL(url).pathname}: ${why}`);
+    throw new Error(`WebDriver ${method} ${new URL(url).pathname}: ${why}`, { cause: e });
   }
   const answer = await response.json();
   if (!response.ok) {

@@ -19,7 +19,7 @@ export async function start(command, argv, { env = process.env, extraStdio = [] 
   try {
     await once(child, 'spawn');
   } catch (e) {
-    throw new Error(`cannot start ${command}: ${e.message}`);
+    throw new Error(`cannot start ${command}: ${e.message}`, { cause: e });
   }
   running.add(child);
   child.on('exit', () => running.delete(child));

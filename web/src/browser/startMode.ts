@@ -42,7 +42,7 @@ export function defaultServerAddress(params: URLSearchParams, storage: WebStorag
     }
     return given;
   }
-  let remembered: string | null = null;
+  let remembered: string | null;
   try {
     remembered = storage?.getItem(SERVER_KEY) ?? null;
   } catch {

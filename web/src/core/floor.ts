@@ -38,7 +38,7 @@ function deviceStorage(): TurnStorage | null {
 
 // The stored turn, or "0" when none is stored or the storage is unavailable.
 export function readPlanTurn(zoneId: string, storage: TurnStorage | null = deviceStorage()): PlanTurn {
-  let stored: string | null = null;
+  let stored: string | null;
   try {
     stored = storage?.getItem(planTurnKey(zoneId)) ?? null;
   } catch {

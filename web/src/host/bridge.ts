@@ -36,7 +36,7 @@ export function hostBridge(): HostBridge | null {
       answer = await h.postMessage({ cmd: command, args });
     } catch (err) {
       // The host's failure text is the whole message: keep it as it is.
-      throw new Error(err instanceof Error ? err.message : String(err));
+      throw new Error(err instanceof Error ? err.message : String(err), { cause: err });
     }
     // The result arrives as JSON text.
     if (typeof answer !== 'string') throw new Error(`${command}: the host answered ${typeof answer}, not JSON text`);

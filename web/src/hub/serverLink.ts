@@ -526,7 +526,7 @@ export class ServerLink {
     const reference = this.reference;
     if (!reference) return;
     let merged;
-    let generatedAt: string | null = null;
+    let generatedAt: string | null;
     try {
       const answer = await this.deviceCall<unknown>(deltaPath(reference.version, reference.stream));
       merged = readAnswer(() => mergeReference(reference, answer));

@@ -6,7 +6,7 @@ export interface ZoomTarget {
 
 export function applyScreenScale(root: HTMLElement, percent: number, host: ZoomTarget = {}): void {
   const factor = percent / 100;
-  let hostZoomed = false;
+  let hostZoomed: boolean;
   try {
     hostZoomed = host.setZoom?.(factor) === true;
   } catch {

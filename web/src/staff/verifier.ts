@@ -106,7 +106,7 @@ export class PinVerifier {
   }
   // The stored lock state (JSON text, or null).
   restore(raw: string | null): void {
-    let stored: unknown = null;
+    let stored: unknown;
     try {
       stored = raw === null ? null : JSON.parse(raw);
     } catch {
