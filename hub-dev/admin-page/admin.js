@@ -7,7 +7,18 @@ const TOKEN_KEY = 'hub-dev.adminToken';
 const REFRESH_MS = 5_000;
 const LATEST = 50;
 
-const $ = (id) => document.getElementById(id);
+/**
+ * The page's element with this id, checked to be a `kind` (an HTMLElement unless told).
+ * @template {HTMLElement} [T=HTMLElement]
+ * @param {string} id
+ * @param {new () => T} [kind]
+ * @returns {T}
+ */
+function $(id, kind) {
+  const node = document.getElementById(id);
+  if (!(node instanceof (kind ?? HTMLElement))) throw new Error(`the admin page has no ${kind?.name ?? 'element'} #${id}`);
+  return /** @type {T} */ (node);
+}
 let token = sessionStorage.getItem(TOKEN_KEY);
 let timer = null;
 // What the owner typed as pairing codes, by request, kept across refreshes.
@@ -55,11 +66,22 @@ const dateTime = (iso) => (iso ? new Date(iso).toLocaleString() : '—');
 const short = (id) => (typeof id === 'string' && id.length > 12 ? `${id.slice(0, 8)}…` : (id ?? '—'));
 const shortCell = (id) => el('td', { class: 'mono', title: id ?? '' }, short(id));
 
+/**
+ * The element that `selector` finds inside #`id`.
+ * @param {string} id
+ * @param {string} selector
+ * @returns {HTMLElement}
+ */
+function part(id, selector) {
+  const node = $(id).querySelector(selector);
+  if (!(node instanceof HTMLElement)) throw new Error(`the admin page has no ${selector} in #${id}`);
+  return node;
+}
+
 function fillTable(section, rows, toRow) {
-  const body = $(section).querySelector('tbody');
-  body.replaceChildren(...rows.map(toRow));
-  $(section).querySelector('table').hidden = rows.length === 0;
-  $(section).querySelector('.empty').hidden = rows.length > 0;
+  part(section, 'tbody').replaceChildren(...rows.map(toRow));
+  part(section, 'table').hidden = rows.length === 0;
+  part(section, '.empty').hidden = rows.length > 0;
 }
 
 function showStatus(message) {
@@ -139,7 +161,8 @@ function deviceRow(d) {
 }
 
 // Pending requests first, then the newest decisions.
-const requestOrder = (a, b) => (b.status === 'pending') - (a.status === 'pending') || b.expires_at.localeCompare(a.expires_at);
+const requestOrder = (a, b) =>
+  Number(b.status === 'pending') - Number(a.status === 'pending') || b.expires_at.localeCompare(a.expires_at);
 
 async function refresh() {
   if (!token) return;
@@ -161,7 +184,10 @@ async function refresh() {
     // A refresh keeps the pairing code being typed, and its focus.
     const focused = document.activeElement?.getAttribute?.('data-request');
     fillTable('requests', requests.requests.slice().sort(requestOrder), requestRow);
-    if (focused) $('requests').querySelector(`input[data-request="${CSS.escape(focused)}"]`)?.focus();
+    if (focused) {
+      const input = $('requests').querySelector(`input[data-request="${CSS.escape(focused)}"]`);
+      if (input instanceof HTMLInputElement) input.focus();
+    }
 
     fillTable('devices', devices.devices, deviceRow);
     fillTable('events', events.events.slice().reverse(), (e) =>
@@ -205,8 +231,8 @@ function showPanels() {
 
 $('token-form').addEventListener('submit', (e) => {
   e.preventDefault();
-  token = $('token').value.trim();
-  $('token').value = '';
+  token = $('token', HTMLInputElement).value.trim();
+  $('token', HTMLInputElement).value = '';
   if (!token) return;
   sessionStorage.setItem(TOKEN_KEY, token);
   showPanels();
@@ -216,7 +242,7 @@ $('forget').addEventListener('click', () => showTokenForm());
 $('code-form').addEventListener('submit', (e) => {
   e.preventDefault();
   void act(async () => {
-    const made = await admin('POST', 'enrollment-codes', { ttl_minutes: Number($('code-minutes').value) });
+    const made = await admin('POST', 'enrollment-codes', { ttl_minutes: Number($('code-minutes', HTMLInputElement).value) });
     $('new-code-value').textContent = made.code;
     $('new-code-until').textContent = `valid until ${dateTime(made.expires_at)}, once`;
     $('new-code').hidden = false;

@@ -21,13 +21,18 @@ export function newCode(state, now, ttl = CODE_TTL_MS) {
   return { code, expires_at: new Date(now + ttl).toISOString() };
 }
 
-function text(body, key, { required = true, max = 200 } = {}) {
+// A text field of the body, or null when it is absent.
+function optionalText(body, key, { max = 200 } = {}) {
   const v = body?.[key];
-  if (v === undefined || v === null) {
-    if (required) throw invalid(`${key} kerak`, { field: key });
-    return null;
-  }
+  if (v === undefined || v === null) return null;
   if (typeof v !== 'string' || v.length > max) throw invalid(`${key} matn boʻlishi kerak`, { field: key });
+  return v;
+}
+
+// A text field the body must have.
+function text(body, key, options = {}) {
+  const v = optionalText(body, key, options);
+  if (v === null) throw invalid(`${key} kerak`, { field: key });
   return v;
 }
 
@@ -44,7 +49,7 @@ function deviceFields(body) {
     form_factor: oneOf(body, 'form_factor', FORM_FACTORS),
     platform: oneOf(body, 'platform', PLATFORMS),
     app_version: text(body, 'app_version', { max: 64 }),
-    name: text(body, 'name', { required: false }) ?? 'POS',
+    name: optionalText(body, 'name') ?? 'POS',
   };
 }
 

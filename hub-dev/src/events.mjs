@@ -195,6 +195,12 @@ export function serverEvent(r) {
   return event;
 }
 
+/**
+ * A whole-number query parameter within [min, max]; `fallback` when it is absent (else it is required).
+ * @param {string | null} value
+ * @param {string} name
+ * @param {{min?: number, max?: number, fallback?: number}} [range]
+ */
 function intParam(value, name, { min = 0, max = Number.MAX_SAFE_INTEGER, fallback } = {}) {
   if (value === null || value === undefined) {
     if (fallback !== undefined) return fallback;

@@ -114,14 +114,21 @@ export async function createHub(options = {}) {
   };
 }
 
+/**
+ * Listens and answers the address it listens on.
+ * @param {import('node:net').Server} server
+ * @param {number} port
+ * @param {string} host
+ * @returns {Promise<import('node:net').AddressInfo>}
+ */
 function listenOn(server, port, host) {
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(port, host, () => resolve(server.address()));
+    server.listen(port, host, () => resolve(/** @type {import('node:net').AddressInfo} */ (server.address())));
   });
 }
 
 function closeServer(server) {
   server.closeAllConnections();
-  return new Promise((resolve) => server.close(() => resolve()));
+  return new Promise((resolve) => server.close(() => resolve(undefined)));
 }

@@ -33,6 +33,17 @@ const PAYLOAD_RULES = {
 };
 
 export class OrderBook {
+  /** @type {Record<string, any>} open orders by id (closed and cancelled ones leave the map) */
+  orders;
+  /** @type {Set<string>} every order id ever created */
+  known;
+  /** @type {Map<string, string>} order by check id */
+  checkOrder;
+  /** @type {Map<string, string>} order by line id */
+  lineOrder;
+  /** @type {Map<string, string>} order by payment id */
+  paymentOrder;
+
   /** @param {{call: (name: string, args: unknown[]) => any}} core */
   constructor(core) {
     this.core = core;
@@ -40,9 +51,8 @@ export class OrderBook {
   }
 
   reset() {
-    /** @type {Record<string, any>} open orders by id (closed and cancelled ones leave the map) */
     this.orders = {};
-    this.known = new Set(); // every order id ever created
+    this.known = new Set();
     this.checkOrder = new Map();
     this.lineOrder = new Map();
     this.paymentOrder = new Map();

@@ -73,6 +73,6 @@ export class Realtime {
   }
 
   close() {
-    return Promise.all(this.servers.map((io) => new Promise((resolve) => io.close(() => resolve()))));
+    return Promise.all(this.servers.map((io) => new Promise((resolve) => io.close(() => resolve(undefined)))));
   }
 }

@@ -22,6 +22,7 @@ const HTTPS_PORT = process.env.KAVROL_HUB_HTTPS_PORT ? Number(process.env.KAVROL
 const CODE_TTL_MIN = Number(process.env.KAVROL_HUB_CODE_TTL_MIN ?? 15);
 const STATE_FILE = process.env.KAVROL_HUB_STATE ? resolve(process.env.KAVROL_HUB_STATE) : undefined;
 
+/** @returns {never} */
 function fail(message) {
   console.error(`hub-dev did not start: ${message}`);
   process.exit(1);
@@ -41,7 +42,7 @@ let address;
 let tlsAddress = null;
 let certificate = null;
 try {
-  if (HTTPS_PORT !== null) certificate = await ensureCertificate(resolve(tlsDir));
+  if (HTTPS_PORT !== null && tlsDir) certificate = await ensureCertificate(resolve(tlsDir));
   app = await createHub({
     stateFile: STATE_FILE,
     fresh,
@@ -49,7 +50,7 @@ try {
     adminToken: process.env.KAVROL_HUB_ADMIN_TOKEN || undefined,
   });
   address = await app.listen(PORT, HOST);
-  if (certificate) tlsAddress = await app.listenTls(HTTPS_PORT, HOST);
+  if (certificate && HTTPS_PORT !== null) tlsAddress = await app.listenTls(HTTPS_PORT, HOST);
 } catch (error) {
   fail(error.message);
 }
@@ -58,7 +59,7 @@ const code = app.enrollmentCode(CODE_TTL_MIN * 60_000);
 console.log(`Kavrol POS page: http://${shown}:${address.port}/`);
 console.log(`Hub API: http://${shown}:${address.port}/ and http://${shown}:${address.port}/api`);
 console.log(`Admin page: http://${shown}:${address.port}/__admin/`);
-if (tlsAddress) {
+if (tlsAddress && certificate) {
   const hosts = HOST === '0.0.0.0' ? lanAddresses(machineNames()) : [HOST];
   const url = (host) => `https://${host.includes(':') ? `[${host}]` : host}:${tlsAddress.port}/?server=/api`;
   console.log(`Over https, for phones on the local network: ${hosts.length ? hosts.map(url).join(' ') : url('127.0.0.1')}`);

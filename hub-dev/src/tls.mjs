@@ -25,6 +25,8 @@ const DNS_NAME = /^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0
  * The names a phone may use to reach this machine: localhost, the host name
  * (also as NAME.local, which phones resolve on the local network), and every
  * address of its network interfaces except link-local IPv6 ones.
+ * @param {string} [host]
+ * @param {Record<string, {family: string, address: string, scopeid?: number}[] | undefined>} [interfaces]
  */
 export function machineNames(host = hostname(), interfaces = networkInterfaces()) {
   const dns = ['localhost'];
@@ -106,5 +108,6 @@ export async function ensureCertificate(dir, { names = machineNames(), now = Dat
   await rename(keyTmp, join(dir, KEY_FILE));
   await rename(certTmp, join(dir, CERT_FILE));
   const made = await readPair(dir);
+  if (!made) throw new Error(`the certificate made in ${dir} is gone`);
   return { ...made, made: true, file: join(dir, CERT_FILE) };
 }

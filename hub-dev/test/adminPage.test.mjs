@@ -13,12 +13,12 @@ describe('admin page', () => {
   after(() => t.close());
 
   it('serves its files without the token, with no data in them and a strict content policy', async () => {
-    for (const [path, type] of [
+    for (const [path, type] of /** @type {[string, RegExp][]} */ ([
       ['/__admin/', /text\/html/],
       ['/__admin/admin.js', /text\/javascript/],
       ['/__admin/admin.css', /text\/css/],
       ['/api/__admin/', /text\/html/],
-    ]) {
+    ])) {
       const res = await t.request('GET', path);
       assert.equal(res.status, 200, path);
       assert.match(res.headers.get('content-type'), type);
@@ -42,6 +42,7 @@ describe('admin page', () => {
   const READS = ['/state', '/enroll-requests', '/devices', '/events', '/tickets', '/control-reports'];
 
   it('shows nothing without the token, with a wrong one, or with the token in the address', async () => {
+    /** @type {[string, (path: string) => ReturnType<typeof t.request>][]} */
     const attempts = [
       ['no token', (path) => t.request('GET', `/__admin${path}`)],
       ['a wrong token', (path) => t.request('GET', `/__admin${path}`, { headers: { 'x-admin-token': `${ADMIN}x` } })],

@@ -43,6 +43,7 @@ describe('approvals at /auth/authorize', () => {
   it('refuse what the device alone may not ask, and a person who may not approve', async () => {
     const { t, devices, authorize } = await hubWithDevices();
     try {
+      /** @type {[string, object, number, string][]} */
       const cases = [
         ['a waiter may not open the service menu', { pin: STAFF.waiter.pin }, 403, 'FORBIDDEN'],
         ['another device as the scope', { pin: STAFF.manager.pin, scope: { aggregate_id: devices[1].device_id } }, 403, 'FORBIDDEN'],

@@ -133,6 +133,6 @@ describe('enrollment by request', () => {
     for (const a of ['127.0.0.1', '::1', '::ffff:192.168.1.20', '10.0.0.5', '172.20.1.1', 'fd00::1']) assert.ok(isLocalAddress(a), a);
     for (const a of ['8.8.8.8', '172.32.0.1', '::ffff:1.2.3.4', '2001:db8::1', undefined]) assert.ok(!isLocalAddress(a), String(a));
     const state = t.hub.state;
-    assert.throws(() => requestEnrollment(state, { device_type: 'pos', ...DEVICE }, '8.8.8.8', t.clock.now), (e) => e.status === 403 && e.code === 'ENROLL_CODE_REQUIRED');
+    assert.throws(() => requestEnrollment(state, { device_type: 'pos', ...DEVICE }, '8.8.8.8', t.clock.now), (/** @type {any} */ e) => e.status === 403 && e.code === 'ENROLL_CODE_REQUIRED');
   });
 });

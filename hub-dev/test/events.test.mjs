@@ -124,11 +124,11 @@ describe('event push', () => {
     ]);
   });
 
-  for (const [name, body, field] of [
+  for (const [name, body, field] of /** @type {[string, any, string | undefined][]} */ ([
     ['a body that is not an object', [], undefined],
     ['events that are not a list', { events: {} }, 'events'],
     ['another device id', { events: [] }, undefined],
-  ]) {
+  ])) {
     it(`refuses ${name}`, async () => {
       const res = await t.request('POST', '/sync/events', { body: name === 'another device id' ? { device_id: randomUUID(), ...body } : { device_id: device.device_id, ...body }, auth: `Bearer ${session.access_token}` });
       if (name === 'another device id') {

@@ -41,7 +41,7 @@ describe('paths and answers', () => {
     });
     assert.equal(preflight.status, 204);
     assert.equal(preflight.headers.get('access-control-allow-origin'), '*');
-    assert.match(preflight.headers.get('access-control-allow-headers'), /x-idempotency-key/);
+    assert.match(preflight.headers.get('access-control-allow-headers') ?? '', /x-idempotency-key/);
     const error = await t.request('GET', '/api/sync/snapshot?scope=pos');
     assert.equal(error.headers.get('access-control-allow-origin'), '*');
     assert.equal((await t.admin('GET', '/state')).headers.get('access-control-allow-origin'), null);

@@ -35,7 +35,7 @@ describe('realtime channel', () => {
     const foreign = 'location:someone-else';
     assert.deepEqual(await subscribe(socket, [...channels(), foreign]), { rejected: [{ channel: foreign, code: 'FORBIDDEN' }] });
     const got = [];
-    const two = new Promise((resolve) => socket.on('event', (m) => got.push(m) === 2 && resolve()));
+    const two = new Promise((resolve) => socket.on('event', (m) => got.push(m) === 2 && resolve(undefined)));
     const order = newOrder();
     await t.push(device, session, order.events);
     await two;

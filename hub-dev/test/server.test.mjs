@@ -31,7 +31,7 @@ function start(env, args = []) {
         out,
         page: line('Kavrol POS page: '),
         https: /https:\/\/\S+/.exec(line('Over https, for phones on the local network: ') ?? '')?.[0] ?? null,
-        code: /^(\S+)/.exec(line('Connection code: '))[1],
+        code: /^(\S+)/.exec(line('Connection code: ') ?? '')?.[1],
         stop: () => (child.kill('SIGTERM'), exited),
       });
     });
@@ -82,11 +82,11 @@ describe('the hub-dev command', () => {
     assert.equal((await fresh.stop()).code, 0);
   });
 
-  for (const [name, env, args, message] of [
+  for (const [name, env, args, message] of /** @type {[string, Record<string, string>, string[], RegExp][]} */ ([
     ['an unknown argument', {}, ['--frsh'], /unknown argument --frsh/],
     ['--fresh without a state file', {}, ['--fresh'], /--fresh needs KAVROL_HUB_STATE/],
     ['https without a folder for the certificate', { KAVROL_HUB_HTTPS_PORT: '0' }, [], /KAVROL_HUB_TLS_DIR or KAVROL_HUB_STATE/],
-  ]) {
+  ])) {
     it(`refuses ${name} with a clear message`, async () => {
       const { code, err } = await start(env, args).exited;
       assert.equal(code, 1);

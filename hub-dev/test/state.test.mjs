@@ -90,7 +90,7 @@ describe('state kept in a file', () => {
     return JSON.stringify(state);
   }
 
-  for (const [name, content, reason] of [
+  for (const [name, content, reason] of /** @type {[string, (dir: string) => string | Promise<string>, RegExp][]} */ ([
     ['half-written JSON', () => '{"stateVersion":1,"events":[', /is not JSON/],
     ['an empty file', () => '', /is not JSON/],
     ['a JSON list', () => '[]', /not a JSON object/],
@@ -98,7 +98,7 @@ describe('state kept in a file', () => {
     ['events that are not a list', (dir) => savedWith(dir, (s) => (s.events = {})), /"events" is missing or not an array/],
     ['devices missing', (dir) => savedWith(dir, (s) => delete s.devices), /"devices" is missing/],
     ['an event beyond the sequence', (dir) => savedWith(dir, (s) => s.events.push({ seq: 5 })), /an event has no valid sequence number/],
-  ]) {
+  ])) {
     it(`keeps a state file with ${name} aside, says so, and starts fresh`, async () => {
       const dir = stateDir();
       const stateFile = join(dir, 'hub.json');

@@ -26,6 +26,7 @@ describe('https with a certificate of its own', () => {
     assert.deepEqual([kept.made, kept.cert, kept.key], [false, made.cert, made.key]);
 
     const t = await startHub({ tls: kept });
+    /** @type {{current: import('socket.io-client').Socket | null}} */
     const socket = { current: null };
     try {
       const { port } = await t.app.listenTls(0, '127.0.0.1');
@@ -52,9 +53,10 @@ describe('https with a certificate of its own', () => {
         forceNew: true,
         ca: made.cert,
       });
+      const client = socket.current;
       await new Promise((resolve, reject) => {
-        socket.current.once('connect', resolve);
-        socket.current.once('connect_error', reject);
+        client.once('connect', () => resolve(undefined));
+        client.once('connect_error', reject);
       });
     } finally {
       socket.current?.close();

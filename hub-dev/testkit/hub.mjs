@@ -36,7 +36,14 @@ export async function startHub(options = {}) {
   const address = await app.listen(0, '127.0.0.1');
   const url = `http://127.0.0.1:${address.port}`;
 
+  /**
+   * One request; `body` is sent as JSON (as it is with `raw`), `auth` as the authorization header.
+   * @param {string} method
+   * @param {string} path
+   * @param {{body?: any, auth?: string, headers?: Record<string, string>, raw?: boolean}} [options]
+   */
   async function request(method, path, { body, auth, headers = {}, raw = false } = {}) {
+    /** @type {Record<string, string>} */
     const h = { accept: 'application/json', ...headers };
     if (body !== undefined) h['content-type'] = 'application/json';
     if (auth) h.authorization = auth;
@@ -96,7 +103,10 @@ export function event(type, aggregateType, aggregateId, payload, extra = {}) {
   };
 }
 
-/** An order with one line: order.created then order.line_added. */
+/**
+ * An order with one line: order.created then order.line_added.
+ * @param {{qty?: number, unitPrice?: number, number?: string}} [line]
+ */
 export function newOrder({ qty = 2, unitPrice = 3_500_000, number } = {}) {
   const orderId = randomUUID();
   const checkId = randomUUID();

@@ -34,7 +34,13 @@ function renderPaper(cli, widthMm, bytes, png) {
   });
 }
 
-export async function startVirtualPrinter({ port = 0, host = '127.0.0.1', outDir, cli, widthMm = 80, onJob } = {}) {
+/**
+ * A printer on a TCP port that saves every job in `outDir`, with the paper
+ * drawn by `cli` (kavrol-cli).
+ * @param {{port?: number, host?: string, outDir: string, cli: string, widthMm?: number,
+ *   onJob?: (job: {id: string, bytes: Buffer, bin: string, png: string | null, error: string | null}) => void}} options
+ */
+export async function startVirtualPrinter({ port = 0, host = '127.0.0.1', outDir, cli, widthMm = 80, onJob }) {
   if (!outDir) throw new Error('outDir is required');
   if (!cli) throw new Error('cli (the path of kavrol-cli) is required');
   await mkdir(outDir, { recursive: true });
@@ -81,12 +87,13 @@ export async function startVirtualPrinter({ port = 0, host = '127.0.0.1', outDir
   }
 
   const server = net.createServer(onConnection);
+  /** @type {(p: number) => Promise<number>} */
   const listen = (p) =>
     new Promise((resolve, reject) => {
       server.once('error', reject);
       server.listen(p, host, () => {
         server.off('error', reject);
-        resolve(server.address().port);
+        resolve(/** @type {net.AddressInfo} */ (server.address()).port);
       });
     });
   const actualPort = await listen(port);
@@ -105,7 +112,7 @@ export async function startVirtualPrinter({ port = 0, host = '127.0.0.1', outDir
       if (!BEHAVIOURS.includes(next)) throw new Error(`unknown behaviour "${next}" (${BEHAVIOURS.join(', ')})`);
       if (next === behaviour) return;
       if (next === 'refuse') {
-        await new Promise((resolve) => server.close(() => resolve()));
+        await new Promise((resolve) => server.close(() => resolve(undefined)));
       } else if (behaviour === 'refuse') {
         await listen(actualPort);
       }
@@ -118,7 +125,7 @@ export async function startVirtualPrinter({ port = 0, host = '127.0.0.1', outDir
     },
     async close() {
       for (const socket of open) socket.destroy();
-      if (server.listening) await new Promise((resolve) => server.close(() => resolve()));
+      if (server.listening) await new Promise((resolve) => server.close(() => resolve(undefined)));
     },
   };
 }

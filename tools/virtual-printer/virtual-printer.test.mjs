@@ -11,7 +11,7 @@ import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startVirtualPrinter } from './virtual-printer.mjs';
 
-const cli = process.env.KAVROL_CLI;
+const cli = process.env.KAVROL_CLI ?? '';
 const fixtures = join(dirname(fileURLToPath(import.meta.url)), '../../core/tests/fixtures');
 const CLIENT_TIMEOUT_MS = 1500;
 
@@ -30,7 +30,7 @@ function send(port, bytes) {
     };
     socket.on('connect', () => socket.end(bytes));
     socket.on('timeout', () => done('timeout'));
-    socket.on('error', (error) => done(error.code));
+    socket.on('error', (/** @type {NodeJS.ErrnoException} */ error) => done(error.code));
     socket.on('close', () => done('sent'));
   });
 }

@@ -39,6 +39,7 @@ describe('the command bridge in the real window', () => {
     );
   });
 
+  /** @type {[string, unknown[], RegExp][]} */
   const refusals = [
     ['an unknown command', ['db_frobnicate', {}], /^unknown command `db_frobnicate`$/],
     ['a missing argument', ['db_get_meta', {}], /^invalid args for command `db_get_meta`: key: missing required field$/],

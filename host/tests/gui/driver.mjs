@@ -27,7 +27,7 @@ export function freePort() {
     const server = createServer();
     server.on('error', reject);
     server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
+      const { port } = /** @type {import('node:net').AddressInfo} */ (server.address());
       server.close(() => resolve(port));
     });
   });
@@ -76,7 +76,7 @@ export async function startDriver(program = programPath()) {
     });
     started.push(xvfb);
     let displayText = '';
-    xvfb.stdio[3].on('data', (chunk) => (displayText += chunk));
+    xvfb.stdio[3]?.on('data', (chunk) => (displayText += chunk));
     const display = await waitFor(() => displayText.includes('\n') && `:${displayText.trim()}`, 'Xvfb to name its display');
     const env = {
       PATH: process.env.PATH,

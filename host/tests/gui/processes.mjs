@@ -12,8 +12,13 @@ process.on('exit', () => {
   for (const child of running) child.kill('SIGKILL');
 });
 
-// Starts `command`; its standard error goes to the test's output. Extra
-// stdio entries (from fd 3 on) are passed through.
+/**
+ * Starts `command`; its standard error goes to the test's output. Extra
+ * stdio entries (from fd 3 on) are passed through.
+ * @param {string} command
+ * @param {string[]} argv
+ * @param {{env?: NodeJS.ProcessEnv, extraStdio?: ('pipe' | 'ignore' | 'inherit')[]}} [options]
+ */
 export async function start(command, argv, { env = process.env, extraStdio = [] } = {}) {
   const child = spawn(command, argv, { env, stdio: ['ignore', 'ignore', 'inherit', ...extraStdio] });
   try {
