@@ -1,6 +1,7 @@
 // Sums the results of every suite into one line: "N passed, N failed".
-// Reads ctest JUnit files, hub-dev's TAP output, the vitest JSON report and the
-// Playwright JSON report.
+// Reads the checks' results (format, lint, typecheck: one each), ctest JUnit
+// files, hub-dev's TAP output, the vitest JSON report and the Playwright JSON
+// report.
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -13,6 +14,13 @@ function add(suite, p, f) {
   passed += p;
   failed += f;
   rows.push(`${suite}: ${p} passed, ${f} failed`);
+}
+
+const checkFailures = [];
+for (const file of readdirSync(dir).filter((f) => /^check-.*\.json$/.test(f)).sort()) {
+  const { check, ok, fix } = JSON.parse(readFileSync(join(dir, file), 'utf8'));
+  add(`check ${check}`, ok ? 1 : 0, ok ? 0 : 1);
+  if (!ok) checkFailures.push(`check ${check} failed: ${fix} (its output: ${join(dir, `check-${check}.log`)})`);
 }
 
 for (const file of readdirSync(dir).filter((f) => /^ctest-.*\.xml$/.test(f)).sort()) {
@@ -46,6 +54,7 @@ if (existsSync(pw)) {
 }
 
 for (const row of rows) console.log(row);
+for (const line of checkFailures) console.log(line);
 if (Number(brokenSteps) > 0) console.log(`build steps failed: ${brokenSteps}`);
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed > 0 ? 1 : 0);

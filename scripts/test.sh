@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds everything and runs every suite: the native C++ tests (plain and
-# with AddressSanitizer + UndefinedBehaviorSanitizer), the same core tests as
-# WebAssembly under Node, vitest, and Playwright in Chromium. Ends with one line
+# Sets up, checks, builds everything and runs every suite: the linters and the
+# type-check, the native C++ tests (plain and with AddressSanitizer +
+# UndefinedBehaviorSanitizer), the same core tests as WebAssembly under Node,
+# hub-dev's tests, vitest, and Playwright in Chromium. Ends with one line
 # "N passed, N failed" over all suites; exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,24 @@ run_ctest() {  # run_ctest PRESET
   ctest --preset "$1" -j "$JOBS" --output-junit "$RESULTS/ctest-$1.xml" ||
     [ -f "$RESULTS/ctest-$1.xml" ] || broken=$((broken + 1))
 }
+
+check() {  # check SCRIPT: `npm run SCRIPT` as a suite of one, its output kept
+  local name=${1%:check} ok=true fix="fix what npm run $1 lists"
+  [ "$name" = format ] && fix='run npm run format'
+  npm run --silent "$1" >"$RESULTS/check-$name.log" 2>&1 || ok=false
+  [ $ok = true ] || echo "!! check $name failed: $fix" >>"$RESULTS/check-$name.log"
+  printf '{"check": "%s", "ok": %s, "fix": "%s"}\n' "$name" "$ok" "$fix" >"$RESULTS/check-$name.json"
+}
+
+# The checks first: they are quick, and side by side they share the two cores.
+CHECKS=(lint typecheck)
+echo "== checks: ${CHECKS[*]}"
+for name in "${CHECKS[@]}"; do check "$name" & done
+wait
+for name in "${CHECKS[@]}"; do
+  echo "-- ${name%:check}"
+  cat "$RESULTS/check-${name%:check}.log"
+done
 
 # The core as WebAssembly comes first: the page is built on it.
 if step "build wasm" build_tree wasm; then
