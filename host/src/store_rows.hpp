@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kavrol/floor/floor_rows.hpp"
+
 namespace kavrol::host {
 
 using Json = nlohmann::json;
@@ -51,19 +53,8 @@ struct AreaRow {
   std::optional<Json> schedule;
 };
 
-struct TableRow {
-  std::string id;
-  std::string label;
-  std::string areaId;
-  std::optional<std::int64_t> seats;
-  bool joinable = false;
-  std::optional<std::string> joinGroup;
-  std::optional<std::string> dirtySince;
-  std::optional<std::int64_t> posX;
-  std::optional<std::int64_t> posY;
-  std::optional<std::int64_t> width;
-  std::optional<std::int64_t> height;
-};
+// A table is the core's row; the store reads and writes its typed fields.
+using TableRow = kavrol::TableRow;
 
 struct Floor {
   std::vector<AreaRow> areas;

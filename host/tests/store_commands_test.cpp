@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app_control.hpp"
+#include "kavrol/boundary/api.hpp"
 #include "commands.hpp"
 #include "queue_counter.hpp"
 #include "runtime.hpp"
@@ -164,6 +165,29 @@ TEST_F(StoreCommands, FloorRoundTrip) {
   // Stored order; null optionals come back absent.
   EXPECT_EQ(floor["tables"][0], (Json{{"id", "t-2"}, {"label", "2"}, {"areaId", "a-hall"}, {"joinable", false}}));
   EXPECT_EQ(floor["tables"][1], tables[1]);
+}
+
+// The store has no default of its own for `joinable` (a table without it is
+// refused, see MalformedArgumentsAreRefused): the default is the core's, set
+// where the hub's snapshot leaves the flag out, and the store keeps what the
+// core decided.
+TEST_F(StoreCommands, JoinableFromTheHubSnapshotSurvivesTheStore) {
+  const Json sections = {
+      {"service_areas", {{{"id", "a-hall"}, {"name", "Zal"}, {"sort_order", 1}}}},
+      {"tables",
+       {{{"id", "t-1"}, {"area_id", "a-hall"}, {"number", "1"}, {"capacity", 4}},
+        {{"id", "t-vip"}, {"area_id", "a-hall"}, {"number", "VIP1"}, {"is_joinable", false}},
+        {{"id", "t-2"}, {"area_id", "a-hall"}, {"number", "2"}, {"is_joinable", true}}}}};
+  const Json answer = Json::parse(kavrol::api::call("floorFromSnapshot", Json::array({sections}).dump()));
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  ok("db_save_floor", answer["ok"]);
+  const Json tables = ok("db_load_floor")["tables"];
+  ASSERT_EQ(tables.size(), 3u);
+  const std::pair<const char*, bool> expected[] = {{"t-1", true}, {"t-vip", false}, {"t-2", true}};
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    EXPECT_EQ(tables[i]["id"], expected[i].first);
+    EXPECT_EQ(tables[i]["joinable"], expected[i].second) << expected[i].first;
+  }
 }
 
 TEST_F(StoreCommands, EnqueueKeepsTheFirstCopyOfAnId) {

@@ -24,8 +24,9 @@ namespace kavrol::wire {
 // Rows are read for these fields only; the rest of a row is kept as given.
 FLOOR_SCHEMA(AreaRow, field("id", &T::id), field("sortOrder", &T::sortOrder));
 FLOOR_SCHEMA(TableRow, field("id", &T::id), field("label", &T::label), field("areaId", &T::areaId),
-             field("joinable", &T::joinable, Presence::DEFAULTED), field("joinGroup", &T::joinGroup),
-             field("dirtySince", &T::dirtySince));
+             field("seats", &T::seats), field("joinable", &T::joinable, Presence::DEFAULTED),
+             field("joinGroup", &T::joinGroup), field("dirtySince", &T::dirtySince), field("posX", &T::posX),
+             field("posY", &T::posY), field("width", &T::width), field("height", &T::height));
 FLOOR_SCHEMA(MenuCategory, field("id", &T::id), field("parentId", &T::parentId));
 FLOOR_SCHEMA(CategoryPlace, field("id", &T::id), field("parentId", &T::parentId));
 FLOOR_SCHEMA(RoutedItem, field("id", &T::id), field("categoryId", &T::categoryId), field("stationId", &T::stationId));
