@@ -477,8 +477,10 @@ TEST(OrderReplay, ATakeawayRebuiltFromItsEventsKeepsTheTakeawayRate) {
     }
   } restore;
   setTenantCalc({.taxRateBp = 1'200, .taxInclusive = true, .serviceChargeBp = 1'000, .cashRoundingUnit = 100'000});
+  // Each event its own random bytes, so each gets its own id.
+  std::uint8_t seed = 0;
   const EventContext context{.now = [] { return std::int64_t{1'765'584'000'000}; },
-                             .random = [](std::span<std::uint8_t> out) { std::fill(out.begin(), out.end(), 7); }};
+                             .random = [&seed](std::span<std::uint8_t> out) { std::fill(out.begin(), out.end(), ++seed); }};
   struct Case {
     std::int64_t takeawayBp;
     Tiyin grandTotal;
@@ -583,7 +585,9 @@ TEST(OrderReplay, ReadFromTextAnswersAsTheGeneralWay) {
   for (const Case& c : cases) {
     const auto answer = fromText(c.text);
     EXPECT_EQ(answer.has_value(), c.read) << c.text;
-    if (answer) EXPECT_EQ(*answer, general(c.text)) << c.text;
+    if (answer) {
+      EXPECT_EQ(*answer, general(c.text)) << c.text;
+    }
   }
 }
 
