@@ -1,0 +1,113 @@
+// The order actions the screens call, bound to the open orders: each reads
+// the order as it is at the moment of the call (an answer that arrives later,
+// such as an approval, so acts on the current state, never a captured copy),
+// makes one step and hands it to the holder. Nothing here awaits.
+import { type CourseChoice, type CourseGaps, effectiveCourse } from '../core/courses';
+import type { EventContext } from '../core/events';
+import { type LineItem, type OrderModifier, configOf } from '../core/orders';
+import type { TableRow } from '../store/store';
+import type { RowChange } from './checkRows';
+import { type PreparedMenu, channelOf } from './menu';
+import type { OpenOrders, OrderStep } from './openOrders';
+import {
+  type NewTableOrder,
+  type VoidInput,
+  addLineStep,
+  againStep,
+  lineNoteStep,
+  openTableStep,
+  orderNoteStep,
+  qtyStep,
+  sendStep,
+  voidStep,
+} from './orderSteps';
+
+export interface DeskDeps {
+  orders: OpenOrders;
+  menu: () => PreparedMenu;
+  tables: () => readonly TableRow[];
+  // The signed-in employee and the clock offset, read at each action.
+  context: () => EventContext;
+  gaps: () => CourseGaps;
+  // A new identifier (UUID version 7).
+  newId: () => string;
+  // Ask the link to send at once (kitchen-urgent actions); absent without a hub.
+  syncNow?: () => void;
+}
+
+export class OrderDesk {
+  constructor(private readonly deps: DeskDeps) {}
+
+  private run(
+    orderId: string,
+    make: (state: NonNullable<ReturnType<OpenOrders['order']>>, context: EventContext) => OrderStep | null,
+  ): boolean {
+    const state = this.deps.orders.order(orderId);
+    if (!state) return false;
+    return this.deps.orders.apply(make(state, this.deps.context()));
+  }
+
+  openTable(o: Omit<NewTableOrder, 'orderId' | 'checkId'>): string {
+    const orderId = this.deps.newId();
+    this.deps.orders.apply(openTableStep({ ...o, orderId, checkId: this.deps.newId() }, this.deps.context()));
+    return orderId;
+  }
+
+  // A tap on a dish card (after its choice dialog, when it has one). A dish
+  // stopped meanwhile adds nothing.
+  addDish(orderId: string, dishId: string, modifiers: OrderModifier[], course: CourseChoice): boolean {
+    const menu = this.deps.menu();
+    const dish = menu.dish(dishId);
+    if (!dish || dish.stopped) return false;
+    return this.run(orderId, (state, context) => {
+      const primary = state.tableIds[0];
+      const areaId =
+        state.takeaway || !primary ? null : (this.deps.tables().find((t) => t.id === primary)?.areaId ?? null);
+      const station = menu.stationOf(dish, areaId);
+      const item: LineItem = {
+        lineId: this.deps.newId(),
+        menuItemId: dish.id,
+        name: dish.name.uz,
+        unitPrice: menu.priceOf(dish, channelOf(state)),
+        taxRateBp: dish.taxRateBp ?? configOf(state).taxRateBp,
+        courseNo: effectiveCourse(course, dish.courseNo),
+        ...(modifiers.length ? { modifiers } : {}),
+        ...(station ? { prepStationId: station } : {}),
+      };
+      return addLineStep(state, item, context);
+    });
+  }
+
+  // "+" and "−" on a row: the first change the core accepts.
+  change(orderId: string, changes: readonly RowChange[]): boolean {
+    return changes.some((c) =>
+      this.run(orderId, (state, context) => {
+        if (c.kind === 'qty') return qtyStep(state, c.lineId, c.qty, context);
+        if (c.kind === 'again') {
+          const line = state.lines.find((l) => l.lineId === c.lineId);
+          return line ? againStep(state, line, this.deps.newId(), context) : null;
+        }
+        if (c.kind === 'void') return voidStep(state, c.lineIds, { stage: c.stage }, context);
+        return null;
+      }),
+    );
+  }
+
+  voidLines(orderId: string, lineIds: readonly string[], input: VoidInput): boolean {
+    return this.run(orderId, (state, context) => voidStep(state, lineIds, input, context));
+  }
+
+  lineNote(orderId: string, lineIds: readonly string[], text: string): boolean {
+    return this.run(orderId, (state, context) => lineNoteStep(state, lineIds, text, context));
+  }
+
+  orderNote(orderId: string, text: string): boolean {
+    return this.run(orderId, (state, context) => orderNoteStep(state, text, context));
+  }
+
+  send(orderId: string): boolean {
+    const sent = this.run(orderId, (state, context) => sendStep(state, this.deps.gaps(), context));
+    if (sent) this.deps.syncNow?.();
+    return sent;
+  }
+}
