@@ -17,7 +17,7 @@ function bodyObject(body) {
 // pauses a device after too many wrong PINs in a row.
 async function signInByPin(hub, ctx) {
   const device = requireDevice(hub.state, ctx.req);
-  checkClockOffset(ctx.headers['x-clock-offset']);
+  checkClockOffset(hub, ctx.headers['x-clock-offset']);
   const { pin } = bodyObject(ctx.body);
   if (typeof pin !== 'string') throw invalid('pin kerak', { field: 'pin' });
   const now = hub.now();
@@ -73,7 +73,7 @@ export function apiRoutes(hub) {
     }),
     route('POST', '/auth/card', (ctx) => {
       requireDevice(hub.state, ctx.req);
-      checkClockOffset(ctx.headers['x-clock-offset']);
+      checkClockOffset(hub, ctx.headers['x-clock-offset']);
       const { digest } = bodyObject(ctx.body);
       if (typeof digest !== 'string' || !/^[0-9a-fA-F]{64}$/.test(digest)) throw invalid('digest 64 ta oʻn oltilik belgi boʻlishi kerak');
       throw new HubError(401, 'CARD_INVALID', 'karta tanilmadi'); // the demo restaurant has no staff cards

@@ -8,9 +8,7 @@ import { checkStream, cursorAhead } from './reference.mjs';
 
 export const BATCH_MAX = 500;
 export const PAGE_MAX = 1000;
-export const MAX_CLOCK_SKEW_MS = 60_000;
 export const IDEMPOTENCY_KEEP = 1000;
-const AGGREGATE_TYPES = new Set(['order', 'check', 'payment', 'table', 'reservation', 'banquet', 'shift', 'fiscal', 'kds', 'inventory', 'payroll', 'system']);
 const ISO_MS = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/;
 // Events a device may send without a staff session.
 const DEVICE_EVENTS = new Set([CONTROL_EVENT]);
@@ -18,20 +16,20 @@ const DEVICE_EVENTS = new Set([CONTROL_EVENT]);
 const clockSkew = () => new HubError(409, 'CLOCK_SKEW', 'qurilma soati server soatidan juda farq qiladi');
 
 /** Refuses a request whose measured clock offset exceeds the tolerated skew. */
-export function checkClockOffset(header) {
+export function checkClockOffset(hub, header) {
   if (header === undefined) return;
   const offset = Number(header);
   if (typeof header !== 'string' || header.trim() === '' || !Number.isFinite(offset)) throw invalid('X-Clock-Offset son boʻlishi kerak');
-  if (Math.abs(offset) > MAX_CLOCK_SKEW_MS) throw clockSkew();
+  if (Math.abs(offset) > hub.maxClockSkewMs) throw clockSkew();
 }
 
-// What is wrong with an envelope, or null.
-function envelopeProblem(e) {
+// What is wrong with an envelope, or null. The aggregate types are the core's.
+function envelopeProblem(e, aggregateTypes) {
   if (!e || typeof e !== 'object' || Array.isArray(e)) return 'event obyekt boʻlishi kerak';
   for (const key of ['id', 'type', 'aggregate_type', 'aggregate_id', 'occurred_at', 'idempotency_key']) {
     if (typeof e[key] !== 'string' || e[key] === '') return `${key} kerak`;
   }
-  if (!AGGREGATE_TYPES.has(e.aggregate_type)) return 'aggregate_type notoʻgʻri';
+  if (!aggregateTypes.has(e.aggregate_type)) return 'aggregate_type notoʻgʻri';
   if (!ISO_MS.test(e.occurred_at) || Number.isNaN(Date.parse(e.occurred_at))) return 'occurred_at ISO vaqt boʻlishi kerak';
   if (!e.payload || typeof e.payload !== 'object' || Array.isArray(e.payload)) return 'payload obyekt boʻlishi kerak';
   if (e.employee_id !== undefined && typeof e.employee_id !== 'string') return 'employee_id matn boʻlishi kerak';
@@ -48,7 +46,7 @@ const bodyDigest = (body) => createHash('sha256').update(JSON.stringify(body)).d
 export function pushEvents(hub, caller, body, headers) {
   const { state } = hub;
   const now = hub.now();
-  checkClockOffset(headers['x-clock-offset']);
+  checkClockOffset(hub, headers['x-clock-offset']);
   if (!body || typeof body !== 'object' || Array.isArray(body)) throw invalid('JSON obyekt kerak');
   if (typeof body.device_id !== 'string') throw invalid('device_id kerak', { field: 'device_id' });
   if (!Array.isArray(body.events)) throw invalid('events roʻyxat boʻlishi kerak', { field: 'events' });
@@ -73,7 +71,7 @@ export function pushEvents(hub, caller, body, headers) {
   const stored = [];
   const seenIds = new Set(state.events.map((e) => e.id));
   for (const e of body.events) {
-    const problem = envelopeProblem(e);
+    const problem = envelopeProblem(e, hub.aggregateTypes);
     if (problem) {
       rejected.push({ id: typeof e?.id === 'string' ? e.id : '', code: 'VALIDATION_ERROR', message: problem });
       continue;
@@ -217,7 +215,7 @@ export function pullEvents(hub, query) {
   const limit = intParam(query.get('limit'), 'limit', { min: 1, max: PAGE_MAX, fallback: PAGE_MAX });
   const typesText = query.get('aggregate_types');
   const types = typesText ? new Set(typesText.split(',').map((t) => t.trim()).filter(Boolean)) : null;
-  if (types && [...types].some((t) => !AGGREGATE_TYPES.has(t))) throw invalid('aggregate_types notoʻgʻri');
+  if (types && [...types].some((t) => !hub.aggregateTypes.has(t))) throw invalid('aggregate_types notoʻgʻri');
   checkStream(state, query.get('stream_id'));
   if (since > state.seq) throw cursorAhead();
 

@@ -20,7 +20,7 @@ import { freshState, openState, stateWriter } from './state.mjs';
 // The shared rules the hub calls.
 const CORE_RULES = [
   'uuidFromName', 'calcFromSettings', 'setTenantCalc', 'takeawayBpFrom', 'setTakeawayServiceBp', 'replayOrders', 'paymentTotals', 'checkTotalsOf',
-  'levelFor', 'overridesFromRows', 'isPermissionName', ...KITCHEN_RULES,
+  'levelFor', 'overridesFromRows', 'isPermissionName', 'constants', 'payloadProblem', ...KITCHEN_RULES,
 ];
 
 /**
@@ -36,6 +36,7 @@ export async function createHub(options = {}) {
   const core = await loadCore(options.wasmDir, CORE_RULES);
   const demo = await loadDemo((name) => core.call('uuidFromName', [name]));
   const book = new OrderBook(core);
+  const constants = core.call('constants', []);
   const state = await openState(options.stateFile, {
     fresh: options.fresh,
     makeFresh: () => freshState(demo),
@@ -59,6 +60,11 @@ export async function createHub(options = {}) {
     state,
     book,
     core,
+    // The event catalogue's aggregate types, which envelopes and pulls must name.
+    aggregateTypes: new Set(constants.events.AGGREGATE_TYPES),
+    // A device clock further off than this is refused (the terminal closes
+    // sign-in at the same limit).
+    maxClockSkewMs: constants.clock.MAX_CLOCK_SKEW_MS,
     kitchen: new KitchenDesk(core, state),
     log,
     faults: new Faults(),

@@ -11,26 +11,10 @@ export const isOrderEvent = (e) => ORDER_TYPES.has(e.aggregate_type);
 export const pendingLinesOf = (order, checkId) =>
   order.lines.filter((l) => l.checkId === checkId && l.status === 'new' && !l.custom).map((l) => l.lineId);
 
-const TENDERS = ['cash', 'card', 'payme', 'click', 'uzum', 'gift', 'loyalty', 'house_account', 'prepayment', 'external'];
 // Events about a check that may already be closed.
 const AFTER_CLOSING = new Set(['refund.issued', 'check.reopened']);
 const reject = (code, message, details) => ({ code, message, ...(details ? { details } : {}) });
 
-const text = (v) => typeof v === 'string' && v !== '';
-const money = (v) => Number.isSafeInteger(v);
-const rate = (v) => Number.isInteger(v) && v >= 0 && v <= 10_000;
-const lineShape = (p) => text(p.line_id) && text(p.name) && typeof p.qty === 'number' && p.qty > 0 && Number.isFinite(p.qty) && money(p.unit_price) && rate(p.tax_rate_bp);
-
-// The payload rules of the events whose figures the hub keeps; the replay
-// itself passes over odd events, so they are refused here instead of stored.
-const PAYLOAD_RULES = {
-  'order.created': (p) => text(p.check_id) && Array.isArray(p.table_ids) && p.table_ids.every(text) && Number.isInteger(p.guest_count) && p.guest_count >= 1,
-  'order.line_added': (p) => lineShape(p) && text(p.menu_item_id) && Number.isInteger(p.qty),
-  'order.custom_line_added': (p) => lineShape(p) && text(p.check_id),
-  'order.line_qty_changed': (p) => text(p.line_id) && Number.isInteger(p.qty) && p.qty >= 1 && p.qty <= 999,
-  'payment.captured': (p) => text(p.check_id) && TENDERS.includes(p.tender_type) && money(p.amount),
-  'check.closed': (p) => Boolean(p.totals) && typeof p.totals === 'object' && TOTAL_FIELDS.every((f) => money(p.totals[f])),
-};
 
 export class OrderBook {
   /** @type {Record<string, any>} open orders by id (closed and cancelled ones leave the map) */
@@ -111,7 +95,11 @@ export class OrderBook {
    */
   judge(e, orderId) {
     const p = e.payload ?? {};
-    if (PAYLOAD_RULES[e.type] && !PAYLOAD_RULES[e.type](p)) return reject('VALIDATION_ERROR', `${e.type}: payload notoʻgʻri`);
+    // The payloads whose figures the hub keeps are checked by the shared
+    // catalogue; the replay itself passes over odd events, so they are refused
+    // here instead of stored.
+    const problem = this.core.call('payloadProblem', [e.type, p]);
+    if (problem) return reject('VALIDATION_ERROR', `${e.type}: payload notoʻgʻri`, { problem });
     if (e.type === 'order.created') {
       if (this.known.has(e.aggregate_id)) return reject('BUSINESS_RULE', 'buyurtma allaqachon mavjud');
       if (typeof p.check_id !== 'string' || this.checkOrder.has(p.check_id)) return reject('CHECK_EXISTS', 'hisob allaqachon mavjud');

@@ -1,10 +1,17 @@
 #include "kavrol/boundary/api.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 #include "boundary/json_read.hpp"
+#include "kavrol/events/event.hpp"
+#include "kavrol/events/ids.hpp"
+#include "kavrol/events/order_events.hpp"
+#include "kavrol/floor/area_hours.hpp"
 #include "kavrol/money/money.hpp"
+#include "kavrol/orders/courses.hpp"
 
 namespace kavrol::api {
 
@@ -12,11 +19,52 @@ namespace {
 
 using Table = std::unordered_map<std::string_view, const Entry*>;
 
+std::span<const std::span<const Entry>> groups();
+
+// The boundary's own functions.
+const Entry BOUNDARY[] = {
+    // Every function's name as the groups list it, sorted: the one list the
+    // page's wrappers and the stand-in hub's calls are checked against (a name
+    // two groups both list would show twice).
+    {"functionNames",
+     [](const Json&) -> Json {
+       std::vector<std::string_view> names;
+       for (std::span<const Entry> group : groups()) {
+         for (const Entry& e : group) names.push_back(e.name);
+       }
+       std::sort(names.begin(), names.end());
+       return names;
+     }},
+    // The constants the page needs, by group; the page reads them once, when
+    // the module has loaded.
+    {"constants",
+     [](const Json&) -> Json {
+       return {{"pin", pinConstants()},
+               {"push", pushConstants()},
+               {"link", linkConstants()},
+               {"clock", clockConstants()},
+               {"ids", {{"UUIDV7_RANDOM_BYTES", UUIDV7_RANDOM_BYTES}, {"EVENT_RANDOM_BYTES", EVENT_RANDOM_BYTES}}},
+               {"courses", {{"MAX_COURSE", MAX_COURSE}}},
+               {"events",
+                {{"AGGREGATE_TYPES", EnumNames<AggregateType>::names}, {"TENDER_TYPES", EnumNames<TenderType>::names}}},
+               {"floor", {{"WEEKDAYS", EnumNames<Weekday>::names}}}};
+     }},
+};
+
+std::span<const std::span<const Entry>> groups() {
+  static const std::span<const Entry> all[] = {
+      BOUNDARY,           moneyFunctions(),  templateFunctions(), kitchenFunctions(), printFunctions(),
+      localeFunctions(),  checkCalcFunctions(), permissionsFunctions(), clockFunctions(), idsFunctions(),
+      eventsFunctions(),  floorFunctions(),  coursesFunctions(),  ordersFunctions(),  splitFunctions(),
+      syncFunctions(),    deviceFunctions()};
+  return all;
+}
+
 const Table& table() {
   static const Table all = [] {
     Table t;
-    for (auto part : {moneyFunctions(), templateFunctions(), kitchenFunctions(), printFunctions(), localeFunctions(), checkCalcFunctions(), permissionsFunctions(), clockFunctions(), idsFunctions(), eventsFunctions(), floorFunctions(), coursesFunctions(), ordersFunctions(), splitFunctions(), syncFunctions(), deviceFunctions()}) {
-      for (const Entry& e : part) t.emplace(e.name, &e);
+    for (std::span<const Entry> group : groups()) {
+      for (const Entry& e : group) t.emplace(e.name, &e);
     }
     return t;
   }();

@@ -6,6 +6,7 @@
 #include "boundary/event_args.hpp"
 #include "kavrol/boundary/api.hpp"
 #include "kavrol/events/order_events.hpp"
+#include "kavrol/events/payload_check.hpp"
 #include "events/wire_schema.hpp"
 
 namespace kavrol::api {
@@ -105,6 +106,11 @@ const Entry EVENTS[] = {
      [](const Json& a) -> Json {
        return batchJson(moveLinesToNewOrderEvents(textArg(a, 0), textArg(a, 1), recordArg<OrderCreatedPayload>(a, 2),
                                                   textListArg(a, 3), contextArg(a, 4)));
+     }},
+    {"payloadProblem",
+     [](const Json& a) -> Json {
+       const auto problem = payloadProblem(textArg(a, 0), arg(a, 1));
+       return problem ? Json(*problem) : Json();
      }},
     {"moveOrderEvents",
      [](const Json& a) -> Json {

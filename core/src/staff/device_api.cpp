@@ -167,7 +167,6 @@ const Entry DEVICE[] = {
      [](const Json& a) -> Json {
        return snapshot::listPrice(sectionsArg(a, 0), textArg(a, 1), textArg(a, 2), intArg(a, 3));
      }},
-    {"channelPricesOf", [](const Json& a) -> Json { return snapshot::channelPricesOf(sectionsArg(a, 0), arg(a, 1)); }},
     {"menuExtrasOf", [](const Json& a) -> Json { return snapshot::menuExtrasOf(sectionsArg(a, 0), arg(a, 1)); }},
     {"floorFromSnapshot", [](const Json& a) -> Json { return snapshot::floorFromSnapshot(sectionsArg(a, 0)); }},
     {"staffFromSnapshot", [](const Json& a) -> Json { return snapshot::staffFromSnapshot(sectionsArg(a, 0)); }},
@@ -200,13 +199,6 @@ const Entry DEVICE[] = {
      }},
 
     // PIN and card checks.
-    {"pinLimits",
-     [](const Json&) -> Json {
-       return {{"PIN_LENGTH", PIN_LENGTH},       {"PIN_MAX_DIGITS", PIN_MAX_DIGITS},
-               {"MAX_FAILURES", MAX_FAILURES},   {"BLOCK_MS", BLOCK_MS},
-               {"HUB_BLOCK_MS", HUB_BLOCK_MS},   {"OFFLINE_CASHIER_TTL_MS", OFFLINE_CASHIER_TTL_MS},
-               {"SESSION_REFRESH_AHEAD_MS", SESSION_REFRESH_AHEAD_MS}};
-     }},
     {"pinHash",
      [](const Json& a) -> Json {
        const auto hash = pinHash(textArg(a, 0), textArg(a, 1));
@@ -238,13 +230,19 @@ const Entry DEVICE[] = {
        const CardCheck c = checkCard(s.staff, s.freshness, clockArg(a, 2), textArg(a, 1));
        return {{"staff", c.staffIndex ? (*s.staffRows)[*c.staffIndex] : Json()}, {"stale", c.stale}};
      }},
-    {"cashierLimitReached",
-     [](const Json& a) -> Json { return cashierLimitReached(verifierArg(a, 0).freshness, clockArg(a, 1)); }},
     {"hubOnly",
      [](const Json& a) -> Json { return hubOnly(arg(a, 0).get<bool>(), arg(a, 1).get<bool>()); }},
     {"askHubAfter",
      [](const Json& a) -> Json { return askHubAfter(outcomeArg(a, 0), arg(a, 1).get<bool>(), arg(a, 2).get<bool>()); }},
     {"hubAnswerStands", [](const Json& a) -> Json { return hubAnswerStands(outcomeArg(a, 0)); }},
+    {"signInClosed",
+     [](const Json& a) -> Json {
+       const Json& offset = arg(a, 1);
+       const auto reason = signInClosed(arg(a, 0).get<bool>(),
+                                        offset.is_null() ? std::nullopt : std::optional(intValue(offset, "argument 2")),
+                                        arg(a, 2).get<bool>(), arg(a, 3).get<bool>());
+       return reason ? Json(std::string(*reason)) : Json();
+     }},
     {"onlinePinRefusal",
      [](const Json& a) -> Json {
        const OnlineRefusal r = onlinePinRefusal(statusArg(a, 0), codeArg(a, 1));
@@ -287,5 +285,12 @@ const Entry DEVICE[] = {
 }  // namespace
 
 std::span<const Entry> deviceFunctions() { return DEVICE; }
+
+Json pinConstants() {
+  return {{"PIN_LENGTH", PIN_LENGTH},       {"PIN_MAX_DIGITS", PIN_MAX_DIGITS},
+          {"MAX_FAILURES", MAX_FAILURES},   {"BLOCK_MS", BLOCK_MS},
+          {"HUB_BLOCK_MS", HUB_BLOCK_MS},   {"OFFLINE_CASHIER_TTL_MS", OFFLINE_CASHIER_TTL_MS},
+          {"SESSION_REFRESH_AHEAD_MS", SESSION_REFRESH_AHEAD_MS}};
+}
 
 }  // namespace kavrol::api

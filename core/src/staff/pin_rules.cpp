@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kavrol/staff/hmac.hpp"
+#include "kavrol/sync/clock.hpp"
 
 namespace kavrol {
 
@@ -109,6 +110,15 @@ bool askHubAfter(PinOutcome local, bool hasOnline, bool hasOnlineOnlyStaff) {
 }
 
 bool hubAnswerStands(PinOutcome hub) { return hub != PinOutcome::Offline; }
+
+std::optional<std::string_view> signInClosed(bool clockSkewBlocked, std::optional<std::int64_t> offsetMs,
+                                             bool canCheckLocally, bool online) {
+  if (clockSkewBlocked || (offsetMs && (*offsetMs > MAX_CLOCK_SKEW_MS || *offsetMs < -MAX_CLOCK_SKEW_MS))) {
+    return "clockWrong";
+  }
+  if (!canCheckLocally && !online) return "signInNeedsConnection";
+  return std::nullopt;
+}
 
 OnlineRefusal onlinePinRefusal(int status, std::string_view code) {
   if (revokedCode(code)) return {PinOutcome::Offline, true};

@@ -117,17 +117,17 @@ const Entry CLOCK[] = {
        const auto punch = record.is_null() ? std::nullopt : std::optional(punchFrom(record));
        return std::string(punchStateName(punchState(punch ? &*punch : nullptr)));
      }},
-    {"clockConstants",
-     [](const Json&) -> Json {
-       return {{"MAX_CLOCK_SKEW_MS", MAX_CLOCK_SKEW_MS},
-               {"MAX_SAVED_AGE_MS", MAX_SAVED_AGE_MS},
-               {"RESAVE_DELTA_MS", RESAVE_DELTA_MS},
-               {"RESAVE_EVERY_MS", RESAVE_EVERY_MS}};
-     }},
 };
 
 }  // namespace
 
 std::span<const Entry> clockFunctions() { return CLOCK; }
+
+Json clockConstants() {
+  return {{"MAX_CLOCK_SKEW_MS", MAX_CLOCK_SKEW_MS},
+          {"MAX_SAVED_AGE_MS", MAX_SAVED_AGE_MS},
+          {"RESAVE_DELTA_MS", RESAVE_DELTA_MS},
+          {"RESAVE_EVERY_MS", RESAVE_EVERY_MS}};
+}
 
 }  // namespace kavrol::api

@@ -174,17 +174,6 @@ const Entry SYNC[] = {
        return describeCause(chain);
      }},
     {"worthRetrying", [](const Json& a) -> Json { return worthRetrying(failureArg(a, 0)); }},
-    {"pushConstants",
-     [](const Json&) -> Json {
-       return {{"BATCH_MAX", PUSH_BATCH_MAX},
-               {"STUCK_AFTER", STUCK_AFTER},
-               {"BACKOFF_BASE_MS", BACKOFF_BASE_MS},
-               {"BACKOFF_MAX_MS", BACKOFF_MAX_MS},
-               {"MAX_REJECTED", MAX_REJECTED},
-               {"ARCHIVE_MAX", ARCHIVE_MAX},
-               {"TRANSIENT_REJECTIONS", TRANSIENT_REJECTIONS},
-               {"HELD_CODES", HELD_CODES}};
-     }},
     {"backoffMs",
      [](const Json& a) -> Json {
        const auto wait = backoffMs(intArg(a, 0));
@@ -304,18 +293,29 @@ const Entry SYNC[] = {
        const auto reference = referenceFrom(Json::parse(raw.get<std::string>(), nullptr, false));
        return reference ? toJson(*reference) : Json();
      }},
-    {"linkConstants",
-     [](const Json&) -> Json {
-       return {{"LINK_INTERVAL_MS", LINK_INTERVAL_MS},
-               {"PULL_LIMIT", PULL_LIMIT},
-               {"PULL_AGGREGATE_TYPES", PULL_AGGREGATE_TYPES},
-               {"FLOOR_REV", snapshot::FLOOR_REV},
-               {"REFERENCE_SECTIONS", snapshot::REFERENCE_SECTIONS}};
-     }},
 };
 
 }  // namespace
 
 std::span<const Entry> syncFunctions() { return SYNC; }
+
+Json pushConstants() {
+  return {{"BATCH_MAX", PUSH_BATCH_MAX},
+          {"STUCK_AFTER", STUCK_AFTER},
+          {"BACKOFF_BASE_MS", BACKOFF_BASE_MS},
+          {"BACKOFF_MAX_MS", BACKOFF_MAX_MS},
+          {"MAX_REJECTED", MAX_REJECTED},
+          {"ARCHIVE_MAX", ARCHIVE_MAX},
+          {"TRANSIENT_REJECTIONS", TRANSIENT_REJECTIONS},
+          {"HELD_CODES", HELD_CODES}};
+}
+
+Json linkConstants() {
+  return {{"LINK_INTERVAL_MS", LINK_INTERVAL_MS},
+          {"PULL_LIMIT", PULL_LIMIT},
+          {"PULL_AGGREGATE_TYPES", PULL_AGGREGATE_TYPES},
+          {"FLOOR_REV", snapshot::FLOOR_REV},
+          {"REFERENCE_SECTIONS", snapshot::REFERENCE_SECTIONS}};
+}
 
 }  // namespace kavrol::api

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kavrol::api {
 namespace {
 
@@ -38,6 +40,23 @@ TEST(Api, BadInputIsAnErrorValue) {
 TEST(Api, WholeFloatsCountAsIntegers) {
   // JSON from a page may write 5 as 5.0; it is still the integer 5.
   EXPECT_EQ(answer("rnd", "[5.0, 10]"), Json({{"ok", 1}}));
+}
+
+// The list the page's and the stand-in hub's name checks read: every name
+// once, and each one callable.
+TEST(Api, FunctionNamesListsEveryFunctionOnce) {
+  const Json names = answer("functionNames", "[]").at("ok");
+  ASSERT_TRUE(names.is_array());
+  ASSERT_GT(names.size(), 100u);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a name is listed by two groups";
+  for (const std::string name : {"functionNames", "constants", "calcCheck", "replayOrders", "floorView"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  }
+  for (const Json& name : names) {
+    const Json reply = answer(name.get<std::string>(), "[]");
+    if (reply.contains("error")) EXPECT_NE(reply["error"].get<std::string>().rfind("unknown function", 0), 0u) << name;
+  }
 }
 
 }  // namespace

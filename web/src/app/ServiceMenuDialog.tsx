@@ -2,7 +2,7 @@
 // program, or restart or close the terminal after a manager's PIN.
 import type { Texts } from '../i18n/texts';
 import type { ServiceMenu } from '../shell/serviceMenu';
-import { PIN_LENGTH } from '../shell/pinEntry';
+import { pinLength } from '../shell/pinEntry';
 import { PinPad } from './PinPad';
 
 const PROMPT_TITLE = { restart: 'serviceRestartTitle', exit: 'serviceExitTitle' } as const;
@@ -16,7 +16,7 @@ export function ServiceMenuDialog({ texts, menu }: { texts: Texts; menu: Service
         <div class="dialog service-menu" role="dialog" aria-modal="true" aria-label={texts.t(PROMPT_TITLE[view.action])}>
           <h1>{texts.t(PROMPT_TITLE[view.action])}</h1>
           <p>{texts.t('servicePinPrompt')}</p>
-          <PinPad digits={view.digits} length={PIN_LENGTH} wrong={view.wrong} message="" disabled={view.busy} onKey={(k) => menu.press(k)} />
+          <PinPad digits={view.digits} length={pinLength()} wrong={view.wrong} message="" disabled={view.busy} onKey={(k) => menu.press(k)} />
           <button type="button" onClick={() => menu.cancelPrompt()}>
             {texts.t('serviceCancel')}
           </button>

@@ -10,7 +10,7 @@ import type { Connection } from '../shell/connection';
 import { LongPress, ServiceMenu, type ServiceControl } from '../shell/serviceMenu';
 import { PinKeyboard } from '../shell/pinKeyboard';
 import { minutesLeft } from '../shell/timeLeft';
-import { PIN_LENGTH } from '../shell/pinEntry';
+import { pinLength } from '../shell/pinEntry';
 import {
   type Refusal,
   type SignInAnswer,
@@ -146,7 +146,7 @@ export function SignIn(props: SignInProps) {
       <section class="signin-entry">
         <h1>{texts.t('enterPin')}</h1>
         <p class="signin-hint">{texts.t('ownCode')}</p>
-        <PinPad digits={flow.digits} length={PIN_LENGTH} wrong={flow.refusal !== null} message={message} onKey={(k) => flow.press(k)} />
+        <PinPad digits={flow.digits} length={pinLength()} wrong={flow.refusal !== null} message={message} onKey={(k) => flow.press(k)} />
         {props.cardReady && <p class="signin-hint">{texts.t('signInOrStaffCard')}</p>}
       </section>
       {dialog}

@@ -2,6 +2,7 @@
 // time derived from it, the saved offset kept across restarts, and an
 // employee's attendance state. The rules are the core's; this page keeps the
 // clock's one measurement and reads the time sources.
+import { type ClockLimits, coreConstants } from './constants';
 import { callCore } from './core';
 
 export interface ClockAnchor {
@@ -60,19 +61,7 @@ export const usableOffset = (saved: SavedClock | null, now: number): number | nu
 export const shouldResave = (last: SavedClock | null, offset: number, now: number): boolean =>
   callCore('shouldResave', [last, offset, now]);
 
-export interface ClockLimits {
-  MAX_CLOCK_SKEW_MS: number;
-  MAX_SAVED_AGE_MS: number;
-  RESAVE_DELTA_MS: number;
-  RESAVE_EVERY_MS: number;
-}
-
-let limits: ClockLimits | null = null;
-
-export function clockLimits(): ClockLimits {
-  limits ??= callCore<ClockLimits>('clockConstants', []);
-  return limits;
-}
+export const clockLimits = (): ClockLimits => coreConstants().clock;
 
 // A hub attendance record.
 export interface PunchRow {

@@ -1,59 +1,29 @@
 // The core (WebAssembly) as the page sees it: load once, then call rules
-// synchronously by name with plain JSON-shaped values.
-import createKavrolCore, { type KavrolCoreModule } from 'kavrol-core-wasm';
+// synchronously by name with plain JSON-shaped values. The module is loaded
+// and called through coreModule.mjs, which the stand-in hub uses too.
+import createKavrolCore from 'kavrol-core-wasm';
+import { type CoreCalls, CoreError, loadCoreModule } from './coreModule.mjs';
 
-// A rule refused its arguments: the text is the rule's own fixed text, or a
-// description of the bad input.
-export class CoreError extends Error {
-  constructor(message: string) {
-    super(message);
-    this.name = 'CoreError';
-  }
-}
+export { CoreError };
 
-let module: KavrolCoreModule | null = null;
+let core: CoreCalls | null = null;
 
 // Loads the module. The page fetches the .wasm next to the script; Node and
 // test runners pass its bytes.
 export async function loadCore(wasmBinary?: ArrayBuffer | Uint8Array): Promise<void> {
-  if (module) return;
-  module = await createKavrolCore(wasmBinary ? { wasmBinary } : {});
+  if (core) return;
+  core = await loadCoreModule(createKavrolCore, wasmBinary);
 }
 
-function loaded(): KavrolCoreModule {
-  if (!module) throw new CoreError('core not loaded');
-  return module;
-}
-
-const encoder = new TextEncoder();
-
-// The text as a NUL-terminated UTF-8 string in the module's memory, for the
-// time of `use`. Encoded in place: at boot the argument is the whole event
-// queue, and measuring and copying it character by character costs more than
-// the rule itself.
-function withCString<T>(m: KavrolCoreModule, text: string, use: (ptr: number) => T): T {
-  const room = text.length * 3 + 1; // UTF-8 takes at most 3 bytes per UTF-16 unit
-  const ptr = m._malloc(room);
-  if (ptr === 0) throw new CoreError('core out of memory');
-  try {
-    const heap = m.HEAPU8; // read after _malloc: a growing memory replaces the view
-    const { written } = encoder.encodeInto(text, heap.subarray(ptr, ptr + room - 1));
-    heap[ptr + written] = 0;
-    return use(ptr);
-  } finally {
-    m._free(ptr);
-  }
+function loaded(): CoreCalls {
+  if (!core) throw new CoreError('core not loaded');
+  return core;
 }
 
 // Calls a rule with its raw JSON argument text and answers the raw JSON answer.
 export function callCoreRaw(name: string, argsJson: string): string {
-  const m = loaded();
-  return withCString(m, name, (namePtr) =>
-    withCString(m, argsJson, (argsPtr) => m.UTF8ToString(m._kavrol_call(namePtr, argsPtr))),
-  );
+  return loaded().callRaw(name, argsJson);
 }
-
-type Answer<T> = { ok: T } | { error: string };
 
 export function callCore<T>(name: string, args: readonly unknown[]): T {
   return callCoreJson(name, JSON.stringify(args));
@@ -61,12 +31,9 @@ export function callCore<T>(name: string, args: readonly unknown[]): T {
 
 // A rule called with its arguments already as the JSON text of their list.
 export function callCoreJson<T>(name: string, argsJson: string): T {
-  const answer = JSON.parse(callCoreRaw(name, argsJson)) as Answer<T>;
-  if ('error' in answer) throw new CoreError(answer.error);
-  return answer.ok;
+  return loaded().callJson(name, argsJson) as T;
 }
 
 export function coreVersion(): string {
-  const m = loaded();
-  return m.UTF8ToString(m._kavrol_version());
+  return loaded().version;
 }

@@ -1,17 +1,12 @@
 // Courses, station routing, order numbers and takeaway labels from the core.
 // Menu rows keep the store's camelCase shape.
 import { META_ORDER_SEQ, type MenuItemRow, type Store } from '../store/store';
+import { coreConstants } from './constants';
 import { callCore } from './core';
-import { EVENT_RANDOM_BYTES, type EventContext, type PosEvent } from './events';
+import { type EventContext, type PosEvent, eventRandomBytes } from './events';
 import { cryptoRandom, randomHex } from './ids';
 
 // ---- Courses ----------------------------------------------------------------------
-
-export const FIRST_COURSE = 1;
-export const MAX_COURSE = 9;
-export const MAX_GAP_MIN = 240;
-export const GAP_STEP_MIN = 5;
-export const DEFAULT_GAPS_MIN: Readonly<Record<number, number>> = { 2: 15, 3: 15, 4: 10, 5: 0 };
 
 // Course number → minutes after the previous course (keys as text on the wire).
 export type CourseGaps = Record<string, number>;
@@ -83,7 +78,7 @@ export function coreContext(context: EventContext, events: number) {
     employeeId: context.employeeId,
     clockOffsetMs: context.clockOffsetMs,
     now: (context.now ?? Date.now)(),
-    random: randomHex(EVENT_RANDOM_BYTES * events, context.random ?? cryptoRandom),
+    random: randomHex(eventRandomBytes() * events, context.random ?? cryptoRandom),
   };
 }
 
@@ -126,7 +121,7 @@ export const sendToKitchen = <S extends CourseOrder>(
   state: S,
   settings: CourseGaps,
   context: EventContext,
-): CourseStep<S> | null => callCore('sendToKitchen', [state, settings, coreContext(context, MAX_COURSE)]);
+): CourseStep<S> | null => callCore('sendToKitchen', [state, settings, coreContext(context, coreConstants().courses.MAX_COURSE)]);
 // "Send now" and the automatic firing.
 export const fireCourse = <S extends CourseOrder>(
   state: S,
@@ -170,8 +165,6 @@ export const routedStation = (
   ]);
 
 // ---- Order numbers ----------------------------------------------------------------
-
-export const ORDER_NUMBER_DIGITS = 6;
 
 export const formatOrderNumber = (code: string, n: number): string => callCore('formatOrderNumber', [code, n]);
 export const sequenceOf = (code: string, number: string): number | null => callCore('sequenceOf', [code, number]);
@@ -224,8 +217,6 @@ export async function loadOrderNumbers(
 }
 
 // ---- Takeaway -----------------------------------------------------------------------
-
-export const MAX_LABEL = 120;
 
 // White space collapsed, trimmed, cut to 120 characters.
 export const takeawayLabel = (name: string): string => callCore('takeawayLabel', [name]);

@@ -4,7 +4,8 @@
 // undefined are left out of the event, never sent as null.
 import type { AggregateType, PosEvent } from '../events/envelope';
 import { callCore } from './core';
-import { type RandomBytes, UUIDV7_RANDOM_BYTES, cryptoRandom, randomHex } from './ids';
+import { coreConstants } from './constants';
+import { type RandomBytes, cryptoRandom, randomHex } from './ids';
 
 export type { AggregateType, PosEvent };
 
@@ -21,7 +22,7 @@ export interface EventContext {
 }
 
 // Random bytes one event takes: its id and its idempotency key.
-export const EVENT_RANDOM_BYTES = 2 * UUIDV7_RANDOM_BYTES;
+export const eventRandomBytes = (): number => coreConstants().ids.EVENT_RANDOM_BYTES;
 
 // The context as the core reads it: the clock read once, random bytes for
 // `events` events.
@@ -30,7 +31,7 @@ function wireContext(context: EventContext, events = 1) {
     employeeId: context.employeeId,
     clockOffsetMs: context.clockOffsetMs,
     now: (context.now ?? Date.now)(),
-    random: randomHex(EVENT_RANDOM_BYTES * events, context.random ?? cryptoRandom),
+    random: randomHex(eventRandomBytes() * events, context.random ?? cryptoRandom),
   };
 }
 
@@ -325,54 +326,77 @@ export const checkTotalsOf = (calc: CheckTotals): CheckTotals => callCore('check
 type OnAggregate<P> = (aggregateId: string, payload: P, context: EventContext) => PosEvent;
 type InPayload<P> = (payload: P, context: EventContext) => PosEvent;
 
-const onAggregate =
-  <P>(fn: string): OnAggregate<P> =>
-  (aggregateId, payload, context) =>
-    callCore(fn, [aggregateId, payload, wireContext(context)]);
-const inPayload =
-  <P>(fn: string): InPayload<P> =>
-  (payload, context) =>
-    callCore(fn, [payload, wireContext(context)]);
-
-export const orderCreatedEvent = onAggregate<OrderCreatedPayload>('orderCreatedEvent');
-export const lineAddedEvent = onAggregate<LineAddedPayload>('lineAddedEvent');
-export const lineVoidedEvent = onAggregate<LineVoidedPayload>('lineVoidedEvent');
-export const orderFiredEvent = onAggregate<OrderFiredPayload>('orderFiredEvent');
-export const courseScheduledEvent = onAggregate<CourseScheduledPayload>('courseScheduledEvent');
-export const courseFiredEvent = onAggregate<CourseFiredPayload>('courseFiredEvent');
-export const lineCourseChangedEvent = onAggregate<LineCourseChangedPayload>('lineCourseChangedEvent');
-export const serverAddedEvent = onAggregate<ServerAddedPayload>('serverAddedEvent');
-export const serverSharesSetEvent = onAggregate<ServerSharesSetPayload>('serverSharesSetEvent');
-export const orderDiscountedEvent = onAggregate<OrderDiscountedPayload>('orderDiscountedEvent');
-export const lineDiscountedEvent = onAggregate<LineDiscountedPayload>('lineDiscountedEvent');
-export const lineNoteChangedEvent = onAggregate<LineNoteChangedPayload>('lineNoteChangedEvent');
-export const lineTakeawaySetEvent = onAggregate<LineTakeawaySetPayload>('lineTakeawaySetEvent');
+export const orderCreatedEvent: OnAggregate<OrderCreatedPayload> = (aggregateId, payload, context) =>
+  callCore('orderCreatedEvent', [aggregateId, payload, wireContext(context)]);
+export const lineAddedEvent: OnAggregate<LineAddedPayload> = (aggregateId, payload, context) =>
+  callCore('lineAddedEvent', [aggregateId, payload, wireContext(context)]);
+export const lineVoidedEvent: OnAggregate<LineVoidedPayload> = (aggregateId, payload, context) =>
+  callCore('lineVoidedEvent', [aggregateId, payload, wireContext(context)]);
+export const orderFiredEvent: OnAggregate<OrderFiredPayload> = (aggregateId, payload, context) =>
+  callCore('orderFiredEvent', [aggregateId, payload, wireContext(context)]);
+export const courseScheduledEvent: OnAggregate<CourseScheduledPayload> = (aggregateId, payload, context) =>
+  callCore('courseScheduledEvent', [aggregateId, payload, wireContext(context)]);
+export const courseFiredEvent: OnAggregate<CourseFiredPayload> = (aggregateId, payload, context) =>
+  callCore('courseFiredEvent', [aggregateId, payload, wireContext(context)]);
+export const lineCourseChangedEvent: OnAggregate<LineCourseChangedPayload> = (aggregateId, payload, context) =>
+  callCore('lineCourseChangedEvent', [aggregateId, payload, wireContext(context)]);
+export const serverAddedEvent: OnAggregate<ServerAddedPayload> = (aggregateId, payload, context) =>
+  callCore('serverAddedEvent', [aggregateId, payload, wireContext(context)]);
+export const serverSharesSetEvent: OnAggregate<ServerSharesSetPayload> = (aggregateId, payload, context) =>
+  callCore('serverSharesSetEvent', [aggregateId, payload, wireContext(context)]);
+export const orderDiscountedEvent: OnAggregate<OrderDiscountedPayload> = (aggregateId, payload, context) =>
+  callCore('orderDiscountedEvent', [aggregateId, payload, wireContext(context)]);
+export const lineDiscountedEvent: OnAggregate<LineDiscountedPayload> = (aggregateId, payload, context) =>
+  callCore('lineDiscountedEvent', [aggregateId, payload, wireContext(context)]);
+export const lineNoteChangedEvent: OnAggregate<LineNoteChangedPayload> = (aggregateId, payload, context) =>
+  callCore('lineNoteChangedEvent', [aggregateId, payload, wireContext(context)]);
+export const lineTakeawaySetEvent: OnAggregate<LineTakeawaySetPayload> = (aggregateId, payload, context) =>
+  callCore('lineTakeawaySetEvent', [aggregateId, payload, wireContext(context)]);
 // Line moves and merges belong to the source order.
-export const lineMovedEvent = onAggregate<LineMovedPayload>('lineMovedEvent');
-export const linesMovedEvent = onAggregate<LinesMovedPayload>('linesMovedEvent');
-export const lineQtyChangedEvent = onAggregate<LineQtyChangedPayload>('lineQtyChangedEvent');
-export const lineCompedEvent = onAggregate<LineCompedPayload>('lineCompedEvent');
-export const orderNoteChangedEvent = onAggregate<OrderNoteChangedPayload>('orderNoteChangedEvent');
-export const guestSetEvent = onAggregate<GuestSetPayload>('guestSetEvent');
-export const guestsChangedEvent = onAggregate<GuestsChangedPayload>('guestsChangedEvent');
-export const orderMergedEvent = inPayload<OrderMergedPayload>('orderMergedEvent');
-export const customLineAddedEvent = onAggregate<CustomLineAddedPayload>('customLineAddedEvent');
-export const orderCancelledEvent = onAggregate<OrderCancelledPayload>('orderCancelledEvent');
+export const lineMovedEvent: OnAggregate<LineMovedPayload> = (aggregateId, payload, context) =>
+  callCore('lineMovedEvent', [aggregateId, payload, wireContext(context)]);
+export const linesMovedEvent: OnAggregate<LinesMovedPayload> = (aggregateId, payload, context) =>
+  callCore('linesMovedEvent', [aggregateId, payload, wireContext(context)]);
+export const lineQtyChangedEvent: OnAggregate<LineQtyChangedPayload> = (aggregateId, payload, context) =>
+  callCore('lineQtyChangedEvent', [aggregateId, payload, wireContext(context)]);
+export const lineCompedEvent: OnAggregate<LineCompedPayload> = (aggregateId, payload, context) =>
+  callCore('lineCompedEvent', [aggregateId, payload, wireContext(context)]);
+export const orderNoteChangedEvent: OnAggregate<OrderNoteChangedPayload> = (aggregateId, payload, context) =>
+  callCore('orderNoteChangedEvent', [aggregateId, payload, wireContext(context)]);
+export const guestSetEvent: OnAggregate<GuestSetPayload> = (aggregateId, payload, context) =>
+  callCore('guestSetEvent', [aggregateId, payload, wireContext(context)]);
+export const guestsChangedEvent: OnAggregate<GuestsChangedPayload> = (aggregateId, payload, context) =>
+  callCore('guestsChangedEvent', [aggregateId, payload, wireContext(context)]);
+export const orderMergedEvent: InPayload<OrderMergedPayload> = (payload, context) =>
+  callCore('orderMergedEvent', [payload, wireContext(context)]);
+export const customLineAddedEvent: OnAggregate<CustomLineAddedPayload> = (aggregateId, payload, context) =>
+  callCore('customLineAddedEvent', [aggregateId, payload, wireContext(context)]);
+export const orderCancelledEvent: OnAggregate<OrderCancelledPayload> = (aggregateId, payload, context) =>
+  callCore('orderCancelledEvent', [aggregateId, payload, wireContext(context)]);
 // Table events belong to the order.
-export const tableJoinedEvent = onAggregate<TablePayload>('tableJoinedEvent');
-export const tableLeftEvent = onAggregate<TablePayload>('tableLeftEvent');
+export const tableJoinedEvent: OnAggregate<TablePayload> = (aggregateId, payload, context) =>
+  callCore('tableJoinedEvent', [aggregateId, payload, wireContext(context)]);
+export const tableLeftEvent: OnAggregate<TablePayload> = (aggregateId, payload, context) =>
+  callCore('tableLeftEvent', [aggregateId, payload, wireContext(context)]);
 // Only for an additional check made by splitting lines; the check is the aggregate.
-export const checkCreatedEvent = inPayload<CheckCreatedPayload>('checkCreatedEvent');
-export const checkSplitEvent = onAggregate<CheckSplitPayload>('checkSplitEvent');
+export const checkCreatedEvent: InPayload<CheckCreatedPayload> = (payload, context) =>
+  callCore('checkCreatedEvent', [payload, wireContext(context)]);
+export const checkSplitEvent: OnAggregate<CheckSplitPayload> = (aggregateId, payload, context) =>
+  callCore('checkSplitEvent', [aggregateId, payload, wireContext(context)]);
 export const checkLockedEvent = (checkId: string, context: EventContext): PosEvent =>
   callCore('checkLockedEvent', [checkId, wireContext(context)]);
 // The aggregate is the payment id, a UUID version 7 made by the terminal.
-export const paymentCapturedEvent = onAggregate<PaymentCapturedPayload>('paymentCapturedEvent');
-export const paymentVoidedEvent = onAggregate<PaymentVoidedPayload>('paymentVoidedEvent');
-export const checkClosedEvent = onAggregate<CheckClosedPayload>('checkClosedEvent');
+export const paymentCapturedEvent: OnAggregate<PaymentCapturedPayload> = (aggregateId, payload, context) =>
+  callCore('paymentCapturedEvent', [aggregateId, payload, wireContext(context)]);
+export const paymentVoidedEvent: OnAggregate<PaymentVoidedPayload> = (aggregateId, payload, context) =>
+  callCore('paymentVoidedEvent', [aggregateId, payload, wireContext(context)]);
+export const checkClosedEvent: OnAggregate<CheckClosedPayload> = (aggregateId, payload, context) =>
+  callCore('checkClosedEvent', [aggregateId, payload, wireContext(context)]);
 // The event id is also the refund id.
-export const refundIssuedEvent = inPayload<RefundIssuedPayload>('refundIssuedEvent');
-export const checkReopenedEvent = inPayload<CheckReopenedPayload>('checkReopenedEvent');
+export const refundIssuedEvent: InPayload<RefundIssuedPayload> = (payload, context) =>
+  callCore('refundIssuedEvent', [payload, wireContext(context)]);
+export const checkReopenedEvent: InPayload<CheckReopenedPayload> = (payload, context) =>
+  callCore('checkReopenedEvent', [payload, wireContext(context)]);
 
 // device.app_control of this device at `instantMs`; no employee, no offset. A
 // restart travels as "reload".
@@ -388,7 +412,7 @@ export const appControlEvent = (
     action,
     managerEmployeeId,
     instantMs,
-    randomHex(EVENT_RANDOM_BYTES, random),
+    randomHex(eventRandomBytes(), random),
   ]);
 
 // ---- Batches whose order the hub relies on: push each to the queue in one call ------

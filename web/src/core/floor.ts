@@ -3,6 +3,7 @@
 // categories, and the state of every table derived from the open orders. Rows
 // keep the store's camelCase shape; order states are the page's own objects.
 import type { AreaRow, MenuCategoryRow, MenuItemRow, TableRow } from '../store/store';
+import { coreConstants } from './constants';
 import { callCore } from './core';
 import { coreContext } from './courses';
 import type { EventContext, PosEvent } from './events';
@@ -14,11 +15,9 @@ export const compareTableNumber = (a: string, b: string): number => callCore('co
 
 export type AreaHours = { open: true } | { open: false; opensAt?: string };
 
-const WEEKDAYS = ['sun', 'mon', 'tue', 'wed', 'thu', 'fri', 'sat'] as const;
-
 // The device clock is taken as restaurant time: the local weekday and minute of `date`.
 export const areaHours = (area: AreaRow, date: Date): AreaHours =>
-  callCore('areaHours', [area, WEEKDAYS[date.getDay()], date.getHours() * 60 + date.getMinutes()]);
+  callCore('areaHours', [area, coreConstants().floor.WEEKDAYS[date.getDay()], date.getHours() * 60 + date.getMinutes()]);
 
 // ---- Room plan turn, kept per area in the device's local storage -------------------
 

@@ -1,13 +1,8 @@
-// Declarations for the emscripten module built from core/wasm.
-export interface KavrolCoreModule {
-  _kavrol_call(name: number, argsJson: number): number;
-  _kavrol_version(): number;
-  _malloc(size: number): number;
-  _free(ptr: number): void;
-  // The module's memory; replaced when the memory grows.
-  readonly HEAPU8: Uint8Array;
-  UTF8ToString(ptr: number): string;
-}
+// Declarations for the emscripten module built from core/wasm; its shape is
+// described once, in coreModule.mjs.
+import type { KavrolCoreModule } from './coreModule.mjs';
+
+export type { KavrolCoreModule };
 
 export interface KavrolCoreOptions {
   wasmBinary?: ArrayBuffer | Uint8Array;

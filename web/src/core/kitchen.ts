@@ -8,9 +8,6 @@ import type { Locale } from './locale';
 import type { PrintSpec } from './print';
 import type { EffectiveTemplate, TemplateRow } from './printTemplate';
 
-export const PASS_STATION_ID = 'pass';
-export const PASS_STATION_NAME = 'Razdacha';
-
 // A preparation station as the snapshot sends it.
 export interface StationRow {
   id: string;

@@ -26,11 +26,6 @@ export interface LocaleMeta {
   months: string[];
 }
 
-export const LOCALES: readonly Locale[] = ['uz', 'ru', 'en'];
-export const DEFAULT_LOCALE: Locale = 'uz';
-export const NBSP = '\u00a0';
-export const MINUS = '\u2212';
-
 export const t = (key: string, locale: Locale, params?: TermParams): string =>
   callCore('t', params ? [key, locale, params] : [key, locale]);
 export const termOrRaw = (value: string, locale: Locale): string => callCore('termOrRaw', [value, locale]);

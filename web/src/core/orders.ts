@@ -21,15 +21,13 @@ import type {
   TenderType,
   VoidStage,
 } from './events';
-import { EVENT_RANDOM_BYTES } from './events';
+import { eventRandomBytes } from './events';
 import { cryptoRandom, randomHex } from './ids';
 import type { Tiyin } from './money';
 
 export type { CourseState, OrderLine, OrderModifier };
 
 // ---- The state -----------------------------------------------------------------
-
-export const MAX_SERVERS = 4;
 
 export type CheckStatus = 'open' | 'locked' | 'paid';
 export type CheckDiscount = { type: 'percent'; valueBp?: number } | { type: 'amount'; value?: Tiyin };
@@ -312,9 +310,6 @@ export const replayOrdersJson = (eventsJson: string, base: OrderMap = {}): Order
 
 // ---- Splits and mixed tender -----------------------------------------------------
 
-export const SPLIT_MIN = 2;
-export const SPLIT_MAX = 20;
-
 export interface SplitState {
   on: boolean;
   people: number;
@@ -381,7 +376,7 @@ function coreContext(context: EventContext, events: number) {
     employeeId: context.employeeId,
     clockOffsetMs: context.clockOffsetMs,
     now: (context.now ?? Date.now)(),
-    random: randomHex(EVENT_RANDOM_BYTES * events, context.random ?? cryptoRandom),
+    random: randomHex(eventRandomBytes() * events, context.random ?? cryptoRandom),
   };
 }
 

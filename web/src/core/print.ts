@@ -57,8 +57,6 @@ export interface PrintProfile {
   render_mode?: 'raster' | 'escpos_text' | string | null;
 }
 
-export const DEFAULT_BLANK_BOTTOM = 3;
-
 export const columnsFor = (widthMm: number): number => callCore('columnsFor', [widthMm]);
 export const columnsAt = (columns: number, size?: PrintSize): number => callCore('columnsAt', [columns, size ?? null]);
 export const wrapText = (text: string, width: number): string[] => callCore('wrapText', [text, width]);

@@ -18,6 +18,7 @@ import {
   type Store,
 } from '../store/store';
 import { PinCheckMerger, sharedCheck } from '../staff/sharedCheck';
+import { type SignInClosed, signInClosed } from '../staff/pinRules';
 import { StaffSessions } from '../staff/session';
 import { PinVerifier, type PinCheck } from '../staff/verifier';
 import { createControlReporter, type ControlReporter } from './controlReporter';
@@ -27,10 +28,7 @@ import { ingestSnapshot, parseCardSettings, type DeviceState, type IngestedSnaps
 import { applyReference, installSettings, type ReferenceDelta, type ReferenceMessage } from './reference';
 import type { ReferenceData, StaffRow, TerminalInfo } from './snapshotRules';
 
-export const LINK_PERIOD_MS = 3_000;
 export const SNAPSHOT_RETRY_MS = 3_000;
-// A clock further off than this closes sign-in.
-export const MAX_SIGN_IN_SKEW_MS = 60_000;
 
 export type SyncFailureKind = 'network' | 'http' | 'response' | 'apply';
 
@@ -67,7 +65,6 @@ export interface LinkParts {
   applyReference: (delta: ReferenceDelta) => Promise<ReferenceMessage[]>;
   installReference: (reference: ReferenceData) => void;
   onRevoked: () => void;
-  intervalMs: number;
   log: LogSink;
 }
 
@@ -81,7 +78,7 @@ export interface WireDeps {
   log?: LogSink;
 }
 
-export type SignInClosed = 'clockWrong' | 'signInNeedsConnection' | null;
+export type { SignInClosed };
 
 // Everything the shell needs of a linked device.
 export interface LinkedDevice {
@@ -179,7 +176,6 @@ export function wireDevice(store: Store, creds: DeviceCreds, deps: WireDeps): Li
     applyReference: (delta) => applyReference(state, delta),
     installReference: (reference) => installSettings(state, reference.sections),
     onRevoked: () => verifier.setStaff([]),
-    intervalMs: LINK_PERIOD_MS,
     log,
   });
   const theLink = link;
@@ -232,14 +228,13 @@ export function wireDevice(store: Store, creds: DeviceCreds, deps: WireDeps): Li
       if (!answer.ok) return null;
       return levelOf(state.access, answer.staff, permission) === 'allow' ? answer.staff.id : null;
     },
-    loginClosed() {
-      const offset = clock.offsetMs();
-      if (theLink.status.blocked === 'clock-skew' || (offset !== null && Math.abs(offset) > MAX_SIGN_IN_SKEW_MS)) {
-        return 'clockWrong';
-      }
-      if (!verifier.canCheckLocally && theLink.status.connection !== 'online') return 'signInNeedsConnection';
-      return null;
-    },
+    loginClosed: () =>
+      signInClosed(
+        theLink.status.blocked === 'clock-skew',
+        clock.offsetMs(),
+        verifier.canCheckLocally,
+        theLink.status.connection === 'online',
+      ),
     nameOf: (id) => verifier.byId(id)?.name ?? '',
     access: () => state.access,
   };

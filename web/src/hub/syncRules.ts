@@ -1,6 +1,7 @@
 // The sync rules from the core, typed: the push's decisions, the rejected
 // journal and archive, notices, and the hub link's cycle decisions. Shapes of
 // events stay the hub's (snake_case); states stay the store's (camelCase).
+import { type LinkConstants, type PushConstants, coreConstants } from '../core/constants';
 import { callCore } from '../core/core';
 import type { OrderMap } from '../core/orders';
 import type { PosEvent } from '../events/envelope';
@@ -17,24 +18,7 @@ export type PushSkip =
   | 'clock-skew';
 export type BlockReason = 'clock-skew' | 'unauthorized' | 'revoked' | 'server-error';
 
-export interface PushConstants {
-  BATCH_MAX: number;
-  STUCK_AFTER: number;
-  BACKOFF_BASE_MS: number;
-  BACKOFF_MAX_MS: number;
-  MAX_REJECTED: number;
-  ARCHIVE_MAX: number;
-  TRANSIENT_REJECTIONS: string[];
-  HELD_CODES: string[];
-}
-
-// Constants are read from the core once.
-function once<T>(read: () => T): () => T {
-  let value: T | undefined;
-  return () => (value ??= read());
-}
-
-export const pushConstants = once(() => callCore<PushConstants>('pushConstants', []));
+export const pushConstants = (): PushConstants => coreConstants().push;
 
 export interface PushFailureStep {
   skipped: PushSkip;
@@ -125,15 +109,7 @@ export const noticeEffects = (
 
 // ---- The hub link ----------------------------------------------------------------------
 
-export interface LinkConstants {
-  LINK_INTERVAL_MS: number;
-  PULL_LIMIT: number;
-  PULL_AGGREGATE_TYPES: string;
-  FLOOR_REV: string;
-  REFERENCE_SECTIONS: string[];
-}
-
-export const linkConstants = once(() => callCore<LinkConstants>('linkConstants', []));
+export const linkConstants = (): LinkConstants => coreConstants().link;
 
 export interface PullPage {
   events: unknown[];

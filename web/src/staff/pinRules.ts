@@ -1,5 +1,6 @@
 // The core's PIN, card and session rules as the page calls them. A PIN passes
 // through here to the core and is never kept.
+import { type PinLimits, coreConstants } from '../core/constants';
 import { callCore } from '../core/core';
 import type { StaffRow } from '../device/snapshotRules';
 
@@ -36,21 +37,7 @@ export interface PinCheckAnswer {
   persist: boolean;
 }
 
-export interface PinLimits {
-  PIN_LENGTH: number;
-  PIN_MAX_DIGITS: number;
-  MAX_FAILURES: number;
-  BLOCK_MS: number;
-  HUB_BLOCK_MS: number;
-  OFFLINE_CASHIER_TTL_MS: number;
-  SESSION_REFRESH_AHEAD_MS: number;
-}
-
-let limits: PinLimits | null = null;
-export function pinLimits(): PinLimits {
-  limits ??= callCore<PinLimits>('pinLimits', []);
-  return limits;
-}
+export const pinLimits = (): PinLimits => coreConstants().pin;
 
 export const pinHash = (pin: string, pinKey: string): string | null => callCore('pinHash', [pin, pinKey]);
 export const cardVerifier = (digest: string): string => callCore('cardVerifier', [digest]);
@@ -69,6 +56,16 @@ export const hubOnly = (canCheckLocally: boolean, hasOnline: boolean): boolean =
 export const askHubAfter = (local: PinOutcome, hasOnline: boolean, hasOnlineOnlyStaff: boolean): boolean =>
   callCore('askHubAfter', [local, hasOnline, hasOnlineOnlyStaff]);
 export const hubAnswerStands = (hub: PinOutcome): boolean => callCore('hubAnswerStands', [hub]);
+
+// Why sign-in is closed (a glossary key), or null: the hub link's clock-skew
+// block or a clock offset beyond the core's limit; else no way to check PINs.
+export type SignInClosed = 'clockWrong' | 'signInNeedsConnection' | null;
+export const signInClosed = (
+  clockSkewBlocked: boolean,
+  offsetMs: number | null,
+  canCheckLocally: boolean,
+  online: boolean,
+): SignInClosed => callCore('signInClosed', [clockSkewBlocked, offsetMs, canCheckLocally, online]);
 
 // A failed online check: `status` 0 when the hub could not be reached.
 export const onlinePinRefusal = (status: number, code: string | null): { outcome: PinOutcome; revoked: boolean } =>

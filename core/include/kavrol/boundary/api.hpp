@@ -53,6 +53,13 @@ std::span<const Entry> coursesFunctions();
 std::span<const Entry> deviceFunctions();
 std::span<const Entry> syncFunctions();
 
+// The constants of the groups that the page reads, all answered at once by
+// "constants" when the module has loaded.
+Json pinConstants();
+Json pushConstants();
+Json linkConstants();
+Json clockConstants();
+
 // Calls `name` with the JSON array `argsJson`. Always answers, never throws:
 // {"ok": result} or {"error": "text"} (a rule's fixed text, or a description
 // of the bad input).

@@ -102,6 +102,13 @@ bool askHubAfter(PinOutcome local, bool hasOnline, bool hasOnlineOnlyStaff);
 // The hub's answer wins unless the hub could not be reached.
 bool hubAnswerStands(PinOutcome hub);
 
+// Why sign-in is closed, as a glossary key, or none: "clockWrong" while the
+// hub link reports the clock-skew block or the measured offset is more than
+// MAX_CLOCK_SKEW_MS away either way; else "signInNeedsConnection" on a device
+// that may not check PINs itself while the link is not online.
+std::optional<std::string_view> signInClosed(bool clockSkewBlocked, std::optional<std::int64_t> offsetMs,
+                                             bool canCheckLocally, bool online);
+
 // A failed online PIN check: the answer, and whether the device is revoked.
 struct OnlineRefusal {
   PinOutcome outcome = PinOutcome::Offline;
