@@ -37,6 +37,8 @@ CheckTotals checkTotalsOf(const CalcResult& calc) {
 }
 
 LineAddedPayload lineAddedPayload(const OrderLine& line) {
+  // The line's check travels: without it every other device, and the hub,
+  // would put a dish added to a split order's second check on the first open one.
   LineAddedPayload payload{
       .lineId = line.lineId,
       .menuItemId = line.menuItemId,
@@ -44,6 +46,7 @@ LineAddedPayload lineAddedPayload(const OrderLine& line) {
       .qty = line.qty,
       .unitPrice = line.unitPrice,
       .taxRateBp = line.taxRateBp,
+      .checkId = line.checkId.empty() ? std::nullopt : std::optional(line.checkId),
       .courseNo = line.courseNo,
       .prepStationId = line.prepStationId,
       .takeaway = line.takeaway,

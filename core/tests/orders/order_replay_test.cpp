@@ -199,6 +199,7 @@ class Terminal {
     if (chance(5)) item.takeaway = true;
     if (chance(3)) item.courseNo = between(1, 5);
     if (chance(2)) item.prepStationId = "grill";
+    if (s.checks.size() > 1 && chance(2)) item.checkId = pickCheck(s);  // "+" on a row of a split check
     const auto added = addLine(s, item, double(between(1, 3)));
     const PosEvent e = lineAddedEvent(s.orderId, lineAddedPayload(added->line), context());
     s = added->state;
@@ -497,6 +498,45 @@ TEST(OrderReplay, ATakeawayRebuiltFromItsEventsKeepsTheTakeawayRate) {
     ASSERT_EQ(rebuilt.count("k1"), 1u);
     EXPECT_EQ(totals(onScreen).grandTotal, c.grandTotal) << "takeaway rate " << c.takeawayBp;
     EXPECT_EQ(totals(rebuilt.at("k1")).grandTotal, c.grandTotal) << "takeaway rate " << c.takeawayBp;
+  }
+}
+
+// "+" on a row of a split order's second check puts the new line on that
+// check; every device that replays the event, the hub included, must put it
+// there too, or the second check's closing totals differ between them.
+TEST(OrderReplay, ALineAddedToTheSecondCheckStaysOnIt) {
+  std::uint8_t seed = 0;
+  const EventContext context{.now = [] { return std::int64_t{1'765'584'000'000}; },
+                             .random = [&seed](std::span<std::uint8_t> out) { std::fill(out.begin(), out.end(), ++seed); }};
+  OrderState onScreen = emptyOrder("o1", "c1", {"t1"}, 2, 1'765'584'000'000, "w1");
+  std::vector<PosEvent> events{
+      orderCreatedEvent("o1", {.checkId = "c1", .tableIds = {"t1"}, .guestCount = 2, .serverId = "w1"}, context)};
+  const auto add = [&](const LineItem& item) {
+    const auto added = addLine(onScreen, item);
+    ASSERT_TRUE(added);
+    events.push_back(lineAddedEvent("o1", lineAddedPayload(added->line), context));
+    onScreen = added->state;
+  };
+  add(test::dish("l1", 4'500'000));
+  add(test::dish("l2", 3'000'000, "lagman"));
+  const auto split = splitByLines(onScreen, "c2", std::vector<std::string>{"l2"});
+  ASSERT_TRUE(split);
+  events.push_back(checkCreatedEvent({.checkId = "c2", .lineIds = split->moved}, context));
+  onScreen = split->state;
+  LineItem another = test::dish("l3", 3'000'000, "lagman");
+  another.checkId = "c2";
+  add(another);
+  ASSERT_EQ(findLine(onScreen, "l3")->checkId, "c2");
+
+  const OrderMap rebuilt = replayOrders(events);
+  ASSERT_EQ(rebuilt.count("o1"), 1u);
+  const OrderState& elsewhere = rebuilt.at("o1");
+  EXPECT_EQ(findLine(elsewhere, "l3")->checkId, "c2");
+  EXPECT_EQ(json(elsewhere), json(onScreen));
+  for (const char* checkId : {"c1", "c2"}) {
+    EXPECT_EQ(paymentTotals(elsewhere, TenderType::Cash, checkId).payable,
+              paymentTotals(onScreen, TenderType::Cash, checkId).payable)
+        << checkId;
   }
 }
 
