@@ -7,7 +7,8 @@ import { decideEnrollment, listRequests, newCode } from './enrollment.mjs';
 import { HubError, invalid, notFound } from './errors.mjs';
 import { serverEvent } from './events.mjs';
 import { route } from './http.mjs';
-import { installTenant, setSection, setStopped } from './reference.mjs';
+import { installTenant, setSection } from './reference.mjs';
+import { changeStop } from './stopList.mjs';
 
 /** Checks the `x-admin-token` header in constant time. */
 export function adminGuard(token) {
@@ -154,8 +155,7 @@ export function adminRoutes(hub) {
     }),
     route('GET', '/__admin/control-reports', () => ({ reports: hub.state.controlReports })),
     route('POST', '/__admin/menu/items/{id}/stop', (ctx) => {
-      setStopped(hub.state, ctx.params.id, objectBody(ctx.body));
-      hub.realtime?.send(`location:${hub.state.location.id}`, 'menu.stop_list_changed', null, { menu_item_id: ctx.params.id });
+      changeStop(hub, ctx.params.id, objectBody(ctx.body));
       return changed({ version: hub.state.version });
     }),
     route('PUT', '/__admin/reference/{section}', (ctx) => {

@@ -1,12 +1,16 @@
-// The hub's API as the terminal calls it: linking, sign-in, snapshot, delta
-// and the event log.
+// The hub's API as the terminal calls it: linking, sign-in, snapshot, delta,
+// the event log, and the staff calls of the order and floor screens (guest
+// lookup, the stop list, table cleaning).
 import { authorize } from './approvals.mjs';
-import { isPin, openSession, pinMatches, refreshSession, requireCaller, requireDevice, deviceOf, credential, PIN_ATTEMPTS, PIN_PAUSE_MS } from './auth.mjs';
+import { isPin, openSession, pinMatches, refreshSession, requireCaller, requireDevice, requireStaff, deviceOf, credential, PIN_ATTEMPTS, PIN_PAUSE_MS } from './auth.mjs';
 import { cancelEnrollment, enrollByCode, pollEnrollment, requestEnrollment } from './enrollment.mjs';
 import { HubError, invalid, unauthenticated } from './errors.mjs';
 import { checkClockOffset, pullEvents, pushEvents } from './events.mjs';
+import { lookupGuest } from './guests.mjs';
 import { route } from './http.mjs';
 import { delta, snapshot } from './reference.mjs';
+import { stopByStaff } from './stopList.mjs';
+import { setTableState } from './tableState.mjs';
 
 function bodyObject(body) {
   if (!body || typeof body !== 'object' || Array.isArray(body)) throw invalid('JSON obyekt kerak');
@@ -99,5 +103,12 @@ export function apiRoutes(hub) {
       hub.changed();
       return answer;
     }),
+    route('GET', '/guests/lookup', (ctx) => {
+      requireStaff(hub.state, ctx.req, hub.now());
+      return lookupGuest(hub.state.guests, ctx.query.get('phone'));
+    }),
+    route('POST', '/menu/items/{id}/stop', (ctx) => stopByStaff(hub, ctx, 'stop')),
+    route('POST', '/menu/items/{id}/resume', (ctx) => stopByStaff(hub, ctx, 'resume')),
+    route('PATCH', '/tables/{id}/state', (ctx) => setTableState(hub, ctx)),
   ];
 }

@@ -27,6 +27,12 @@ function bodyOf(body, core) {
   return { permission, pin, cardDigest, scope };
 }
 
+/** An employee's level for a permission: the role's default, or the owner's override for the role. */
+export function levelOf(hub, employee, permission) {
+  const overrides = hub.core.call('overridesFromRows', [hub.state.sections.role_overrides ?? []]);
+  return hub.core.call('levelFor', [employee.role, permission, overrides]);
+}
+
 const locked = (until, now) => new HubError(429, 'PIN_LOCKED', 'notoʻgʻri PIN juda koʻp — biroz kuting', { retry_after_ms: until - now });
 
 /** POST /auth/authorize, with a staff session, or with the device alone for the service menu. */
@@ -56,8 +62,7 @@ export async function authorize(hub, req, body) {
     throw new HubError(401, 'PIN_INVALID', 'PIN notoʻgʻri');
   }
   delete hub.state.authorizeFailures[caller.device.id];
-  const overrides = hub.core.call('overridesFromRows', [hub.state.sections.role_overrides ?? []]);
-  if (hub.core.call('levelFor', [approver.role, permission, overrides]) !== 'allow') {
+  if (levelOf(hub, approver, permission) !== 'allow') {
     hub.changed();
     throw forbidden('bu xodimga ruxsat yoʻq');
   }
@@ -79,13 +84,17 @@ export async function authorize(hub, req, body) {
 
 /**
  * Uses a token once: the grant when the token is live, unused, and bound to
- * this permission, device and aggregate; otherwise null. A token that
- * matches is used up even when the caller then finds the grant wanting.
+ * this permission, device and aggregate (and kind, when one is asked for);
+ * otherwise null. A token that matches is used up even when the caller then
+ * finds the grant wanting.
  */
-export function redeem(state, token, { permission, deviceId, aggregateId }, now) {
+/** @param {{permission: string, deviceId: string, aggregateId: string, kind?: string}} bound */
+export function redeem(state, token, bound, now) {
+  const { permission, deviceId, aggregateId, kind } = bound;
   const grant = findByToken(state.authorizations, 'tokenDigest', token);
   if (!grant || grant.used || grant.expiresAt <= now) return null;
   if (grant.permission !== permission || grant.deviceId !== deviceId || grant.scope.aggregate_id !== aggregateId) return null;
+  if (kind !== undefined && grant.scope.kind !== kind) return null;
   grant.used = true;
   return grant;
 }

@@ -90,6 +90,15 @@ export function requireCaller(state, req, now) {
   return { device, session };
 }
 
+/** A call made for a person: the staff session, its device and its employee. */
+export function requireStaff(state, req, now) {
+  const { device, session } = requireCaller(state, req, now);
+  if (!session) throw unauthenticated('xodim seansi kerak');
+  const employee = state.staff.find((e) => e.id === session.employeeId);
+  if (!employee) throw unauthenticated('xodim topilmadi');
+  return { device, session, employee };
+}
+
 /** Opens a session for an employee on a device; answers the session answer body. */
 export function openSession(state, employee, device, now, ttl = ACCESS_TTL_MS) {
   const accessToken = newToken();

@@ -16,14 +16,15 @@ async function json(dir, name) {
  * @param {(name: string) => string} idFor name-based identifier (shared rule)
  */
 export async function loadDemo(idFor) {
-  const [menu, floor, staff, printers, tenant] = await Promise.all([
+  const [menu, floor, staff, printers, tenant, guests] = await Promise.all([
     json(WEB_DEMO, 'menu.json'),
     json(WEB_DEMO, 'floor.json'),
     json(HUB_DEMO, 'staff.json'),
     json(HUB_DEMO, 'printers.json'),
     json(HUB_DEMO, 'tenant.json'),
+    json(HUB_DEMO, 'guests.json'),
   ]);
-  return { sections: referenceSections(menu, floor, printers, tenant, idFor), staff: staff.employees, tenant };
+  return { sections: referenceSections(menu, floor, printers, tenant, idFor), staff: staff.employees, tenant, guests: guests.guests };
 }
 
 /** The reference sections (snake_case rows) of the demo restaurant, without employees. */

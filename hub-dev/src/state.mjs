@@ -9,7 +9,7 @@ const STATE_VERSION = 1;
 
 /**
  * A fresh hub state from the demo data.
- * @param {{sections: object, staff: any[], tenant: any}} demo
+ * @param {{sections: object, staff: any[], tenant: any, guests: any[]}} demo
  */
 export async function freshState(demo) {
   const keys = { pinKey: newKey(), cardKey: newKey(), pwdKey: newKey() };
@@ -43,6 +43,7 @@ export async function freshState(demo) {
     codes: [],
     requests: [],
     ...laterSections(),
+    guests: demo.guests,
   };
 }
 
@@ -57,6 +58,7 @@ function laterSections() {
     controlReports: [],
     tickets: [],
     skippedStations: [],
+    guests: [],
   };
 }
 
@@ -66,7 +68,7 @@ const SHAPE = {
   keys: 'object', streamId: 'string', tenantId: 'string', location: 'object', sections: 'object', sectionVersions: 'object',
   version: 'number', staff: 'array', events: 'array', seq: 'number', devices: 'array', sessions: 'array', codes: 'array',
   requests: 'array', idempotency: 'array', pinFailures: 'object', authorizeFailures: 'object', authorizations: 'array',
-  controlReports: 'array', tickets: 'array', skippedStations: 'array',
+  controlReports: 'array', tickets: 'array', skippedStations: 'array', guests: 'array',
 };
 
 const kindOf = (v) => (Array.isArray(v) ? 'array' : v === null ? 'null' : typeof v);

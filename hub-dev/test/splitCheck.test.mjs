@@ -18,9 +18,23 @@ describe('a split order at the hub', () => {
     const orderId = randomUUID();
     const [first, second] = [randomUUID(), randomUUID()];
     let state = core.call('emptyOrder', [orderId, first, ['t1'], 2, START, STAFF.waiter.id]);
-    const events = [event('order.created', 'order', orderId, { check_id: first, table_ids: ['t1'], guest_count: 2, server_id: STAFF.waiter.id })];
+    const events = [
+      event('order.created', 'order', orderId, {
+        check_id: first,
+        table_ids: ['t1'],
+        guest_count: 2,
+        server_id: STAFF.waiter.id,
+      }),
+    ];
     const add = (lineId, unitPrice, checkId) => {
-      const item = { lineId, menuItemId: 'adana', name: 'Adana', unitPrice, taxRateBp: 1200, ...(checkId ? { checkId } : {}) };
+      const item = {
+        lineId,
+        menuItemId: 'adana',
+        name: 'Adana',
+        unitPrice,
+        taxRateBp: 1200,
+        ...(checkId ? { checkId } : {}),
+      };
       const added = core.call('addLine', [state, item]);
       state = added.state;
       events.push(event('order.line_added', 'order', orderId, core.call('lineAddedPayload', [added.line])));
@@ -36,7 +50,12 @@ describe('a split order at the hub', () => {
     const totals = core.call('checkTotalsOf', [core.call('paymentTotals', [state, 'cash', second])]);
     events.push(
       event('check.locked', 'check', second, {}),
-      event('payment.captured', 'payment', randomUUID(), { check_id: second, tender_type: 'cash', amount: totals.payable, rounding_amount: totals.rounding_amount }),
+      event('payment.captured', 'payment', randomUUID(), {
+        check_id: second,
+        tender_type: 'cash',
+        amount: totals.payable,
+        rounding_amount: totals.rounding_amount,
+      }),
       event('check.closed', 'check', second, { totals }),
     );
     const res = await t.push(device, session, events);
@@ -46,6 +65,9 @@ describe('a split order at the hub', () => {
     const atHub = t.hub.book.orders[orderId];
     const checkOf = (lineId) => atHub.lines.find((l) => l.lineId === lineId).checkId;
     assert.deepEqual([checkOf(l1), checkOf(l2), checkOf(l3)], [first, second, second]);
-    assert.deepEqual(atHub.checks.map((c) => c.status), ['open', 'paid']);
+    assert.deepEqual(
+      atHub.checks.map((c) => c.status),
+      ['open', 'paid'],
+    );
   });
 });
