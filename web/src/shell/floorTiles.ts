@@ -14,7 +14,7 @@ export function areaInView(areas: readonly AreaRow[], chosen: string | null): st
   return areas[0]?.id ?? null;
 }
 
-const PHASE_TERMS: Record<TablePhase, string> = {
+export const PHASE_TERMS: Record<TablePhase, string> = {
   course1: 'courseOneServed',
   course2: 'courseTwoServed',
   billed: 'checkPrinted',
