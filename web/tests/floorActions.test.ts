@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { type TableView, floorView } from '../src/core/floor';
-import { type OrderState, emptyOrder, lockCheck, withPayment } from '../src/core/orders';
-import { type PickKind, pickCandidates, pickTap } from '../src/floor/pickMode';
+import { type OrderState, addLine, emptyOrder, lockCheck, withPayment } from '../src/core/orders';
+import { guestEditMaximum, guestsStep } from '../src/floor/guestEdit';
+import { type PickKind, mergeStep, pickCandidates, pickTap } from '../src/floor/pickMode';
 import { planTableText, textTier } from '../src/floor/planText';
 import { tableSheet } from '../src/floor/tableActions';
 import { textsFor } from '../src/i18n/texts';
@@ -137,6 +138,25 @@ describe('pick modes', () => {
   });
 });
 
+describe('merging orders', () => {
+  it('the target takes the dishes, guests and tables, with one order.merged', () => {
+    const dish = { lineId: 'l1', menuItemId: 'm1', name: 'Osh', unitPrice: 3_500_000, taxRateBp: 1200 };
+    const from = addLine(emptyOrder('o1', 'c1', ['t1'], 2, NOW, 'e1'), dish, 2).state;
+    const into = emptyOrder('o2', 'c2', ['t3'], 3, NOW, 'e2');
+    const step = mergeStep(from, into, { now: () => NOW });
+    expect(step?.state).toMatchObject({ orderId: 'o2', guestCount: 5, tableIds: ['t3', 't1'] });
+    expect(step?.state.lines.map((l) => [l.name, l.qty])).toEqual([['Osh', 2]]);
+    expect(step?.events.map((e) => [e.type, e.payload])).toEqual([
+      ['order.merged', { from_order_id: 'o1', into_order_id: 'o2' }],
+    ]);
+  });
+
+  it('a refused merge gives no step', () => {
+    const order = emptyOrder('o1', 'c1', ['t1'], 2, NOW, 'e1');
+    expect(mergeStep(order, order, { now: () => NOW })).toBeNull();
+  });
+});
+
 describe('the table action sheet', () => {
   const entries = (view: TableView, order?: OrderState) =>
     tableSheet(view, order, TABLES, en()).entries.map((e) => (e.disabled ? `${e.label} (${e.disabled})` : e.label));
@@ -173,6 +193,27 @@ describe('the table action sheet', () => {
     const w = world(emptyOrder('o1', 'c1', ['vip'], 1, NOW, 'e1'));
     expect(tableSheet(w.views.vip, w.orders.o1, TABLES, textsFor('ru')).status).toBe('Занят · 1\u00a0гость');
     expect(entries(w.views.vip, w.orders.o1)).toContain('Join tables (VIP rooms are not joined with other tables)');
+  });
+});
+
+describe('guest count of an open order', () => {
+  it.each<[string, string[], number, number]>([
+    ['the first table’s seats', ['t4', 't1'], 2, 6],
+    ['twelve when its seats are unknown', ['t2'], 3, 12],
+    ['never below the count the order has', ['t1'], 9, 9],
+    ['a large VIP room', ['vip'], 1, 10],
+  ])('up to %s', (_, tableIds, guests, maximum) => {
+    expect(guestEditMaximum(emptyOrder('o9', 'c9', tableIds, guests, NOW, 'e1'), TABLES)).toBe(maximum);
+  });
+
+  it('another count is one guests_changed; the same count is nothing', () => {
+    const order = emptyOrder('o9', 'c9', ['t1'], 3, NOW, 'e1');
+    expect(guestsStep(order, 3, { now: () => NOW })).toBeNull();
+    const step = guestsStep(order, 5, { now: () => NOW, employeeId: 'e1' });
+    expect(step?.state.guestCount).toBe(5);
+    expect(step?.events.map((e) => [e.type, e.aggregate_id, e.payload])).toEqual([
+      ['order.guests_changed', 'o9', { guest_count: 5 }],
+    ]);
   });
 });
 

@@ -2,7 +2,7 @@
 // table, or merge it into the order of an occupied one. Which tables are
 // candidates, what a tap on a table does, and what the screen says when the
 // tap is refused. The join and move checks are the core's.
-import type { EventContext } from '../core/events';
+import { type EventContext, orderMergedEvent } from '../core/events';
 import {
   type JoinRefusal,
   type TableStep,
@@ -12,7 +12,7 @@ import {
   joinTable,
   moveOrderTo,
 } from '../core/floor';
-import { type OrderMap, type OrderState, canMergeOrders } from '../core/orders';
+import { type OrderMap, type OrderState, canMergeOrders, mergeOrders } from '../core/orders';
 import type { Texts } from '../i18n/texts';
 import type { TableRow } from '../store/store';
 
@@ -122,4 +122,16 @@ export function pickTap(
       : moveOrderTo(order, target, context);
   // The core agreed with its own check a moment ago; a refusal now says nothing new.
   return step ? { kind: 'step', step } : { kind: 'refused', text: null };
+}
+
+// The confirmed merge: the target order with the source's dishes and guests,
+// and the one order.merged; the source then leaves the terminal. Null when the
+// core refuses (the orders changed since the target was picked).
+export function mergeStep(from: OrderState, into: OrderState, context: EventContext): TableStep<OrderState> | null {
+  const merged = mergeOrders(from, into);
+  if (merged === into) return null;
+  return {
+    state: merged,
+    events: [orderMergedEvent({ from_order_id: from.orderId, into_order_id: into.orderId }, context)],
+  };
 }
