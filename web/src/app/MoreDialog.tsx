@@ -5,6 +5,7 @@ import type { Texts } from '../i18n/texts';
 import type { BackLayers } from '../shell/backLayers';
 import type { MoreEntry } from '../shell/moreEntries';
 import { SCREEN_SCALES, type Locale, type Preferences, type Theme } from '../shell/preferences';
+import { ENTRY_ICONS } from './entryIcons';
 
 const LANGUAGES: readonly [Locale, string][] = [
   ['uz', 'langUz'],
@@ -45,15 +46,21 @@ export function MoreDialog({ texts, prefs, layers, entries, onEntry, onPrefs, on
     <div class="dialog-backdrop" onClick={onClose}>
       <div class="dialog" role="dialog" aria-label={texts.t('more')} onClick={(e) => e.stopPropagation()}>
         <ul class="more-entries">
-          {entries.map((e) => (
-            <li key={e.key}>
-              <button type="button" disabled={e.disabledReason !== undefined} onClick={() => onEntry(e)}>
-                {texts.t(e.key)}
-                {e.count !== undefined ? ` (${e.count})` : ''}
-              </button>
-              {e.disabledReason && <small class="entry-reason">{texts.t(e.disabledReason)}</small>}
-            </li>
-          ))}
+          {entries.map((e) => {
+            const Icon = ENTRY_ICONS[e.key];
+            return (
+              <li key={e.key}>
+                <button type="button" disabled={e.disabledReason !== undefined} onClick={() => onEntry(e)}>
+                  {Icon ? <Icon aria-hidden="true" /> : <span class="icon" />}
+                  <span>
+                    {texts.t(e.key)}
+                    {e.count !== undefined ? ` (${e.count})` : ''}
+                  </span>
+                </button>
+                {e.disabledReason && <small class="entry-reason">{texts.t(e.disabledReason)}</small>}
+              </li>
+            );
+          })}
         </ul>
         <section>
           <h2>{texts.t('language')}</h2>

@@ -1,6 +1,9 @@
 // Four dots, the message under them and the keypad (1–9, an empty cell, 0,
 // delete): the sign-in screen's and the service menu's PIN entry.
-const KEYS = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '', '0', '⌫'];
+import { Delete } from 'lucide-preact';
+
+const DELETE = '⌫';
+const KEYS = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '', '0', DELETE];
 
 export interface PinPadProps {
   digits: number;
@@ -26,7 +29,14 @@ export function PinPad({ digits, length, wrong, message, onKey, disabled }: PinP
         {KEYS.map((k, i) =>
           k ? (
             <button key={i} type="button" data-key={k} disabled={disabled} onClick={() => onKey(k)}>
-              {k}
+              {k === DELETE ? (
+                <>
+                  <Delete aria-hidden="true" />
+                  <span class="visually-hidden">{k}</span>
+                </>
+              ) : (
+                k
+              )}
             </button>
           ) : (
             <span key={i} />

@@ -1,6 +1,7 @@
 // The top bar: Back and title on the left; on the right the connection, the
 // clock and the signed-in person, and on the floor "More" and sign out / lock.
 import type { ComponentChildren } from 'preact';
+import { ChevronLeft, Lock, LogOut, Menu } from 'lucide-preact';
 import type { Texts } from '../i18n/texts';
 import type { Connection } from '../shell/connection';
 import { ConnectionMark } from './ConnectionMark';
@@ -22,14 +23,14 @@ export function TopBar({ texts, title, onBack, connection, clock, personName, fl
     <header class="topbar">
       <div class="topbar-left">
         {onBack && (
-          <button type="button" class="back" onClick={onBack}>
-            ‹ {texts.t('back')}
+          <button type="button" class="back quiet" onClick={onBack}>
+            <ChevronLeft aria-hidden="true" />
+            {texts.t('back')}
           </button>
         )}
         <div class="title">{title}</div>
       </div>
       <div class="topbar-right">
-        {floorActions}
         {connection ? (
           <ConnectionMark connection={connection} texts={texts} />
         ) : (
@@ -41,10 +42,33 @@ export function TopBar({ texts, title, onBack, connection, clock, personName, fl
           {clock}
         </span>
         <span class="person">
-          <span class="avatar">{initials(personName)}</span>
+          <span class="avatar" aria-hidden="true">
+            {initials(personName)}
+          </span>
           <span class="person-name">{personName}</span>
         </span>
+        {floorActions}
       </div>
     </header>
+  );
+}
+
+// The floor's two actions, icon and word: "More", and sign out (or lock).
+export function MoreButton({ texts, onClick }: { texts: Texts; onClick: () => void }) {
+  return (
+    <button type="button" class="topbar-action" onClick={onClick}>
+      <Menu aria-hidden="true" />
+      {texts.t('more')}
+    </button>
+  );
+}
+
+export function SignOutButton({ texts, lockable, onClick }: { texts: Texts; lockable: boolean; onClick: () => void }) {
+  const Icon = lockable ? Lock : LogOut;
+  return (
+    <button type="button" class="topbar-action" onClick={onClick}>
+      <Icon aria-hidden="true" />
+      {texts.t(lockable ? 'lock' : 'signOut')}
+    </button>
   );
 }
