@@ -125,3 +125,29 @@ async function lock(page: Page, form: 'tablet' | 'phone') {
   if (form === 'phone') await page.getByRole('button', { name: 'Yana' }).click();
   await page.getByRole('button', { name: 'Qulflash' }).click();
 }
+
+test('the font parts of the three languages come with the page and stay for offline use', async ({ page, context }) => {
+  await page.goto('/');
+  await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
+  await page.reload(); // now the service worker answers, and keeps what the page fetches
+  await expect(page.getByRole('button', { name: 'PIN kiritish' })).toBeVisible();
+  const parts = ['latin', 'latin-ext', 'cyrillic', 'cyrillic-ext'];
+  const kept = async () => {
+    const cache = await page.evaluate(async () =>
+      (await (await caches.open('kavrol-pos-static-v1')).keys()).map((r) => r.url),
+    );
+    return parts.filter((p) => cache.some((u) => new RegExp(`/inter-${p}-wght-normal-[\\w-]+\\.woff2$`).test(u)));
+  };
+  await expect.poll(kept).toEqual(parts);
+
+  // Offline, Russian text still draws in the page's own font.
+  await context.setOffline(true);
+  await page.reload();
+  await expect(page.getByRole('button', { name: 'PIN kiritish' })).toBeVisible();
+  const drawn = await page.evaluate(async () => {
+    await document.fonts.load('17px "Inter Variable"', 'Привет ўқ oʻ');
+    return ['oʻgʻ', 'Привет', 'ўқғҳ'].map((s) => document.fonts.check('17px "Inter Variable"', s));
+  });
+  expect(drawn).toEqual([true, true, true]);
+  await context.setOffline(false);
+});
