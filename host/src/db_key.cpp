@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "failure.hpp"
+#include "kavrol/text/trim.hpp"
+#include "kavrol/text/utf8.hpp"
 #include "log.hpp"
 #include "paths.hpp"
 #include "queue_counter.hpp"
@@ -178,7 +180,7 @@ std::string DbKey::pragma() const {
 }
 
 std::optional<std::string> passphraseFrom(const std::optional<std::string>& variable) {
-  if (!variable || !isValidUtf8(*variable) || trimWhiteSpace(*variable).empty()) return std::nullopt;
+  if (!variable || !utf8::valid(*variable) || trimText(*variable).empty()) return std::nullopt;
   return variable;
 }
 

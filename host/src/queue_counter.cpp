@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "kavrol/text/trim.hpp"
 #include "text.hpp"
 
 namespace kavrol::host {
@@ -23,7 +24,7 @@ std::optional<std::int64_t> readQueueCount(const std::filesystem::path& localDat
   if (!in) return std::nullopt;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
-  return parseInt64(trimWhiteSpace(text));
+  return parseInt64(trimText(text));
 }
 
 }  // namespace kavrol::host

@@ -1,4 +1,5 @@
-// Small text helpers shared by the host's modules.
+// Small text helpers shared by the host's modules (UTF-8 and trimming are
+// the core's: kavrol/text/utf8.hpp, kavrol/text/trim.hpp).
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,6 @@
 
 namespace kavrol::host {
 
-bool isValidUtf8(std::string_view text);
-// Removes leading and trailing white space (ASCII and the Unicode spaces).
-std::string_view trimWhiteSpace(std::string_view text);
 // A signed decimal integer with an optional sign and nothing else.
 std::optional<std::int64_t> parseInt64(std::string_view text);
 // Two lowercase hexadecimal digits per byte, in byte order.

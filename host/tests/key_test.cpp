@@ -20,6 +20,9 @@ TEST(DbKey, PassphraseFromTheEnvironment) {
       {" \t\n", std::nullopt},
       {"\xC2\xA0\xE3\x80\x80", std::nullopt},  // no-break space, ideographic space
       {"\xFF\xFEkey", std::nullopt},           // not UTF-8
+      {"\xC0\xAFkey", std::nullopt},           // an overlong "/" is not UTF-8 either
+      {"\xED\xA0\x80", std::nullopt},          // nor a surrogate
+      {"\xEF\xBB\xBF \xE2\x80\xA8", std::nullopt},  // byte-order mark, line separator: the core's trim
       {" key ", " key "},                      // used exactly as set
       {"kalit", "kalit"},
   };

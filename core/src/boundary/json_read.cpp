@@ -7,29 +7,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include "kavrol/text/utf8.hpp"
+
 namespace kavrol::api {
 
 namespace {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
-
-void appendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(char(code));
-  } else if (code < 0x800) {
-    out.push_back(char(0xC0 | (code >> 6)));
-    out.push_back(char(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(char(0xE0 | (code >> 12)));
-    out.push_back(char(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(char(0xF0 | (code >> 18)));
-    out.push_back(char(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(char(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (code & 0x3F)));
-  }
-}
 
 // strtod reads the decimal point of the C locale in effect, which a host
 // program may have changed; the text is adapted to it.
@@ -203,7 +187,7 @@ void JsonReader::escape(std::string& out) {
   } else if (code >= 0xDC00 && code <= 0xDFFF) {
     fail("lone surrogate in a string");
   }
-  appendUtf8(out, code);
+  utf8::append(out, code);
 }
 
 std::uint32_t JsonReader::hex4() {
@@ -223,30 +207,10 @@ std::uint32_t JsonReader::hex4() {
 // One well-formed multi-byte UTF-8 character (no overlong forms, no
 // surrogates, nothing above U+10FFFF), copied as it stands.
 void JsonReader::utf8Sequence(std::string& out) {
-  const auto lead = static_cast<unsigned char>(*at_);
-  int extra = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    fail("ill-formed UTF-8 in a string");
-  }
-  if (end_ - at_ <= extra) fail("ill-formed UTF-8 in a string");
-  for (int i = 1; i <= extra; ++i) {
-    const auto c = static_cast<unsigned char>(at_[i]);
-    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) fail("ill-formed UTF-8 in a string");
-  }
-  out.append(at_, std::size_t(extra + 1));
-  at_ += extra + 1;
+  const std::size_t n = utf8::wellFormedLength({at_, std::size_t(end_ - at_)});
+  if (n == 0) fail("ill-formed UTF-8 in a string");
+  out.append(at_, n);
+  at_ += n;
 }
 
 Json JsonReader::number() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "text/text_trim.hpp"
+#include "kavrol/text/trim.hpp"
 
 namespace kavrol::edit {
 

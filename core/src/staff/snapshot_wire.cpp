@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "kavrol/sync/hub_time.hpp"
-#include "text/text_trim.hpp"
+#include "kavrol/text/trim.hpp"
 
 namespace kavrol::snapshot {
 

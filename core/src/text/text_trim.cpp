@@ -1,4 +1,4 @@
-#include "text/text_trim.hpp"
+#include "kavrol/text/trim.hpp"
 
 #include <array>
 

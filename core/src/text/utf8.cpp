@@ -6,31 +6,74 @@ namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
-// Decodes one code point at `i` and advances `i` past it.
+unsigned char byteAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The continuation bytes a lead byte announces by its bit pattern (-1: not a lead byte).
+int announced(unsigned char lead) {
+  if (lead < 0x80) return 0;
+  if ((lead & 0xE0) == 0xC0) return 1;
+  if ((lead & 0xF0) == 0xE0) return 2;
+  if ((lead & 0xF8) == 0xF0) return 3;
+  return -1;
+}
+
+// Decodes one code point at `i` and advances `i` past it. A malformed
+// sequence is one U+FFFD and takes its lead byte with the continuation bytes
+// that follow it, up to as many as the lead announced.
 char32_t next(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i++]);
-  if (b0 < 0x80) return b0;
-  int extra;
-  char32_t cp;
-  char32_t min;
-  if ((b0 & 0xE0) == 0xC0) {
-    extra = 1, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3, cp = b0 & 0x07, min = 0x10000;
-  } else {
+  const std::size_t n = wellFormedLength(s.substr(i));
+  if (n == 0) {
+    const int extra = announced(byteAt(s, i++));
+    for (int k = 0; k < extra && i < s.size() && continuation(byteAt(s, i)); ++k) ++i;
     return REPLACEMENT;
   }
-  for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return REPLACEMENT;
-    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return REPLACEMENT;
+  const unsigned char lead = byteAt(s, i);
+  char32_t cp = n == 1 ? lead : lead & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (byteAt(s, i + k) & 0x3F);
+  i += n;
   return cp;
 }
 
 }  // namespace
+
+std::size_t wellFormedLength(std::string_view text) {
+  if (text.empty()) return 0;
+  const unsigned char lead = byteAt(text, 0);
+  if (lead < 0x80) return 1;
+  // The second byte's range excludes overlong forms (E0, F0), surrogates
+  // (ED) and code points above U+10FFFF (F4).
+  std::size_t extra = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() <= extra) return 0;
+  for (std::size_t k = 1; k <= extra; ++k) {
+    const unsigned char b = byteAt(text, k);
+    if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return 0;
+  }
+  return extra + 1;
+}
+
+bool valid(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = wellFormedLength(text.substr(i));
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
 
 std::u32string decode(std::string_view text) {
   std::u32string out;
