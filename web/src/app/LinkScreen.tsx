@@ -1,6 +1,7 @@
 // The link screen: the hub address and a one-time code, or a link request the
 // owner approves while the device waits; and the loading screen of a newly
 // linked device waiting for its first snapshot.
+import { TabletSmartphone } from 'lucide-preact';
 import { minutesLeft } from '../shell/timeLeft';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { Texts } from '../i18n/texts';
@@ -145,6 +146,9 @@ export function LinkScreen(props: LinkScreenProps) {
       </header>
       <div class="link-columns">
         <section class="link-info">
+          <span class="link-emblem" aria-hidden="true">
+            <TabletSmartphone />
+          </span>
           {props.relink && (
             <p class="link-banner danger" role="alert">
               {texts.t(props.relink === 'unknown' ? 'linkUnknown' : 'linkRevoked')}
