@@ -151,3 +151,31 @@ test('the font parts of the three languages come with the page and stay for offl
   expect(drawn).toEqual([true, true, true]);
   await context.setOffline(false);
 });
+
+// How light the page's background is, 0 (black) to 1 (white).
+async function backgroundLightness(page: Page): Promise<number> {
+  const rgb = await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
+  const [r, g, b] = (rgb.match(/\d+(\.\d+)?/g) ?? []).map(Number);
+  return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+}
+
+test('"Auto" follows the system; the night hall style is dark whatever the theme', async ({ page }) => {
+  await page.emulateMedia({ colorScheme: 'dark' });
+  await page.goto('/');
+  // The stored default is the light theme, whatever the system says.
+  expect(await backgroundLightness(page)).toBeGreaterThan(0.8);
+  await page.getByRole('button', { name: 'PIN kiritish' }).click();
+  for (const d of '1111') await page.locator(`.keypad button[data-key="${d}"]`).click();
+  await page.getByRole('button', { name: 'Yana' }).click();
+  await page.getByRole('button', { name: 'Avto' }).click();
+  await expect(page.locator('html')).not.toHaveAttribute('data-theme');
+  expect(await backgroundLightness(page)).toBeLessThan(0.2);
+  await page.emulateMedia({ colorScheme: 'light' });
+  expect(await backgroundLightness(page)).toBeGreaterThan(0.8);
+
+  await page.getByRole('button', { name: 'Yorugʻ' }).click();
+  await page.evaluate(() => localStorage.setItem('pos.look', 'b'));
+  await page.reload();
+  await expect(page.locator('html')).toHaveAttribute('data-pos-style', 'b');
+  expect(await backgroundLightness(page)).toBeLessThan(0.2);
+});
