@@ -45,18 +45,14 @@ describe.each(THEMES)('the %s theme meets WCAG AA', (_name, side) => {
       ['muted', s, 4.5],
       ['outline', s, 3],
       ['focus', s, 3],
-      ...FAMILIES.map((f): [string, string, number] => [f, s, 3]),
+      // The strong colours are text too (a danger message, the word "Free").
+      ...FAMILIES.map((f): [string, string, number] => [f, s, 4.5]),
     ]),
     ...FAMILIES.flatMap((f): [string, string, number][] => [
       [`on-${f}-container`, `${f}-container`, 4.5],
       [`on-${f}`, f, 4.5],
     ]),
     ['on-brand-surface', 'brand-surface', 4.5],
-    ...['primary', 'success', 'warning', 'danger', 'info'].map((f): [string, string, number] => [
-      f,
-      'surface-raised',
-      4.5,
-    ]),
   ];
   it.each(pairs)('%s on %s at least %s:1', (fg, bg, least) => {
     expect(contrast(colour(fg, side), colour(bg, side))).toBeGreaterThanOrEqual(least);
