@@ -1,7 +1,7 @@
 import { type Locator, type Page, expect, test } from '@playwright/test';
 import { markDirty, seatTables } from './hallScenes';
 import { saveScreenshot } from './screenshots';
-import { type PrivateHub, linkAndSignIn, startPrivateHub } from './privateHub';
+import { type PrivateHub, admin, linkAndSignIn, startPrivateHub } from './privateHub';
 
 // The look on the two screens the terminal lives on, in both themes: the link,
 // sign-in and hall screens are saved as pictures to look at, and what a hand
@@ -113,6 +113,23 @@ for (const { form, viewport, mobile } of FORMS) {
         );
         expect(fonts).toEqual([true, true, true]);
         expect(errors).toEqual([]);
+      } finally {
+        await hub.close();
+      }
+    });
+
+    test('the hub unreachable: the mark and the strip say so, and still nothing scrolls sideways', async ({ page }) => {
+      test.setTimeout(90_000);
+      const { hub, staff } = await startPrivateHub();
+      try {
+        await linkAndSignIn(page, hub, staff.manager.pin);
+        await expect(page.locator('.topbar .conn')).toHaveAttribute('data-connection', 'online', { timeout: 20_000 });
+        await admin(hub, 'POST', '/fault', { fault: 'offline' });
+        await expect(page.locator('.topbar .conn')).toHaveAttribute('data-connection', 'no-hub', { timeout: 20_000 });
+        await page.getByTestId('connection-strip').getByText('Batafsil').click();
+        await noSidewaysScroll(page);
+        await tallEnough(page.locator('.topbar button'), 'top-bar button');
+        await saveScreenshot(page, `${form}-hall-no-hub-light`);
       } finally {
         await hub.close();
       }
