@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "boundary/json_read.hpp"
+#include "kavrol/boundary/json_number.hpp"
 #include "kavrol/events/event.hpp"
 #include "kavrol/events/ids.hpp"
 #include "kavrol/events/order_events.hpp"
@@ -73,23 +74,6 @@ const Table& table() {
 
 std::string answerError(const std::string& text) { return Json{{"error", text}}.dump(); }
 
-// Largest magnitude a double holds exactly as an integer (2^53).
-constexpr double EXACT_LIMIT = 9007199254740992.0;
-
-bool wholeNumber(const Json& v) {
-  if (v.is_number_integer()) return true;
-  if (!v.is_number_float()) return false;
-  const double d = v.get<double>();
-  return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= EXACT_LIMIT;
-}
-
-std::int64_t asInt(const Json& v) {
-  if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-    throw InputError("integer out of range");
-  }
-  return v.is_number_float() ? static_cast<std::int64_t>(v.get<double>()) : v.get<std::int64_t>();
-}
-
 }  // namespace
 
 const Json& arg(const Json& args, std::size_t index) {
@@ -102,8 +86,9 @@ std::int64_t intArg(const Json& args, std::size_t index) {
 }
 
 std::int64_t intValue(const Json& v, const std::string& what) {
-  if (!wholeNumber(v)) throw InputError(what + " must be an integer");
-  return asInt(v);
+  const auto n = exactInteger(v);
+  if (!n) throw InputError(what + " must be an integer");
+  return *n;
 }
 
 double numberArg(const Json& args, std::size_t index) {
@@ -113,9 +98,9 @@ double numberArg(const Json& args, std::size_t index) {
 }
 
 std::int64_t wholeArg(const Json& args, std::size_t index, const char* ruleText) {
-  const Json& v = arg(args, index);
-  if (!wholeNumber(v)) throw RuleError(ruleText);
-  return asInt(v);
+  const auto n = exactInteger(arg(args, index));
+  if (!n) throw RuleError(ruleText);
+  return *n;
 }
 
 std::string call(std::string_view name, std::string_view argsJson) {

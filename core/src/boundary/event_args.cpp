@@ -4,17 +4,16 @@
 #include <memory>
 #include <vector>
 
+#include "kavrol/money/money.hpp"
+
 namespace kavrol::api {
 
 namespace {
 
 std::string argName(std::size_t index) { return "argument " + std::to_string(index + 1); }
 
-// Larger than any time the rules accept; keeps the conversion defined.
-constexpr double TIME_LIMIT = 9007199254740992.0;
-
 std::int64_t toTime(const Json& v, const std::string& name) {
-  if (!v.is_number() || !std::isfinite(v.get<double>()) || std::fabs(v.get<double>()) > TIME_LIMIT) {
+  if (!v.is_number() || !std::isfinite(v.get<double>()) || std::fabs(v.get<double>()) > static_cast<double>(SAFE_INTEGER_MAX)) {
     throw InputError(name + " must be a time in ms");
   }
   return v.is_number_integer() ? v.get<std::int64_t>() : static_cast<std::int64_t>(std::trunc(v.get<double>()));

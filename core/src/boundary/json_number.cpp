@@ -1,24 +1,14 @@
 #include "kavrol/boundary/json_number.hpp"
 
-#include <cmath>
-
 namespace kavrol {
-
-bool isSafeWhole(double d) {
-  return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= static_cast<double>(SAFE_INTEGER_MAX);
-}
 
 std::optional<std::int64_t> exactInteger(const nlohmann::json& v) {
   if (v.is_number_unsigned()) {
     const std::uint64_t n = v.get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(SAFE_INTEGER_MAX)) return std::nullopt;
+    if (n > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
     return static_cast<std::int64_t>(n);
   }
-  if (v.is_number_integer()) {
-    const std::int64_t n = v.get<std::int64_t>();
-    if (!isSafeInteger(n)) return std::nullopt;
-    return n;
-  }
+  if (v.is_number_integer()) return v.get<std::int64_t>();
   if (v.is_number_float() && isSafeWhole(v.get<double>())) return static_cast<std::int64_t>(v.get<double>());
   return std::nullopt;
 }

@@ -9,23 +9,12 @@
 #include <string>
 
 #include "kavrol/boundary/api.hpp"
+#include "kavrol/boundary/json_number.hpp"
 #include "kavrol/text/locale.hpp"
 
 namespace kavrol::api {
 
 inline std::string argName(std::size_t index) { return "argument " + std::to_string(index + 1); }
-
-// A whole number (5.0 counts as 5), none for anything else.
-inline std::optional<std::int64_t> wholeValue(const Json& v) {
-  if (v.is_number_integer()) {
-    if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-    return v.get<std::int64_t>();
-  }
-  if (!v.is_number_float()) return std::nullopt;
-  const double d = v.get<double>();
-  if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > 9007199254740992.0) return std::nullopt;
-  return static_cast<std::int64_t>(d);
-}
 
 inline const std::string& stringArg(const Json& args, std::size_t index) {
   const Json& v = arg(args, index);

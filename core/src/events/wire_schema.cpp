@@ -2,13 +2,6 @@
 
 namespace kavrol::wire {
 
-namespace {
-
-// Largest magnitude a JSON number (a double in the page) holds exactly as an integer.
-constexpr double EXACT_LIMIT = 9007199254740992.0;
-
-}  // namespace
-
 void writeDiscount(Json& out, const Discount& discount, const char* bpKey) {
   if (discount.type == Discount::Type::Percent) {
     out["type"] = "percent";
@@ -29,19 +22,10 @@ void readValue(const Json& j, std::string& v, const std::string& path) {
 }
 
 void readValue(const Json& j, std::int64_t& v, const std::string& path) {
-  if (j.is_number_integer() && !(j.is_number_unsigned() && j.get<std::uint64_t>() > std::uint64_t(INT64_MAX))) {
-    v = j.get<std::int64_t>();
-    return;
-  }
   // The page may write 5 as 5.0: still the integer 5.
-  if (j.is_number_float()) {
-    const double d = j.get<double>();
-    if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= EXACT_LIMIT) {
-      v = static_cast<std::int64_t>(d);
-      return;
-    }
-  }
-  fail(path, "an integer");
+  const auto n = exactInteger(j);
+  if (!n) fail(path, "an integer");
+  v = *n;
 }
 
 void readValue(const Json& j, double& v, const std::string& path) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kavrol/boundary/api.hpp"
+#include "kavrol/boundary/json_number.hpp"
 #include "kavrol/money/check_calc.hpp"
 #include "kavrol/events/order_events.hpp"
 #include "kavrol/orders/order_line.hpp"
@@ -172,7 +173,7 @@ inline Json writeValue(std::int64_t v) { return v; }
 inline Json writeValue(bool v) { return v; }
 // Whole quantities go out as integers (2, not 2.0).
 inline Json writeValue(double v) {
-  if (std::trunc(v) == v && std::fabs(v) < 9007199254740992.0) return static_cast<std::int64_t>(v);
+  if (isSafeWhole(v)) return static_cast<std::int64_t>(v);
   return v;
 }
 // A discount kept with an order line, in the store's camelCase shape.

@@ -8,13 +8,10 @@ namespace kavrol {
 
 namespace {
 
-// Every figure stays inside what a JSON number holds exactly; the page reads
-// the figures as such numbers.
-constexpr Tiyin SAFE_LIMIT = (Tiyin{1} << 53) - 1;
 // A quantity is worked in ten-thousandths of a unit; beyond this it cannot be.
 constexpr double QTY_LIMIT = 1e9;
 
-// Keeps the figures of one function inside SAFE_LIMIT, whatever the inputs: a
+// Keeps the figures of one function inside SAFE_INTEGER_MAX, whatever the inputs: a
 // product is first estimated in floating point so that its exact integer step
 // never overflows.
 class Range {
@@ -22,7 +19,7 @@ class Range {
   explicit Range(const char* text) : text_(text) {}
 
   Tiyin safe(Tiyin v) const {
-    if (v > SAFE_LIMIT || v < -SAFE_LIMIT) throw std::range_error(text_);
+    if (v > SAFE_INTEGER_MAX || v < -SAFE_INTEGER_MAX) throw std::range_error(text_);
     return v;
   }
   Tiyin add(Tiyin a, Tiyin b) const {
@@ -41,14 +38,14 @@ class Range {
     const double estimate =
         std::fabs(static_cast<double>(a)) * std::fabs(static_cast<double>(b)) /
         std::max(1.0, std::fabs(static_cast<double>(den)));
-    if (!(estimate <= 2.0 * SAFE_LIMIT)) throw std::range_error(text_);
+    if (!(estimate <= 2.0 * SAFE_INTEGER_MAX)) throw std::range_error(text_);
     return safe(rndProduct(a, b, den));
   }
 
   Tiyin lineAmount(double qty, Tiyin price) const {
     safe(price);
     if (!(std::fabs(qty) <= QTY_LIMIT) ||
-        !(std::fabs(qty) * std::fabs(static_cast<double>(price)) <= 2.0 * SAFE_LIMIT)) {
+        !(std::fabs(qty) * std::fabs(static_cast<double>(price)) <= 2.0 * SAFE_INTEGER_MAX)) {
       throw std::range_error(text_);
     }
     return safe(mulQty(qty, static_cast<double>(price)));

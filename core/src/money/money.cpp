@@ -29,6 +29,10 @@ bool isWhole(double x) { return std::isfinite(x) && std::trunc(x) == x; }
 
 }  // namespace
 
+bool isSafeWhole(double d) {
+  return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= static_cast<double>(SAFE_INTEGER_MAX);
+}
+
 std::int64_t rnd(std::int64_t num, std::int64_t den) {
   return static_cast<std::int64_t>(rndWide(num, den));
 }

@@ -10,9 +10,6 @@ namespace kavrol {
 
 namespace {
 
-// Largest whole amount a double (and a JSON number in the page) holds exactly.
-constexpr double EXACT_LIMIT = 9007199254740992.0;
-
 bool tiedToPart(const CheckState& check) {
   return std::any_of(check.payments.begin(), check.payments.end(),
                      [](const PaymentPart& p) { return p.splitPart.has_value(); });
@@ -119,7 +116,7 @@ Tiyin remainingOf(Tiyin grandTotal, const CheckState& check) {
 
 std::optional<PartPlan> planPart(TenderType tender, double entered, Tiyin remaining, Tiyin roundingUnit) {
   if (remaining <= 0 || !isMixedTender(tender)) return std::nullopt;
-  if (!(entered > 0 && entered <= EXACT_LIMIT) || std::trunc(entered) != entered) return std::nullopt;
+  if (!(entered > 0) || !isSafeWhole(entered)) return std::nullopt;
   const auto given = static_cast<Tiyin>(entered);
   PartPlan plan;
   plan.tender = tender;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "kavrol/boundary/json_number.hpp"
 #include "kavrol/sync/hub_time.hpp"
 #include "kavrol/orders/order_actions.hpp"
 #include "kavrol/money/split_plan.hpp"
@@ -14,9 +15,6 @@
 namespace kavrol {
 
 namespace {
-
-// Largest magnitude a JSON number holds exactly as a whole number.
-constexpr double EXACT_LIMIT = 9007199254740992.0;
 
 // ---- Defensive payload readers ---------------------------------------------------
 
@@ -77,7 +75,7 @@ class Payload {
     } else {
       return std::nullopt;
     }
-    if (!std::isfinite(d) || std::fabs(d) > EXACT_LIMIT) return std::nullopt;
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(SAFE_INTEGER_MAX)) return std::nullopt;
     return static_cast<Tiyin>(std::llround(d));
   }
 
@@ -86,16 +84,7 @@ class Payload {
     return found == payload_.end() ? nullptr : &*found;
   }
 
-  static std::optional<std::int64_t> wholeOf(const Json& v) {
-    if (v.is_number_integer()) {
-      if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return std::nullopt;
-      return v.get<std::int64_t>();
-    }
-    if (!v.is_number_float()) return std::nullopt;
-    const double d = v.get<double>();
-    if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > EXACT_LIMIT) return std::nullopt;
-    return static_cast<std::int64_t>(d);
-  }
+  static std::optional<std::int64_t> wholeOf(const Json& v) { return exactInteger(v); }
 
  private:
   static inline const Json EMPTY = Json::object();

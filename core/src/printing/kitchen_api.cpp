@@ -192,7 +192,7 @@ Json toJson(const VoidPlan& plan) {
 // that is not a number (absent, null) is course 1.
 std::int64_t courseArg(const Json& args, std::size_t index) {
   if (index >= args.size() || !args[index].is_number()) return courseNoOf(std::nullopt);
-  const auto n = wholeValue(args[index]);
+  const auto n = exactInteger(args[index]);
   if (!n) throw InputError(argName(index) + " must be a whole course number");
   return courseNoOf(*n);
 }

@@ -19,7 +19,7 @@ namespace {
 constexpr int MAX_COLUMNS = 255;
 
 int columnsArg(const Json& args, std::size_t index) {
-  const auto n = wholeValue(arg(args, index));
+  const auto n = exactInteger(arg(args, index));
   if (!n || *n < 1 || *n > MAX_COLUMNS) {
     throw InputError(argName(index) + " must be a column count from 1 to " + std::to_string(MAX_COLUMNS));
   }
@@ -108,7 +108,7 @@ Json textList(const std::vector<std::u32string>& texts) {
 const Entry PRINT_FUNCTIONS[] = {
     {"columnsFor",
      [](const Json& a) -> Json {
-       const auto mm = wholeValue(arg(a, 0));
+       const auto mm = exactInteger(arg(a, 0));
        if (!mm) throw InputError("argument 1 must be a paper width in mm");
        return columnsFor(static_cast<int>(std::clamp<std::int64_t>(*mm, 0, 1000)));
      }},

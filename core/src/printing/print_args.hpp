@@ -25,7 +25,7 @@ class View {
   }
   std::optional<std::string> optText(const char* key) const { return has(key) ? std::optional(text(key)) : std::nullopt; }
   std::int64_t whole(const char* key) const {
-    const auto n = has(key) ? wholeValue(j_[key]) : std::nullopt;
+    const auto n = has(key) ? exactInteger(j_[key]) : std::nullopt;
     if (!n) throw InputError(path_ + "." + key + " must be a whole number");
     return *n;
   }

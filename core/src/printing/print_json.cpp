@@ -79,7 +79,7 @@ class Reader {
   std::optional<int> optInt(std::string_view key, int min, int max) const {
     const Json* v = find(key);
     if (!v) return std::nullopt;
-    const auto n = api::wholeValue(*v);
+    const auto n = exactInteger(*v);
     if (!n || *n < min || *n > max) {
       throw InputError(where(key) + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max));
     }

@@ -186,7 +186,7 @@ Json blocksJson(const std::vector<TemplateBlock>& blocks) {
 const Entry TEMPLATE_FUNCTIONS[] = {
     {"printAmount",
      [](const Json& a) -> Json {
-       const auto n = wholeValue(arg(a, 0));
+       const auto n = exactInteger(arg(a, 0));
        if (!n) throw RuleError("printAmount: tiyin butun son boʻlishi shart, keldi " + displayValue(a[0]));
        return printAmount(*n);
      }},

@@ -82,7 +82,7 @@ AuthzContext authzContextFrom(const Json& c) {
   AuthzContext context{textAt(c, "role"), overrideTableFrom(member(c, "overrides")), std::nullopt,
                        member(c, "ownerSession") == true};
   const Json& token = member(c, "token");
-  if (const auto expiry = wholeValue(member(token, "expiry"))) {
+  if (const auto expiry = exactInteger(member(token, "expiry"))) {
     context.token = AuthzToken{textAt(token, "permission"), *expiry};
   }
   return context;

@@ -33,13 +33,13 @@ std::string sign(std::int64_t v) { return v < 0 ? std::string(MINUS) : std::stri
 U64 roundDiv(U64 n, U64 d) { return n / d + (n % d * 2 >= d ? 1 : 0); }
 
 void requireSafe(std::string_view fn, std::int64_t n) {
-  if (magnitude(n) > U64(format_text::MAX_SAFE)) {
+  if (magnitude(n) > U64(SAFE_INTEGER_MAX)) {
     throw RuleError(std::string(fn) + ": xavfsiz butun son kerak, keldi " + std::to_string(n));
   }
 }
 
 void requireCount(std::string_view fn, std::int64_t n) {
-  if (n < 0 || n > format_text::MAX_SAFE) {
+  if (n < 0 || n > SAFE_INTEGER_MAX) {
     throw RuleError(std::string(fn) + ": 0 yoki undan katta butun son kerak, keldi " + std::to_string(n));
   }
 }
@@ -217,7 +217,7 @@ std::optional<std::int64_t> decimalThousandths(std::string_view s) {
     if (digits.size() + scale > 16) return std::nullopt;
     digits.append(static_cast<std::size_t>(scale), '0');
     const std::int64_t v = std::stoll(digits);
-    if (v > format_text::MAX_SAFE) return std::nullopt;
+    if (v > SAFE_INTEGER_MAX) return std::nullopt;
     return negative ? -v : v;
   }
   const std::size_t drop = static_cast<std::size_t>(-scale);
@@ -226,7 +226,7 @@ std::optional<std::int64_t> decimalThousandths(std::string_view s) {
   if (kept.size() > 16) return std::nullopt;
   std::int64_t v = kept.empty() ? 0 : std::stoll(kept);
   if (digits[digits.size() - drop] >= '5') ++v;  // half away from zero
-  if (v > format_text::MAX_SAFE) return std::nullopt;
+  if (v > SAFE_INTEGER_MAX) return std::nullopt;
   return negative ? -v : v;
 }
 

@@ -11,13 +11,13 @@ namespace {
 // A whole number for `fn`; anything else fails with the rule's range text.
 std::int64_t wholeFor(const Json& args, std::size_t index, std::string_view fn) {
   const Json& v = arg(args, index);
-  if (const auto n = wholeValue(v)) return *n;
+  if (const auto n = exactInteger(v)) return *n;
   throw RuleError(std::string(fn) + ": butun son kerak, keldi " + displayValue(v));
 }
 
 Tiyin tiyinFor(const Json& args, std::size_t index, std::string_view fn) {
   const Json& v = arg(args, index);
-  if (const auto n = wholeValue(v)) return *n;
+  if (const auto n = exactInteger(v)) return *n;
   throw RuleError(format_text::notTiyin(fn, displayValue(v)));
 }
 
@@ -26,7 +26,7 @@ CivilDate dateArg(const Json& args, std::size_t index) {
   const Json& v = arg(args, index);
   if (v.is_string()) {
     if (const auto date = parseCivilDate(v.get<std::string>())) return *date;
-  } else if (const auto millis = wholeValue(v)) {
+  } else if (const auto millis = exactInteger(v)) {
     return civilDateOfMillis(*millis);
   }
   throw InputError(argName(index) + " must be a day \"YYYY-MM-DD\" or milliseconds since 1970");

@@ -26,7 +26,7 @@ TEST(Api, BadInputIsAnErrorValue) {
       {"pct", "[1]", "argument 2 is missing"},
       {"pct", "[\"1\", 2]", "argument 1 must be an integer"},
       {"pct", "[1.5, 2]", "argument 1 must be an integer"},
-      {"pct", "[18446744073709551615, 2]", "integer out of range"},
+      {"pct", "[18446744073709551615, 2]", "argument 1 must be an integer"},
       {"mulQty", "[null, 2]", "argument 1 must be a number"},
       {"rnd", "[1e300, 1]", "argument 1 must be an integer"},
       {"", "", "unknown function: "},
@@ -55,7 +55,9 @@ TEST(Api, FunctionNamesListsEveryFunctionOnce) {
   }
   for (const Json& name : names) {
     const Json reply = answer(name.get<std::string>(), "[]");
-    if (reply.contains("error")) EXPECT_NE(reply["error"].get<std::string>().rfind("unknown function", 0), 0u) << name;
+    if (reply.contains("error")) {
+      EXPECT_NE(reply["error"].get<std::string>().rfind("unknown function", 0), 0u) << name;
+    }
   }
 }
 

@@ -49,7 +49,9 @@ void expectAgrees(const std::string& text) {
   const auto want = reference(text);
   const auto got = ours(text);
   ASSERT_EQ(want.has_value(), got.has_value()) << "text: " << text;
-  if (want) EXPECT_TRUE(sameKinds(*want, *got)) << "text: " << text << "\nwant " << want->dump() << "\ngot  " << got->dump();
+  if (want) {
+    EXPECT_TRUE(sameKinds(*want, *got)) << "text: " << text << "\nwant " << want->dump() << "\ngot  " << got->dump();
+  }
 }
 
 TEST(JsonRead, AgreesWithTheGeneralParser) {

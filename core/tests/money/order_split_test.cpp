@@ -149,7 +149,9 @@ TEST(OrderSplit, TheLastRefundTakesTheRemainder) {
     sum.refundTax += r.refundTax;
     sum.refundGrandTotal += r.refundGrandTotal;
     sum.refundNetSales += r.refundNetSales;
-    if (i == 2) EXPECT_EQ(r.refundTax, 10) << "a proportional share would be 11";
+    if (i == 2) {
+      EXPECT_EQ(r.refundTax, 10) << "a proportional share would be 11";
+    }
   }
   EXPECT_EQ(sum.refundTax, whole.taxAmount);
   EXPECT_EQ(sum.refundGrandTotal, whole.grandTotal);

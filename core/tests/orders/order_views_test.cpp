@@ -103,7 +103,7 @@ TEST(OrderViews, GroupingLinesForDisplay) {
   add("d", [](const OrderState& x, const char* id) { return withLineDiscount(x, id, percentOff(1'000)); });
   add("t", [](const OrderState& x, const char* id) { return withLineTakeaway(x, id, true); });
   add("c", [](const OrderState& x, const char* id) { return withLineComp(x, id, true); });
-  add("k", [](const OrderState& x, const char* id) {
+  add("k", [](const OrderState& x, const char*) {
     OrderState next = x;
     next.lines.back().courseNo = 2;
     return std::optional(next);

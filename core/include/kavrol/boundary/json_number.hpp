@@ -1,25 +1,22 @@
-// Whole numbers in JSON. The page reads every JSON number as a double, which
-// holds a whole number exactly only within the safe integer range
-// |n| <= 2^53 - 1; the core reads and writes whole numbers within it, and one
-// reader decides what counts as one.
+// Whole numbers in JSON. A number written with a fraction or an exponent is
+// read as a double, which holds a whole number exactly only within the safe
+// integer range |n| <= SAFE_INTEGER_MAX (the page reads every number so); one
+// written as an integer is exact as long as it fits 64 bits. This one reader
+// decides what counts as a whole number; the rules keep their amounts within
+// the safe range with their own texts.
 #pragma once
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "kavrol/money/money.hpp"
+
 namespace kavrol {
 
-inline constexpr std::int64_t SAFE_INTEGER_MAX = (std::int64_t{1} << 53) - 1;
-
-constexpr bool isSafeInteger(std::int64_t n) { return n >= -SAFE_INTEGER_MAX && n <= SAFE_INTEGER_MAX; }
-
-// A double that is a whole number in the safe range.
-bool isSafeWhole(double d);
-
-// The whole number a JSON value holds: an integer in the safe range, or a
-// double with no fraction in it (the page may write 5 as 5.0); none for
-// anything else.
+// The whole number a JSON value holds: an integer that fits 64 bits, or a
+// double with no fraction in the safe range (the page may write 5 as 5.0);
+// none for anything else.
 std::optional<std::int64_t> exactInteger(const nlohmann::json& v);
 
 }  // namespace kavrol

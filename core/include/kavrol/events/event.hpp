@@ -70,8 +70,8 @@ struct QueuedEvent : PosEvent {
 // by the host or the page (the system clock and the platform's cryptographic
 // random source).
 struct EventContext {
-  std::optional<std::string> employeeId;
-  std::optional<std::int64_t> clockOffsetMs;
+  std::optional<std::string> employeeId{};
+  std::optional<std::int64_t> clockOffsetMs{};
   std::function<std::int64_t()> now;
   RandomSource random;
 };

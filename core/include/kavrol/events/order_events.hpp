@@ -86,18 +86,20 @@ struct CheckTotals {
 CheckTotals checkTotalsOf(const CalcResult& calc);
 
 // ---- Payload records, in the order of the catalogue -------------------------
+// A member that may be left out carries `{}`; a required one does not, so a
+// record built without it draws a missing-initializer warning.
 
 struct OrderCreatedPayload {
   std::string checkId;  // the first check, created with the order
   std::vector<std::string> tableIds;  // empty for takeaway
   std::int64_t guestCount = 1;
-  std::optional<OrderChannel> channel;  // absent: dining in
-  std::optional<std::string> channelId;
-  std::optional<std::string> serverId;  // the opening waiter
-  std::optional<std::string> sectionId;
-  std::optional<std::string> orderNumber;  // e.g. "T02-000147"
-  std::optional<std::int64_t> serviceChargeBp;  // the rate told to the guest; absent: the area's
-  std::optional<std::string> note;  // for takeaway: the customer label
+  std::optional<OrderChannel> channel{};  // absent: dining in
+  std::optional<std::string> channelId{};
+  std::optional<std::string> serverId{};  // the opening waiter
+  std::optional<std::string> sectionId{};
+  std::optional<std::string> orderNumber{};  // e.g. "T02-000147"
+  std::optional<std::int64_t> serviceChargeBp{};  // the rate told to the guest; absent: the area's
+  std::optional<std::string> note{};  // for takeaway: the customer label
 };
 
 struct LineModifier {
@@ -114,37 +116,37 @@ struct LineAddedPayload {
   double qty = 1;
   Tiyin unitPrice = 0;
   std::int64_t taxRateBp = 0;
-  std::vector<LineModifier> modifiers;  // left out when empty
-  std::optional<std::string> checkId;
-  std::optional<std::int64_t> courseNo;
-  std::optional<std::int64_t> seatNo;
-  std::optional<std::string> prepStationId;  // without it the hub opens no kitchen ticket
-  std::optional<std::string> note;
+  std::vector<LineModifier> modifiers{};  // left out when empty
+  std::optional<std::string> checkId{};
+  std::optional<std::int64_t> courseNo{};
+  std::optional<std::int64_t> seatNo{};
+  std::optional<std::string> prepStationId{};  // without it the hub opens no kitchen ticket
+  std::optional<std::string> note{};
   bool takeaway = false;  // sent only when true
 };
 
 struct LineVoidedPayload {
   std::string lineId;
   VoidStage stage = VoidStage::PreSend;
-  std::optional<std::string> reason;  // a reason code such as "reasonGuestChanged", or the owner's text
-  std::optional<std::string> authorizedBy;
+  std::optional<std::string> reason{};  // a reason code such as "reasonGuestChanged", or the owner's text
+  std::optional<std::string> authorizedBy{};
 };
 
 struct OrderFiredPayload {
   std::vector<std::string> lineIds;
-  std::optional<std::int64_t> courseNo;
+  std::optional<std::int64_t> courseNo{};
 };
 
 struct CourseScheduledPayload {
   std::int64_t courseNo = 2;  // 2..9
   std::string fireAt;         // ISO 8601
-  std::optional<std::int64_t> gapMin;
+  std::optional<std::int64_t> gapMin{};
 };
 
 struct CourseFiredPayload {
   std::int64_t courseNo = 1;
-  std::vector<std::string> lineIds;         // left out when the course had no unsent lines
-  std::vector<std::string> printedLocally;  // left out when empty
+  std::vector<std::string> lineIds{};         // left out when the course had no unsent lines
+  std::vector<std::string> printedLocally{};  // left out when empty
 };
 
 struct LineCourseChangedPayload {
@@ -163,30 +165,30 @@ struct ServerShare {
 };
 
 struct ServerSharesSetPayload {
-  std::optional<std::vector<ServerShare>> shares;  // sent as null: back to equal shares
+  std::optional<std::vector<ServerShare>> shares{};  // sent as null: back to equal shares
   std::string reason;
-  std::optional<std::string> authorizedBy;
+  std::optional<std::string> authorizedBy{};
 };
 
 struct OrderDiscountedPayload {
-  std::optional<std::string> checkId;  // absent: the first open check
+  std::optional<std::string> checkId{};  // absent: the first open check
   Discount discount;                   // a value of 0 removes the discount
-  std::optional<std::string> name;
-  std::optional<std::string> reason;  // the terminal sends it with amount discounts
-  std::optional<std::string> authorizedBy;
+  std::optional<std::string> name{};
+  std::optional<std::string> reason{};  // the terminal sends it with amount discounts
+  std::optional<std::string> authorizedBy{};
 };
 
 struct LineDiscountedPayload {
   std::string lineId;
   Discount discount;  // a value of 0 removes the discount
-  std::optional<std::string> name;
-  std::optional<std::string> reason;
-  std::optional<std::string> authorizedBy;
+  std::optional<std::string> name{};
+  std::optional<std::string> reason{};
+  std::optional<std::string> authorizedBy{};
 };
 
 struct LineNoteChangedPayload {
   std::string lineId;
-  std::optional<std::string> note;  // absent clears the note
+  std::optional<std::string> note{};  // absent clears the note
 };
 
 struct LineTakeawaySetPayload {
@@ -197,14 +199,14 @@ struct LineTakeawaySetPayload {
 struct LineMovedPayload {
   std::string lineId;
   std::string toOrderId;
-  std::optional<std::string> authorizedBy;
+  std::optional<std::string> authorizedBy{};
 };
 
 // `source_cancelled` is written by the hub into its stored copy only.
 struct LinesMovedPayload {
   std::vector<std::string> lineIds;
   std::string toOrderId;
-  std::optional<std::string> authorizedBy;
+  std::optional<std::string> authorizedBy{};
 };
 
 struct LineQtyChangedPayload {
@@ -215,17 +217,17 @@ struct LineQtyChangedPayload {
 struct LineCompedPayload {
   std::string lineId;
   bool comped = false;
-  std::optional<std::string> reason;  // at least 3 characters when comped; left out when not
-  std::optional<std::string> authorizedBy;
+  std::optional<std::string> reason{};  // at least 3 characters when comped; left out when not
+  std::optional<std::string> authorizedBy{};
 };
 
 struct OrderNoteChangedPayload {
-  std::optional<std::string> note;  // absent clears
+  std::optional<std::string> note{};  // absent clears
 };
 
 // Only the guest's id travels, never a name or phone.
 struct GuestSetPayload {
-  std::optional<std::string> guestId;  // absent detaches the guest
+  std::optional<std::string> guestId{};  // absent detaches the guest
 };
 
 struct GuestsChangedPayload {
@@ -244,14 +246,14 @@ struct CustomLineAddedPayload {
   Tiyin unitPrice = 0;
   std::int64_t taxRateBp = 0;
   std::string checkId;
-  std::optional<std::string> ikpuCode;
-  std::optional<std::string> note;
-  std::optional<std::string> customRef;  // "bq:line:" + id, "bq:hall_fee" or "bq:min_spend"
+  std::optional<std::string> ikpuCode{};
+  std::optional<std::string> note{};
+  std::optional<std::string> customRef{};  // "bq:line:" + id, "bq:hall_fee" or "bq:min_spend"
 };
 
 struct OrderCancelledPayload {
-  std::optional<std::string> reason;
-  std::optional<std::string> authorizedBy;
+  std::optional<std::string> reason{};
+  std::optional<std::string> authorizedBy{};
 };
 
 // table.joined and table.left.
@@ -267,8 +269,8 @@ struct CheckCreatedPayload {
 // "equal" with `n` (2..50) or "amount" with `amounts` (each ≥ 1, summing below the check total).
 struct CheckSplitPayload {
   SplitMethod method = SplitMethod::Equal;
-  std::optional<std::int64_t> n;
-  std::optional<std::vector<Tiyin>> amounts;
+  std::optional<std::int64_t> n{};
+  std::optional<std::vector<Tiyin>> amounts{};
 };
 
 struct PaymentCapturedPayload {
@@ -276,14 +278,14 @@ struct PaymentCapturedPayload {
   TenderType tenderType = TenderType::Cash;
   Tiyin amount = 0;          // booked to the check: cash rounded, no change
   Tiyin roundingAmount = 0;  // always sent, 0 when none
-  std::optional<Tiyin> tip;
+  std::optional<Tiyin> tip{};
   Tiyin changeAmount = 0;  // left out when 0
-  std::optional<std::int64_t> splitPart;
-  std::optional<std::string> houseAccountId;  // credit: the customer account
+  std::optional<std::int64_t> splitPart{};
+  std::optional<std::string> houseAccountId{};  // credit: the customer account
 };
 
 struct PaymentVoidedPayload {
-  std::optional<std::string> reason;  // the terminal sends an empty record
+  std::optional<std::string> reason{};  // the terminal sends an empty record
 };
 
 struct CheckClosedPayload {
@@ -295,15 +297,15 @@ struct RefundIssuedPayload {
   std::vector<std::string> lineIds;
   RefundAmounts amounts;
   std::string reason;                    // at least 3 characters
-  std::optional<std::string> paymentId;  // required when the check has several payments
-  std::optional<std::string> authorizedBy;
+  std::optional<std::string> paymentId{};  // required when the check has several payments
+  std::optional<std::string> authorizedBy{};
 };
 
 // Never queued: sent directly while online, with its approval token.
 struct CheckReopenedPayload {
   std::string checkId;  // also the aggregate id
   std::string reason;   // at least 3 characters
-  std::optional<std::string> authorizedBy;
+  std::optional<std::string> authorizedBy{};
 };
 
 // ---- Payload builders ----------------------------------------------------------

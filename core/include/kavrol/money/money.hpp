@@ -10,6 +10,15 @@
 
 namespace kavrol {
 
+// The largest whole number the page holds exactly in its numbers (2^53 - 1):
+// amounts, counts and times the core reads and writes stay within it either way.
+inline constexpr std::int64_t SAFE_INTEGER_MAX = (std::int64_t{1} << 53) - 1;
+
+constexpr bool isSafeInteger(std::int64_t n) { return n >= -SAFE_INTEGER_MAX && n <= SAFE_INTEGER_MAX; }
+
+// A double that is a whole number in the safe range.
+bool isSafeWhole(double d);
+
 using Tiyin = std::int64_t;
 
 // A shared rule was called against its contract. The text is fixed and shared

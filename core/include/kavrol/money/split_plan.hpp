@@ -52,7 +52,7 @@ inline constexpr std::int64_t SPLIT_PLAN_PARTS_MAX = 50;
 struct SplitRequest {
   SplitMethod method = SplitMethod::Equal;
   std::int64_t n = 0;
-  std::vector<Tiyin> amounts;
+  std::vector<Tiyin> amounts{};
 };
 
 // The plan for the check's card total (no cash rounding), or none: the check

@@ -47,8 +47,8 @@ struct TakeawayRequest {
   std::string orderId;
   std::string checkId;
   std::string name;
-  std::optional<std::string> serverId;
-  std::optional<std::string> orderNumber;
+  std::optional<std::string> serverId{};
+  std::optional<std::string> orderNumber{};
 };
 
 struct OpenedOrder {

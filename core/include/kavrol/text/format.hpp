@@ -83,8 +83,6 @@ std::string phoneDigits(std::string_view text);
 std::string formatPhoneLocal(std::string_view text);
 
 namespace format_text {
-// Largest integer the page's numbers hold exactly.
-inline constexpr std::int64_t MAX_SAFE = 9007199254740991;
 // The failure text for a tiyin argument that is not an integer: the function
 // name, ": tiyin butun son boʻlishi shart, keldi " and the value.
 std::string notTiyin(std::string_view fn, std::string_view value);
