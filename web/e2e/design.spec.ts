@@ -107,11 +107,13 @@ for (const { form, viewport, mobile } of FORMS) {
         await expect(page.getByRole('heading', { name: 'PIN kodingizni kiriting' })).toBeVisible();
         await saveScreenshot(page, `${form}-pin-dark`);
 
-        // The font is the page's own, for Uzbek Latin and Cyrillic alike.
+        // The fonts are the page's own, for Uzbek Latin and Cyrillic alike.
         const fonts = await page.evaluate(() =>
-          ['oʻgʻ', 'Привет', 'ўқғҳ'].map((s) => document.fonts.check('17px "Inter Variable"', s)),
+          ['Inter Variable', 'Inter Tight Variable'].flatMap((family) =>
+            ['oʻgʻ', 'Привет', 'ўқғҳ'].map((s) => document.fonts.check(`17px "${family}"`, s)),
+          ),
         );
-        expect(fonts).toEqual([true, true, true]);
+        expect(fonts).toEqual([true, true, true, true, true, true]);
         expect(errors).toEqual([]);
       } finally {
         await hub.close();
@@ -148,12 +150,14 @@ test('the font parts of the three languages come with the page and stay for offl
   await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
   await page.reload(); // now the service worker answers, and keeps what the page fetches
   await expect(page.getByRole('button', { name: 'PIN kiritish' })).toBeVisible();
-  const parts = ['latin', 'latin-ext', 'cyrillic', 'cyrillic-ext'];
+  const parts = ['inter', 'inter-tight'].flatMap((font) =>
+    ['latin', 'latin-ext', 'cyrillic', 'cyrillic-ext'].map((part) => `${font}-${part}`),
+  );
   const kept = async () => {
     const cache = await page.evaluate(async () =>
       (await (await caches.open('kavrol-pos-static-v1')).keys()).map((r) => r.url),
     );
-    return parts.filter((p) => cache.some((u) => new RegExp(`/inter-${p}-wght-normal-[\\w-]+\\.woff2$`).test(u)));
+    return parts.filter((p) => cache.some((u) => new RegExp(`/${p}-wght-normal-[\\w-]+\\.woff2$`).test(u)));
   };
   await expect.poll(kept).toEqual(parts);
 
@@ -162,10 +166,11 @@ test('the font parts of the three languages come with the page and stay for offl
   await page.reload();
   await expect(page.getByRole('button', { name: 'PIN kiritish' })).toBeVisible();
   const drawn = await page.evaluate(async () => {
-    await document.fonts.load('17px "Inter Variable"', 'Привет ўқ oʻ');
-    return ['oʻgʻ', 'Привет', 'ўқғҳ'].map((s) => document.fonts.check('17px "Inter Variable"', s));
+    const families = ['Inter Variable', 'Inter Tight Variable'];
+    await Promise.all(families.map((f) => document.fonts.load(`17px "${f}"`, 'Привет ўқ oʻ')));
+    return families.flatMap((f) => ['oʻgʻ', 'Привет', 'ўқғҳ'].map((s) => document.fonts.check(`17px "${f}"`, s)));
   });
-  expect(drawn).toEqual([true, true, true]);
+  expect(drawn).toEqual([true, true, true, true, true, true]);
   await context.setOffline(false);
 });
 

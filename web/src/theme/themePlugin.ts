@@ -1,6 +1,6 @@
 // Writes the colour roles and the design pixel into the page's head at build
 // time, before any style sheet, so the first drawing already has its colours;
-// and preloads the font's Latin and Cyrillic parts, so an installed phone has
+// and preloads the fonts' Latin and Cyrillic parts, so an installed phone has
 // fetched (and its service worker kept) every part the three languages need.
 import type { HtmlTagDescriptor, Plugin } from 'vite';
 import { PHONE_WIDTH_QUERY } from '../shell/formFactor.ts';
@@ -20,7 +20,7 @@ export function themeCss(): string {
 }
 
 // The bundled font files Uzbek (Latin), Russian and Uzbek Cyrillic draw with.
-export const PRELOADED_FONT = /(^|\/)inter-(latin|latin-ext|cyrillic|cyrillic-ext)-wght-normal-[\w-]+\.woff2$/;
+export const PRELOADED_FONT = /(^|\/)inter(-tight)?-(latin|latin-ext|cyrillic|cyrillic-ext)-wght-normal-[\w-]+\.woff2$/;
 
 export function themePlugin(): Plugin {
   let base = '/';
