@@ -2,26 +2,41 @@
 // long-press tracker for the whole floor (one finger presses one table).
 import type { JSX } from 'preact';
 import { useEffect, useMemo, useRef } from 'preact/hooks';
-import { LongPress, type PressEvents } from '../floor/longPress';
+import { LiftGuard, LongPress, type PressEvents } from '../floor/longPress';
 
 type PressProps = Pick<
   JSX.HTMLAttributes<HTMLButtonElement>,
   'onPointerDown' | 'onPointerMove' | 'onPointerUp' | 'onPointerCancel' | 'onPointerLeave' | 'onClick' | 'onContextMenu'
 >;
 
-export function usePress(events: Partial<PressEvents>): (id: string) => PressProps {
+export interface Press {
+  // The handlers of one table.
+  on: (id: string) => PressProps;
+  // A pinch or a drag of the map took over the press.
+  cancel: () => void;
+}
+
+export function usePress(events: Partial<PressEvents>): Press {
   const current = useRef(events);
   current.current = events;
+  const guard = useMemo(() => new LiftGuard(window), []);
   const press = useMemo(
     () =>
       new LongPress({
         tap: (id) => current.current.tap?.(id),
         longPress: (id) => current.current.longPress?.(id),
+        fingerHeld: () => guard.arm(),
       }),
-    [],
+    [guard],
   );
-  useEffect(() => () => press.dispose(), [press]);
-  return (id) => ({
+  useEffect(
+    () => () => {
+      press.dispose();
+      guard.disarm();
+    },
+    [press, guard],
+  );
+  const on = (id: string): PressProps => ({
     onPointerDown: (e) => press.down(id, e.pointerId, e.clientX, e.clientY, e.pointerType, e.button),
     onPointerMove: (e) => press.move(e.pointerId, e.clientX, e.clientY),
     onPointerUp: (e) => press.up(e.pointerId),
@@ -36,4 +51,5 @@ export function usePress(events: Partial<PressEvents>): (id: string) => PressPro
       press.contextMenu(id, (e as unknown as Partial<PointerEvent>).pointerType);
     },
   });
+  return { on, cancel: () => press.cancel() };
 }

@@ -8,6 +8,9 @@ export const LONG_PRESS_SLOP_PX = 10;
 export interface PressEvents {
   tap: (id: string) => void;
   longPress: (id: string) => void;
+  // A finger's long press fired: the browser's click on lifting it may land on
+  // whatever opened under the finger, which must not take it either.
+  fingerHeld?: () => void;
 }
 
 interface Press {
@@ -38,7 +41,12 @@ export class LongPress {
     }
     if (button !== 0) return;
     this.press = { id, pointerId, x, y };
-    if (pointerType !== 'mouse') this.timer = setTimeout(() => this.fire(id), LONG_PRESS_MS);
+    if (pointerType !== 'mouse') {
+      this.timer = setTimeout(() => {
+        this.fire(id);
+        this.on.fingerHeld?.();
+      }, LONG_PRESS_MS);
+    }
   }
 
   move(pointerId: number, x: number, y: number): void {
@@ -78,6 +86,15 @@ export class LongPress {
     this.fire(id);
   }
 
+  // Something else took over the finger (a pinch, a drag of the map): neither
+  // a long press nor a tap.
+  cancel(): void {
+    if (this.press === null && this.timer === null) return;
+    this.stopTimer();
+    this.press = null;
+    this.spent = true;
+  }
+
   dispose(): void {
     this.stopTimer();
     this.press = null;
@@ -93,5 +110,37 @@ export class LongPress {
   private stopTimer(): void {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
+  }
+}
+
+type ListenerTarget = Pick<Window, 'addEventListener' | 'removeEventListener'>;
+
+// After a finger's long press, the click the browser sends when the finger
+// lifts is swallowed wherever it lands (the sheet that just opened under the
+// finger would take it as a tap on its backdrop). The next press disarms it,
+// so a click that never came cannot eat a later tap.
+export class LiftGuard {
+  private armed = false;
+  private readonly swallow = (e: Event) => {
+    e.stopPropagation();
+    e.preventDefault();
+    this.disarm();
+  };
+  private readonly nextPress = () => this.disarm();
+
+  constructor(private readonly target: ListenerTarget) {}
+
+  arm(): void {
+    if (this.armed) return;
+    this.armed = true;
+    this.target.addEventListener('click', this.swallow, { capture: true });
+    this.target.addEventListener('pointerdown', this.nextPress, { capture: true });
+  }
+
+  disarm(): void {
+    if (!this.armed) return;
+    this.armed = false;
+    this.target.removeEventListener('click', this.swallow, { capture: true });
+    this.target.removeEventListener('pointerdown', this.nextPress, { capture: true });
   }
 }
