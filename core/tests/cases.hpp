@@ -10,13 +10,16 @@
 
 namespace kavrol::test {
 
-inline nlohmann::json loadCases(const std::string& name) {
+// `ordered_json` keeps every object's members in the order the table writes
+// them, as the page's tests pass them.
+template <class J = nlohmann::json>
+J loadCases(const std::string& name) {
   const std::string path = std::string(KAVROL_CASES_DIR) + "/" + name;
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot open case table " + path);
   std::stringstream text;
   text << in.rdbuf();
-  return nlohmann::json::parse(text.str());
+  return J::parse(text.str());
 }
 
 }  // namespace kavrol::test

@@ -2,6 +2,7 @@
 #include "kavrol/boundary/api.hpp"
 #include "kavrol/text/format.hpp"
 #include "kavrol/text/glossary.hpp"
+#include "boundary/json_read.hpp"
 #include "boundary/text_args.hpp"
 
 namespace kavrol::api {
@@ -66,6 +67,31 @@ std::vector<Locale> allowedArg(const Json& args, std::size_t index) {
   return out;
 }
 
+// The names by language as they were written: "else the first one" is the
+// first name written, which a JSON value (its members sorted by key) has lost.
+// Only the shape [{names…}, …] is read here; any other goes the general way.
+std::optional<Json> localNameFromText(std::string_view argsJson) {
+  JsonReader in(argsJson);
+  if (!in.take('[') || !in.take('{')) return std::nullopt;
+  LocalNames names;
+  if (!in.take('}')) {
+    do {
+      std::string lang = in.string();
+      in.expect(':');
+      const Json name = in.value(2);
+      // A later duplicate replaces an earlier one, as it does in a JSON value.
+      std::erase_if(names, [&lang](const auto& entry) { return entry.first == lang; });
+      if (name.is_string()) names.emplace_back(std::move(lang), name.get<std::string>());
+    } while (in.take(','));
+    in.expect('}');
+  }
+  Json rest = Json::array({nullptr});
+  while (in.take(',')) rest.push_back(in.value(1));
+  in.expect(']');
+  in.finish();
+  return localName(names, localeArg(rest, 1));
+}
+
 LocalNames namesArg(const Json& args, std::size_t index) {
   LocalNames names;
   const Json& v = arg(args, index);
@@ -109,7 +135,7 @@ const Entry LOCALE_FUNCTIONS[] = {
     {"isLocale", [](const Json& a) -> Json { return arg(a, 0).is_string() && isLocale(stringArg(a, 0)); }},
     {"pluralCategory",
      [](const Json& a) -> Json { return pluralName(pluralCategory(numberArg(a, 0), localeArg(a, 1))); }},
-    {"localName", [](const Json& a) -> Json { return localName(namesArg(a, 0), localeArg(a, 1)); }},
+    {"localName", [](const Json& a) -> Json { return localName(namesArg(a, 0), localeArg(a, 1)); }, localNameFromText},
     {"localeMeta", [](const Json& a) -> Json { return metaJson(localeArg(a, 0)); }},
     KAVROL_MONEY(formatAmount),
     KAVROL_MONEY(formatMoney),

@@ -60,8 +60,8 @@ PluralCategory pluralCategory(double n, Locale locale);
 // A name kept in several languages, in the order it arrived.
 using LocalNames = std::vector<std::pair<std::string, std::string>>;
 
-// The name in the language, else the Uzbek one, else the first one, else "".
-// Empty names count as missing.
+// The name in the language, else the Uzbek one, else the first one as
+// written, else "". Empty names count as missing.
 std::string localName(const LocalNames& names, Locale locale);
 
 }  // namespace kavrol
