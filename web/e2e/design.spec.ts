@@ -132,6 +132,10 @@ for (const { form, viewport, mobile } of FORMS) {
         await noSidewaysScroll(page);
         await tallEnough(page.locator('.topbar button'), 'top-bar button');
         await saveScreenshot(page, `${form}-hall-no-hub-light`);
+        // Locked, the sign-in screen shows the mark on the brand panel.
+        await lock(page, form);
+        await expect(page.getByTestId('signin-waiting').locator('.conn')).toHaveText('Faqat shu planshet');
+        await saveScreenshot(page, `${form}-waiting-no-hub-light`);
       } finally {
         await hub.close();
       }
