@@ -19,6 +19,9 @@ import { call, describeCause } from './hub/call';
 import { type RevokeReason, ServerLink } from './hub/serverLink';
 import { textsFor } from './i18n/texts';
 import { loadCore } from './core/core';
+import { levelFor } from './core/permissions';
+import { EventQueue } from './events/eventQueue';
+import { OpenOrders } from './orders/openOrders';
 import { pageLog } from './host/appLog';
 import { hostBridge } from './host/bridge';
 import { BackLayers, windowHistory } from './shell/backLayers';
@@ -41,11 +44,19 @@ async function startDevelopment(root: HTMLElement, store: Store, form: FormFacto
   await store.saveMenu(DEV_MENU);
   await store.saveFloor(DEV_FLOOR.areas, DEV_FLOOR.tables);
   const local = await boot(store);
+  // A manager's PIN approves what the person's role may do.
+  const approver = async (pin: string, permission: string) => {
+    const id = devVerify(pin);
+    const role = DEV_STAFF.find((s) => s.id === id)?.role;
+    return id && role && levelFor(role, permission) === 'allow' ? id : null;
+  };
   render(
     <Shell
       areas={local.areas}
       tables={local.tables}
-      orders={local.orders}
+      orders={new OpenOrders(local.orders, new EventQueue(store))}
+      menu={local}
+      approver={approver}
       terminalName="DEV-T01"
       signIn={{ verify: devVerify }}
       nameOf={(id) => DEV_STAFF.find((s) => s.id === id)?.name ?? ''}

@@ -264,4 +264,35 @@ describe('send to kitchen', () => {
     expect(sendView(state, {}, Date.now()).enabled).toBe(false);
     expect(t.desk.send('o1')).toBe(false);
   });
+
+  it('fires a waiting course once its timer is due, and only once', () => {
+    const t = table();
+    t.desk.addDish('o1', 'achichuk', [], 'auto');
+    t.desk.addDish('o1', 'steak', [], 'auto');
+    const sentAt = Date.now();
+    t.desk.send('o1');
+    expect(t.desk.fireDueCourses(sentAt + 9 * 60_000)).toBe(0);
+    expect(t.desk.fireDueCourses(sentAt + 11 * 60_000)).toBe(1);
+    expect(t.desk.fireDueCourses(sentAt + 12 * 60_000)).toBe(0);
+    expect(t.state().lines.map((l) => l.status)).toEqual(['sent', 'sent']);
+    expect(t.pushed.filter((e) => e === 'course.fired')).toHaveLength(1);
+  });
+});
+
+describe('takeaway', () => {
+  it("opens without a table for the customer's name, with the takeaway prices and no station routing", () => {
+    const t = table();
+    const orderId = t.desk.openTakeaway('  Aziza   opa ', WAITER, 'T01-000007');
+    const order = t.orders.order(orderId)!;
+    expect(order).toMatchObject({
+      tableIds: [],
+      guestCount: 1,
+      takeaway: { label: 'Aziza opa' },
+      note: 'Aziza opa',
+      orderNumber: 'T01-000007',
+    });
+    t.desk.addDish(orderId, 'achichuk', [], 'auto');
+    expect(t.orders.order(orderId)!.lines[0]).toMatchObject({ unitPrice: 2_000_000 });
+    expect(t.pushed.slice(-2)).toEqual(['order.created', 'order.line_added']);
+  });
 });

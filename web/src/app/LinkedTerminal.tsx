@@ -1,8 +1,10 @@
 // The shell of a linked device: the hall and orders from the local boot, then
 // kept current by the hub link (status, replaced orders, a new hall).
-import { useEffect, useMemo, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { type BootResult, inServiceOrder } from '../boot/boot';
-import { replayOrders } from '../core/orders';
+import { applyCategoryLayout } from '../core/floor';
+import { type OrderNumbers, loadOrderNumbers } from '../core/courses';
+import { levelOf } from '../core/permissions';
 import type { LinkedDevice } from '../device/linked';
 import { type HostBridge, hostBridge } from '../host/bridge';
 import type { ServerLink } from '../hub/serverLink';
@@ -13,6 +15,9 @@ import { idleMinutes } from '../shell/idleLock';
 import { terminalNameOf } from '../shell/terminalName';
 import type { PrefStorage, Preferences } from '../shell/preferences';
 import { signInPort } from '../staff/signInPort';
+import { followLink } from '../orders/linkOrders';
+import type { MenuSource } from '../orders/menu';
+import { OpenOrders } from '../orders/openOrders';
 import { Shell } from './Shell';
 
 export interface LinkedTerminalProps {
@@ -34,7 +39,18 @@ const SERVICE_MENU_APPROVER = 'order.void_line_post';
 
 export function LinkedTerminal({ device, link, local, host, terminalName: startName, ...shell }: LinkedTerminalProps) {
   const [connection, setConnection] = useState(link.status.connection);
-  const [orders, setOrders] = useState(local.orders);
+  // The open orders: every tap goes through them to the device's queue.
+  const orders = useMemo(() => new OpenOrders(local.orders, device.queue), [device, local]);
+  const [menu, setMenu] = useState<MenuSource>(local);
+  // This terminal's order numbers, once read from the store; none until then
+  // (or without a terminal code: the hub numbers the orders).
+  const numbers = useRef<OrderNumbers | null>(null);
+  useEffect(() => {
+    void loadOrderNumbers(device.store, device.state.terminal?.code, Object.values(orders.orders)).then(
+      (n) => (numbers.current = n),
+      () => {},
+    );
+  }, [device, orders]);
   const [floor, setFloor] = useState({ areas: local.areas, tables: local.tables });
   // The tenant's idle-lock minutes, kept with the card settings.
   const idleLockOf = () => idleMinutes(device.state.cardSettings?.idleLockMinutes);
@@ -61,17 +77,21 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
     () =>
       link.subscribe((message) => {
         if (message.kind === 'status') setConnection(message.status.connection);
-        else if (message.kind === 'replace') setOrders(message.orders);
-        // Another device's events: this device's own are on the screen already.
-        else if (message.kind === 'events') setOrders((shown) => replayOrders(message.events, shown));
-        else if (message.kind === 'floor' || message.kind === 'snapshot') {
+        if (message.kind === 'floor' || message.kind === 'snapshot') {
           void device.store.loadFloor().then((f) => setFloor({ areas: inServiceOrder(f.areas), tables: f.tables }));
+        }
+        if (message.kind === 'menu' || message.kind === 'snapshot') {
+          void device.store.loadMenu().then((m) => {
+            const extras = link.menuExtras(m.items);
+            setMenu({ ...m, ...extras, categories: applyCategoryLayout(m.categories, extras.categoryLayout) });
+          });
         }
         // The device state holds the new settings and terminal info by the time these arrive.
         if (message.kind === 'nfc' || message.kind === 'snapshot') setIdleLockMinutes(idleLockOf());
         if (message.kind === 'snapshot') setTerminalName(terminalNameNow());
+        return followLink(orders, message);
       }),
-    [link],
+    [link, orders],
   );
 
   return (
@@ -81,6 +101,17 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
       areas={floor.areas}
       tables={floor.tables}
       orders={orders}
+      menu={menu}
+      approver={device.approverFor}
+      levelOf={(employeeId, permission) => {
+        const person = device.verifier.byId(employeeId);
+        return person ? levelOf(device.access(), person, permission) : 'deny';
+      }}
+      nextOrderNumber={() => numbers.current?.next()}
+      locationCode={device.state.terminal?.locationCode}
+      clockOffsetMs={() => device.clock.offsetMs() ?? 0}
+      courseGaps={() => device.state.cardSettings?.courseGaps ?? {}}
+      syncNow={() => void link.sync()}
       connection={connection}
       signIn={signInPort(device)}
       nameOf={device.nameOf}

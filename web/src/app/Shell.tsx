@@ -1,8 +1,12 @@
 // The terminal shell: who is signed in, which screen shows, the hall and the
 // device's look. Screens are drawn inside it and get only what they need.
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { floorView } from '../core/floor';
-import type { OrderMap } from '../core/orders';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { type CourseChoice, type CourseGaps, fullOrderNumber, openTakeaways } from '../core/courses';
+import type { OrderState } from '../core/orders';
+import { courseOrders } from '../orders/courseOrder';
+import { floorView, type TableView } from '../core/floor';
+import { uuidv7 } from '../core/ids';
+import type { Level } from '../core/permissions';
 import { pageLog } from '../host/appLog';
 import type { LogSink } from '../hub/logSink';
 import { textsFor } from '../i18n/texts';
@@ -33,12 +37,38 @@ import { AreaTabs, FloorView } from './FloorView';
 import { MoreDialog } from './MoreDialog';
 import type { SignInPort } from '../staff/signInPort';
 import { SignIn } from './SignIn';
-import { TopBar } from './TopBar';
+import { TopBar, type TopBarProps } from './TopBar';
+import { GuestCountDialog } from './GuestCountDialog';
+import { OrderScreen } from './OrderScreen';
+import { TakeawaySheet } from './TakeawaySheet';
+import { UNLINKED_ACCESS, orderAccess } from '../orders/access';
+import { type LocalApprover, localApproval } from '../orders/approval';
+import { guestMaximum } from '../orders/guestCount';
+import { type MenuSource, PreparedMenu } from '../orders/menu';
+import type { OpenOrders } from '../orders/openOrders';
+import { OrderDesk } from '../orders/orderDesk';
+import { areaServiceBp } from '../orders/orderSteps';
+import { useOpenOrders } from '../orders/useOpenOrders';
 
 export interface ShellProps {
   areas: readonly AreaRow[];
   tables: readonly TableRow[];
-  orders: OrderMap;
+  // The terminal's open orders; every tap goes through them to the queue.
+  orders: OpenOrders;
+  menu: MenuSource;
+  // A manager's PIN for an approval: the id of an employee holding the
+  // permission, or null (checked on this terminal).
+  approver: LocalApprover;
+  // The signed-in person's level of a permission; absent without a hub.
+  levelOf?: (employeeId: string, permission: string) => Level;
+  // The next order number of this terminal, when it numbers its orders, and
+  // the location code that makes it the full number.
+  nextOrderNumber?: () => string | undefined;
+  locationCode?: string | null;
+  clockOffsetMs?: () => number;
+  courseGaps?: () => CourseGaps;
+  // Ask the hub link to send at once (kitchen-urgent actions).
+  syncNow?: () => void;
   terminalName: string;
   // The keypad's check, and on a linked device its session and block states.
   signIn: SignInPort;
@@ -62,6 +92,8 @@ export interface ShellProps {
 // Screens of later work plug in with their ports; the development start has none.
 const NO_PORTS: ReadonlySet<EntryPort> = new Set();
 
+const ORDER_CREATE = 'order.create';
+
 const hhmm = (d: Date) => `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
 
 export function Shell(props: ShellProps) {
@@ -79,6 +111,41 @@ export function Shell(props: ShellProps) {
   const [now, setNow] = useState(() => new Date());
   const lastInputAt = useRef(Date.now());
   const damaged = useMemo(() => new DamagedOrders(props.log ?? pageLog()), [props.log]);
+  const orders = useOpenOrders(props.orders);
+  const [activeOrderId, setActiveOrderId] = useState<string | null>(null);
+  const activeOrder = activeOrderId === null ? undefined : orders[activeOrderId];
+  // The free table whose guest count is being asked.
+  const [guestTable, setGuestTable] = useState<TableRow | null>(null);
+  const [takeawayOpen, setTakeawayOpen] = useState(false);
+  // The course picker's choice per order, in memory only.
+  const [courses, setCourses] = useState<Readonly<Record<string, CourseChoice>>>({});
+  const menu = useMemo(() => new PreparedMenu(props.menu), [props.menu]);
+  // The desk reads the menu, hall and person of the moment of each tap.
+  const live = useRef({ menu, tables, props });
+  live.current = { menu, tables, props };
+  const desk = useMemo(
+    () =>
+      new OrderDesk({
+        orders: props.orders,
+        menu: () => live.current.menu,
+        tables: () => live.current.tables,
+        context: () => ({
+          employeeId: employeeIdRef.current ?? undefined,
+          clockOffsetMs: live.current.props.clockOffsetMs?.() ?? 0,
+        }),
+        gaps: () => live.current.props.courseGaps?.() ?? {},
+        newId: () => uuidv7(),
+        syncNow: () => live.current.props.syncNow?.(),
+      }),
+    [props.orders],
+  );
+  const approve = useMemo(() => localApproval(props.approver), [props.approver]);
+  // Whoever may open orders fires the due courses; otherwise the hub's worker does.
+  const mayCreateOrders = () => {
+    const id = employeeIdRef.current;
+    const levelOf = live.current.props.levelOf;
+    return id !== null && (!levelOf || levelOf(id, ORDER_CREATE) === 'allow');
+  };
 
   const texts = useMemo(() => textsFor(prefs.locale), [prefs.locale]);
   const lockable = props.idleLockMinutes !== undefined;
@@ -100,6 +167,7 @@ export function Shell(props: ShellProps) {
       startPeriodicWork(
         {
           clock: () => setNow(new Date()),
+          fireCourses: () => desk.fireDueCourses(Date.now()),
           idleLock: () => {
             const due = idleLockDue({
               minutes: props.idleLockMinutes ?? 0,
@@ -113,14 +181,14 @@ export function Shell(props: ShellProps) {
         },
         () => ({
           signedIn: employeeIdRef.current !== null,
-          mayCreateOrders: false,
+          mayCreateOrders: mayCreateOrders(),
           approvalWaiting: false,
           idleLockActive: lockable,
           hasRelayPort: false,
           hasInboxPort: false,
         }),
       ),
-    [lockable, props.idleLockMinutes],
+    [lockable, props.idleLockMinutes, desk],
   );
 
   // Timers read the current state through references, never a captured copy.
@@ -131,8 +199,61 @@ export function Shell(props: ShellProps) {
 
   function signOut() {
     setMoreOpen(false);
+    setGuestTable(null);
+    setTakeawayOpen(false);
+    setActiveOrderId(null);
     setEmployeeId(null);
     setRoute('pin');
+  }
+
+  function toFloor() {
+    setActiveOrderId(null);
+    setRoute('floor');
+  }
+
+  function showOrder(orderId: string) {
+    setActiveOrderId(orderId);
+    setRoute('order');
+  }
+
+  // A table with an order opens it; a free one asks for the guests first.
+  function tapTable(view: TableView | undefined) {
+    if (!view) return;
+    if (view.orderId) showOrder(view.orderId);
+    else if (view.state === 'free') setGuestTable(view.table);
+  }
+
+  // "TAKEAWAY #" and the full order number, or "Table" and the table labels.
+  function placeOf(order: OrderState): string {
+    if (order.takeaway) return takeawayNumber(order.orderNumber);
+    const labels = order.tableIds.map((id) => tables.find((t) => t.id === id)?.label ?? '?').join(' + ');
+    return `${texts.t('table')} ${labels}`;
+  }
+
+  function takeawayNumber(orderNumber: string | undefined): string {
+    return orderNumber
+      ? texts.t('takeawayTitle', { n: fullOrderNumber(props.locationCode, orderNumber) })
+      : texts.t('takeaway');
+  }
+
+  function newTakeaway(name: string) {
+    setTakeawayOpen(false);
+    if (employeeId === null) return;
+    showOrder(desk.openTakeaway(name, employeeId, props.nextOrderNumber?.()));
+  }
+
+  function openTable(table: TableRow, guests: number) {
+    setGuestTable(null);
+    if (employeeId === null) return;
+    const orderId = desk.openTable({
+      tableIds: [table.id],
+      guestCount: guests,
+      openedAt: Date.now(),
+      serverId: employeeId,
+      orderNumber: props.nextOrderNumber?.(),
+      serviceChargeBp: areaServiceBp(areas.find((a) => a.id === table.areaId)),
+    });
+    showOrder(orderId);
   }
 
   // Choosing an entry closes the dialog first.
@@ -155,11 +276,27 @@ export function Shell(props: ShellProps) {
     if (change.readyAlerts !== undefined) writePreference(s, PREF_READY_ALERTS, change.readyAlerts ? 'on' : 'off');
   }
 
-  const screen = chooseScreen({ route, signedIn: employeeId !== null, activeOrder: false, form: props.form, available: () => false });
+  const screen = chooseScreen({
+    route,
+    signedIn: employeeId !== null,
+    activeOrder: activeOrder !== undefined,
+    form: props.form,
+    available: () => false,
+  });
+  const showsOrder = screen.kind === 'order' || screen.kind === 'payment';
 
   // A phone keeps its screen on while it shows an active order.
-  const keepAwake = wakeLockWanted(props.form, screen.kind, false);
+  const keepAwake = wakeLockWanted(props.form, screen.kind, activeOrder !== undefined);
   useEffect(() => (keepAwake ? holdWakeLock(navigator.wakeLock) : undefined), [keepAwake]);
+
+  // The order screen is one back layer: the system back returns to the floor.
+  // Opened in the same turn as the sheet that led here closes.
+  useLayoutEffect(() => {
+    if (!showsOrder) return;
+    const layer = { close: () => (toFloor(), true) };
+    layers.open(layer);
+    return () => layers.closed(layer);
+  }, [showsOrder, activeOrderId]);
 
   if (screen.kind === 'signIn') {
     return (
@@ -179,10 +316,66 @@ export function Shell(props: ShellProps) {
     );
   }
 
-  const states = floorView(tables as TableRow[], props.orders, now.getTime());
+  // The top bar and the banner under it, the same on every signed-in screen.
+  const frame = (bar: Pick<TopBarProps, 'title' | 'onBack' | 'floorActions'>) => (
+    <>
+      <TopBar
+        texts={texts}
+        connection={connection}
+        clock={hhmm(now)}
+        personName={employeeId ? props.nameOf(employeeId) : ''}
+        {...bar}
+      />
+      {props.queueFailing && (
+        <p class="shell-banner tone-danger" role="alert" data-testid="queue-failing">
+          {texts.t('queueNotSaved')}
+        </p>
+      )}
+    </>
+  );
+
+  if (showsOrder && activeOrder) {
+    const place = placeOf(activeOrder);
+    // A table's guests, or a takeaway's customer.
+    const who = activeOrder.takeaway
+      ? activeOrder.takeaway.label
+      : texts.t('guestCount', { n: activeOrder.guestCount });
+    const access = props.levelOf
+      ? orderAccess((permission) => props.levelOf!(employeeId!, permission))
+      : UNLINKED_ACCESS;
+    return (
+      <div class="shell" data-form={props.form}>
+        {frame({
+          title: <span class="order-title">{[place, who].filter(Boolean).join(' · ')}</span>,
+          onBack: toFloor,
+        })}
+        <OrderScreen
+          texts={texts}
+          form={props.form}
+          layers={layers}
+          order={activeOrder}
+          place={place}
+          menu={menu}
+          desk={desk}
+          access={access}
+          approve={approve}
+          gaps={props.courseGaps?.() ?? {}}
+          now={now.getTime()}
+          course={courses[activeOrder.orderId] ?? 'auto'}
+          onCourse={(course) => setCourses({ ...courses, [activeOrder.orderId]: course })}
+        />
+      </div>
+    );
+  }
+
+  // The table views only while the floor is shown.
+  const states = floorView(tables as TableRow[], orders, now.getTime());
   damaged.note(states);
   const floorActions = (
     <>
+      <button type="button" onClick={() => setTakeawayOpen(true)}>
+        {texts.t('takeaway')}
+      </button>
       <button type="button" onClick={() => setMoreOpen(true)}>
         {texts.t('more')}
       </button>
@@ -196,20 +389,11 @@ export function Shell(props: ShellProps) {
 
   return (
     <div class="shell" data-form={props.form}>
-      <TopBar
-        texts={texts}
-        title={<AreaTabs texts={texts} areas={areas} areaId={areaId} onArea={setAreaId} />}
-        connection={connection}
-        clock={hhmm(now)}
-        personName={employeeId ? props.nameOf(employeeId) : ''}
-        floorActions={floorActions}
-      />
+      {frame({
+        title: <AreaTabs texts={texts} areas={areas} areaId={areaId} onArea={setAreaId} />,
+        floorActions,
+      })}
       {connection && <ConnectionStrip connection={connection} texts={texts} />}
-      {props.queueFailing && (
-        <p class="shell-banner tone-danger" role="alert" data-testid="queue-failing">
-          {texts.t('queueNotSaved')}
-        </p>
-      )}
       <FloorView
         texts={texts}
         areas={areas}
@@ -218,7 +402,32 @@ export function Shell(props: ShellProps) {
         states={states}
         nameOf={props.nameOf}
         onArea={setAreaId}
+        onTableTap={(tableId) => tapTable(states[tableId])}
       />
+      {takeawayOpen && (
+        <TakeawaySheet
+          texts={texts}
+          layers={layers}
+          open={openTakeaways(courseOrders(orders))}
+          numberOf={(entry) => takeawayNumber(entry.orderNumber)}
+          onNew={newTakeaway}
+          onOpen={(orderId) => {
+            setTakeawayOpen(false);
+            showOrder(orderId);
+          }}
+          onClose={() => setTakeawayOpen(false)}
+        />
+      )}
+      {guestTable && (
+        <GuestCountDialog
+          texts={texts}
+          layers={layers}
+          tableLabel={guestTable.label}
+          maximum={guestMaximum(guestTable.seats)}
+          onChoose={(guests) => openTable(guestTable, guests)}
+          onClose={() => setGuestTable(null)}
+        />
+      )}
       {moreOpen && (
         <MoreDialog
           texts={texts}

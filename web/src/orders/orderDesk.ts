@@ -2,11 +2,19 @@
 // the order as it is at the moment of the call (an answer that arrives later,
 // such as an approval, so acts on the current state, never a captured copy),
 // makes one step and hands it to the holder. Nothing here awaits.
-import { type CourseChoice, type CourseGaps, effectiveCourse } from '../core/courses';
+import {
+  type CourseChoice,
+  type CourseGaps,
+  dueFirings,
+  effectiveCourse,
+  fireCourse,
+  openTakeaway,
+} from '../core/courses';
 import type { EventContext } from '../core/events';
-import { type LineItem, type OrderModifier, configOf } from '../core/orders';
+import { type LineItem, type OrderModifier, type OrderState, configOf } from '../core/orders';
 import type { TableRow } from '../store/store';
 import type { RowChange } from './checkRows';
+import { type CourseOrderState, courseOrder, courseOrders } from './courseOrder';
 import { type PreparedMenu, channelOf } from './menu';
 import type { OpenOrders, OrderStep } from './openOrders';
 import {
@@ -50,6 +58,15 @@ export class OrderDesk {
   openTable(o: Omit<NewTableOrder, 'orderId' | 'checkId'>): string {
     const orderId = this.deps.newId();
     this.deps.orders.apply(openTableStep({ ...o, orderId, checkId: this.deps.newId() }, this.deps.context()));
+    return orderId;
+  }
+
+  // A takeaway for the customer named (only a name: it prints on kitchen tickets).
+  openTakeaway(name: string, serverId: string, orderNumber?: string): string {
+    const orderId = this.deps.newId();
+    const request = { orderId, checkId: this.deps.newId(), name, serverId, ...(orderNumber ? { orderNumber } : {}) };
+    const { state, event } = openTakeaway<OrderState & CourseOrderState>(request, this.deps.context());
+    this.deps.orders.apply({ state, events: [event] });
     return orderId;
   }
 
@@ -109,5 +126,19 @@ export class OrderDesk {
     const sent = this.run(orderId, (state, context) => sendStep(state, this.deps.gaps(), context));
     if (sent) this.deps.syncNow?.();
     return sent;
+  }
+
+  // Every course whose timer is due, in every open order; a course fired
+  // meanwhile (here or by the hub) changes nothing and sends nothing.
+  fireDueCourses(now: number): number {
+    const due = dueFirings(courseOrders(this.deps.orders.orders), now);
+    const fired = due.filter(({ orderId, courseNo }) =>
+      this.run(orderId, (state, context) => {
+        const step = fireCourse(courseOrder(state), courseNo, context);
+        return step && step.events.length ? step : null;
+      }),
+    );
+    if (fired.length) this.deps.syncNow?.();
+    return fired.length;
   }
 }

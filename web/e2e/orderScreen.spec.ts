@@ -1,0 +1,246 @@
+import { mkdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { type Page, expect, test } from '@playwright/test';
+import { type PrivateHub, linkAndSignIn, startPrivateHub } from './privateHub';
+
+// A waiter takes an order at a table as a person would: taps a free table,
+// chooses the guests, taps dishes (one with a required choice) and sends.
+// The hub's stored events and kitchen tickets are only read, to check what
+// arrived. One hub serves every case of this file; each case links its own
+// terminal.
+
+const SHOTS = resolve(import.meta.dirname, '../../build/test-results/screenshots');
+const IPHONE_UA = 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 Mobile/15E148';
+
+interface StoredEvent {
+  id: string;
+  type: string;
+  aggregate_id: string;
+  payload: Record<string, unknown>;
+}
+interface StoredTicket {
+  kind: string;
+  order_id: string;
+  line_ids: string[];
+}
+type HubState = { events: StoredEvent[]; tickets: StoredTicket[] };
+
+let hub: PrivateHub;
+let waiterPin: string;
+
+test.beforeAll(async () => {
+  const started = await startPrivateHub();
+  hub = started.hub;
+  waiterPin = started.staff.waiter.pin;
+  mkdirSync(SHOTS, { recursive: true });
+});
+test.afterAll(async () => hub?.close());
+
+const hubState = () => (hub.hub as unknown as { state: HubState }).state;
+const tableId = (label: string) => hub.hub.state.sections.tables.find((t) => t.number === label)!.id;
+const eventsOf = (orderId: string) => hubState().events.filter((e) => e.aggregate_id === orderId);
+const openedAt = (label: string) =>
+  hubState().events.find(
+    (e) => e.type === 'order.created' && (e.payload.table_ids as string[]).includes(tableId(label)),
+  );
+
+const table = (page: Page, label: string) =>
+  page
+    .getByTestId('tables')
+    .locator('button.table', { has: page.locator('.table-label', { hasText: new RegExp(`^${label}$`) }) });
+const dish = (page: Page, name: string) => page.getByTestId('dish-grid').getByRole('button', { name, exact: true });
+const sendButton = (page: Page) => page.locator('.check-send button.send');
+
+// Opens a free table with the guest count, as the waiter does.
+async function openTable(page: Page, label: string, guests: number) {
+  await table(page, label).click();
+  const sheet = page.getByRole('dialog');
+  await expect(sheet).toContainText(`Stol ${label} · Mehmonlar soni`);
+  await sheet.locator(`[data-guests="${guests}"]`).click();
+  await expect(page.getByTestId('order-screen')).toBeVisible();
+}
+
+test('a waiter opens table 5 for 3 guests, takes three dishes and sends them to the kitchen once', async ({ page }) => {
+  test.setTimeout(90_000);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await linkAndSignIn(page, hub, waiterPin);
+  await openTable(page, '5', 3);
+  await expect(page.locator('.topbar .order-title')).toHaveText('Stol 5 · 3\u00A0mehmon');
+  await expect(page.locator('.check-empty')).toHaveText('Chek boʻsh — taom tanlang');
+
+  // Two salads from the first category.
+  await dish(page, 'Achchiq-chuchuk').click();
+  await dish(page, 'Toshkent salati').click();
+  await expect(dish(page, 'Achchiq-chuchuk').getByTestId('dish-count')).toHaveText('1');
+
+  // A steak found by search: its doneness must be chosen first.
+  await page.getByRole('searchbox').fill('bif');
+  await expect(dish(page, 'Bifshteks')).toContainText('Pishirish darajasi');
+  await dish(page, 'Bifshteks').click();
+  const choice = page.getByRole('dialog', { name: 'Bifshteks' });
+  const add = choice.getByRole('button', { name: /^Chekka qoʻshish · / });
+  await expect(add).toBeDisabled();
+  await expect(choice).toContainText('Avval majburiy tanlovni belgilang');
+  await choice.getByRole('button', { name: 'Oʻrtacha' }).click();
+  await add.click();
+  await expect(choice).toHaveCount(0);
+
+  const rows = page.getByTestId('check-rows').locator('.check-row');
+  await expect(rows).toHaveCount(3);
+  await expect(rows.filter({ hasText: 'Bifshteks' })).toContainText('Oʻrtacha');
+  // The salads go now; the steak's course waits on its timer.
+  await expect(sendButton(page)).toHaveText('Oshxonaga yuborish · 2');
+  await expect(page.locator('.send-timer')).toContainText('2-kurs');
+  await page.screenshot({ path: resolve(SHOTS, 'order-tablet-light.png') });
+
+  await sendButton(page).click();
+  await expect(rows.filter({ hasText: 'Achchiq-chuchuk' })).toHaveAttribute('data-status', 'sent');
+  await expect(sendButton(page)).toBeDisabled();
+
+  // The hub has every event once, and kitchen tickets for every dish: the
+  // salads at once, the steak when its course's timer (no gap here) fired it.
+  const types = () =>
+    eventsOf(openedAt('5')?.aggregate_id ?? '')
+      .map((e) => e.type)
+      .sort();
+  await expect
+    .poll(types, { timeout: 20_000 })
+    .toEqual([
+      'course.fired',
+      'course.scheduled',
+      'order.created',
+      'order.fired',
+      'order.line_added',
+      'order.line_added',
+      'order.line_added',
+    ]);
+  const orderId = openedAt('5')!.aggregate_id;
+  const events = eventsOf(orderId);
+  expect(new Set(events.map((e) => e.id)).size).toBe(events.length);
+  expect(openedAt('5')!.payload).toMatchObject({
+    guest_count: 3,
+    service_charge_bp: 1000,
+    server_id: expect.any(String),
+  });
+  expect(events.find((e) => e.type === 'order.fired')!.payload.line_ids).toHaveLength(2);
+  const added = events.filter((e) => e.type === 'order.line_added').map((e) => e.payload.line_id as string);
+  await expect
+    .poll(() =>
+      hubState()
+        .tickets.filter((t) => t.order_id === orderId && t.kind === 'kitchen')
+        .flatMap((t) => t.line_ids)
+        .sort(),
+    )
+    .toEqual([...added].sort());
+  await expect(rows.filter({ hasText: 'Bifshteks' })).toHaveAttribute('data-status', 'sent');
+
+  // The same order in the dark theme, chosen in "More" on the floor.
+  await page.locator('.topbar .back').click();
+  await page.getByRole('button', { name: 'Yana' }).click();
+  await page.getByRole('button', { name: 'Qorongʻi' }).click();
+  await page.getByRole('button', { name: 'Yopish' }).click();
+  await table(page, '5').click();
+  await expect(rows).toHaveCount(3);
+  await page.screenshot({ path: resolve(SHOTS, 'order-tablet-dark.png') });
+});
+
+test('on a phone the menu and the check are two tabs over the total and Send', async ({ browser }) => {
+  test.setTimeout(90_000);
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 },
+    userAgent: IPHONE_UA,
+    isMobile: true,
+    hasTouch: true,
+  });
+  const page = await context.newPage();
+  try {
+    await linkAndSignIn(page, hub, waiterPin);
+    await openTable(page, '7', 2);
+    await dish(page, 'Achchiq-chuchuk').click();
+    await dish(page, 'Achchiq-chuchuk').click();
+    await expect(page.locator('.phone-bar .send')).toHaveText('Oshxonaga yuborish · 2');
+    await page.screenshot({ path: resolve(SHOTS, 'order-phone-menu.png') });
+    await page.getByRole('tab', { name: /^Chek/ }).click();
+    const row = page.getByTestId('check-rows').locator('.check-row');
+    await expect(row).toHaveCount(1);
+    await expect(row.locator('.row-qty')).toHaveText('2×');
+    // "−" takes one portion back at once: a waiter needs no approval before sending.
+    await row.getByRole('button', { name: '− Achchiq-chuchuk' }).click();
+    await expect(row.locator('.row-qty')).toHaveText('1×');
+    await page.screenshot({ path: resolve(SHOTS, 'order-phone-check.png') });
+  } finally {
+    await context.close();
+  }
+});
+
+test("a sent dish is voided with a reason and a manager's PIN; the waiter's own PIN is not enough", async ({
+  page,
+}) => {
+  test.setTimeout(90_000);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await linkAndSignIn(page, hub, waiterPin);
+  await openTable(page, '8', 2);
+  await dish(page, 'Achchiq-chuchuk').click();
+  await sendButton(page).click();
+  const row = page.getByTestId('check-rows').locator('.check-row');
+  await expect(row).toHaveAttribute('data-status', 'sent');
+
+  await row.getByRole('button', { name: '− Achchiq-chuchuk' }).click();
+  const sheet = page.getByRole('dialog', { name: 'Taomni storno qilish' });
+  await expect(sheet).toContainText('Yuborilgan taom menejer tasdigʻi va sabab bilan storno qilinadi');
+  await expect(sheet).toContainText('Avval tanlang, keyin menejer PIN kodini kiriting');
+  await expect(sheet.locator('.keypad button[data-key="1"]')).toBeDisabled();
+  await sheet.getByRole('button', { name: 'Sifat muammosi' }).click();
+  await expect(sheet.getByTestId('approval-summary')).toHaveText('Stol 8 · Achchiq-chuchuk · Taomni storno qilish');
+  for (const d of waiterPin) await sheet.locator(`.keypad button[data-key="${d}"]`).click();
+  await expect(sheet).toContainText('PIN notoʻgʻri yoki ruxsat yoʻq');
+  for (const d of '1111') await sheet.locator(`.keypad button[data-key="${d}"]`).click();
+  await expect(sheet).toHaveCount(0);
+  await expect(row).toHaveAttribute('data-status', 'voided');
+
+  const orderId = () => openedAt('8')?.aggregate_id ?? '';
+  await expect
+    .poll(
+      () =>
+        eventsOf(orderId())
+          .filter((e) => e.type === 'order.line_voided')
+          .map((e) => e.payload),
+      { timeout: 20_000 },
+    )
+    .toEqual([
+      expect.objectContaining({
+        stage: 'post_send',
+        reason: 'reasonQualityIssue',
+        authorized_by: '0193b7a2-0000-7000-8000-000000000001',
+      }),
+    ]);
+});
+
+test('a takeaway opens for a customer and waits in the open list', async ({ page }) => {
+  test.setTimeout(90_000);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await linkAndSignIn(page, hub, waiterPin);
+  await page.getByRole('button', { name: 'Olib ketish', exact: true }).click();
+  await page.getByRole('textbox', { name: 'Mijozning ismi' }).fill('  Aziza   opa ');
+  await page.getByRole('button', { name: 'Buyurtmani ochish' }).click();
+  await expect(page.locator('.topbar .order-title')).toHaveText(/^OLIB KETISH #LOC01-.+ · Aziza opa$/);
+  await dish(page, 'Achchiq-chuchuk').click();
+  await page.locator('.topbar .back').click();
+
+  await page.getByRole('button', { name: 'Olib ketish', exact: true }).click();
+  await expect(page.getByRole('dialog')).toContainText('Ochiq: 1');
+  await page
+    .getByRole('dialog')
+    .getByRole('button', { name: /Aziza opa/ })
+    .click();
+  await expect(page.getByTestId('check-rows').locator('.check-row')).toHaveCount(1);
+  await expect
+    .poll(
+      () =>
+        hubState().events.some(
+          (e) => e.type === 'order.created' && e.payload.channel === 'takeaway' && e.payload.note === 'Aziza opa',
+        ),
+      { timeout: 20_000 },
+    )
+    .toBe(true);
+});
