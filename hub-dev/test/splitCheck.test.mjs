@@ -4,8 +4,8 @@ import { after, before, describe, it } from 'node:test';
 import { START, STAFF, event, linkedHub } from '../testkit/hub.mjs';
 
 // An order split into two checks, built with the terminal's own rules, and a
-// dish added to the second check afterwards ("+" on one of its rows): the hub
-// must replay the dish onto that check, or it refuses the check's closing.
+// dish added afterwards to the second check ("+" on one of its rows): the hub
+// must replay the dish where the terminals do, or it refuses a closing.
 describe('a split order at the hub', () => {
   let t;
   let device;
@@ -13,19 +13,25 @@ describe('a split order at the hub', () => {
   before(async () => ({ t, device, session } = await linkedHub()));
   after(() => t.close());
 
-  it('puts a dish added to the second check on it and accepts that check’s closing', async () => {
+  // An order with a dish on each of its two checks, as a terminal records it.
+  function splitOrder() {
     const core = t.hub.core;
-    const orderId = randomUUID();
-    const [first, second] = [randomUUID(), randomUUID()];
-    let state = core.call('emptyOrder', [orderId, first, ['t1'], 2, START, STAFF.waiter.id]);
-    const events = [
-      event('order.created', 'order', orderId, {
-        check_id: first,
+    const order = {
+      orderId: randomUUID(),
+      first: randomUUID(),
+      second: randomUUID(),
+      events: /** @type {any[]} */ ([]),
+    };
+    let state = core.call('emptyOrder', [order.orderId, order.first, ['t1'], 2, START, STAFF.waiter.id]);
+    order.events.push(
+      event('order.created', 'order', order.orderId, {
+        check_id: order.first,
         table_ids: ['t1'],
         guest_count: 2,
         server_id: STAFF.waiter.id,
       }),
-    ];
+    );
+    /** Adds a dish as "+" does, on the given check; answers the event. */
     const add = (lineId, unitPrice, checkId) => {
       const item = {
         lineId,
@@ -37,37 +43,59 @@ describe('a split order at the hub', () => {
       };
       const added = core.call('addLine', [state, item]);
       state = added.state;
-      events.push(event('order.line_added', 'order', orderId, core.call('lineAddedPayload', [added.line])));
+      return event('order.line_added', 'order', order.orderId, core.call('lineAddedPayload', [added.line]));
     };
-    const [l1, l2, l3] = [randomUUID(), randomUUID(), randomUUID()];
-    add(l1, 4_500_000);
-    add(l2, 3_000_000);
-    const split = core.call('splitByLines', [state, second, [l2]]);
+    const [l1, l2] = [randomUUID(), randomUUID()];
+    order.events.push(add(l1, 4_500_000), add(l2, 3_000_000));
+    const split = core.call('splitByLines', [state, order.second, [l2]]);
     state = split.state;
-    events.push(event('check.created', 'check', second, { check_id: second, line_ids: split.moved }));
-    add(l3, 3_000_000, second);
+    order.events.push(event('check.created', 'check', order.second, { check_id: order.second, line_ids: split.moved }));
+    return {
+      ...order,
+      add,
+      state: () => state,
+      checkAtHub: (lineId) => t.hub.book.orders[order.orderId]?.lines.find((l) => l.lineId === lineId)?.checkId,
+    };
+  }
 
-    const totals = core.call('checkTotalsOf', [core.call('paymentTotals', [state, 'cash', second])]);
-    events.push(
-      event('check.locked', 'check', second, {}),
+  // Lock, pay by cash and close a check with the totals the terminal computed.
+  function closing(state, checkId) {
+    const totals = t.hub.core.call('checkTotalsOf', [t.hub.core.call('paymentTotals', [state, 'cash', checkId])]);
+    return [
+      event('check.locked', 'check', checkId, {}),
       event('payment.captured', 'payment', randomUUID(), {
-        check_id: second,
+        check_id: checkId,
         tender_type: 'cash',
         amount: totals.payable,
         rounding_amount: totals.rounding_amount,
       }),
-      event('check.closed', 'check', second, { totals }),
-    );
-    const res = await t.push(device, session, events);
+      event('check.closed', 'check', checkId, { totals }),
+    ];
+  }
+
+  it('puts a dish added to the second check on it and accepts that check’s closing', async () => {
+    const order = splitOrder();
+    const l3 = randomUUID();
+    const added = order.add(l3, 3_000_000, order.second);
+    const res = await t.push(device, session, [...order.events, added, ...closing(order.state(), order.second)]);
     assert.equal(res.status, 200, res.text);
     assert.deepEqual(res.body.rejected, []);
-
-    const atHub = t.hub.book.orders[orderId];
-    const checkOf = (lineId) => atHub.lines.find((l) => l.lineId === lineId).checkId;
-    assert.deepEqual([checkOf(l1), checkOf(l2), checkOf(l3)], [first, second, second]);
+    assert.equal(order.checkAtHub(l3), order.second);
     assert.deepEqual(
-      atHub.checks.map((c) => c.status),
+      t.hub.book.orders[order.orderId].checks.map((c) => c.status),
       ['open', 'paid'],
     );
+  });
+
+  it('puts a dish that reaches it after the second check was locked on the first, and closes the second as the cashier computed', async () => {
+    const order = splitOrder();
+    const cashiers = order.state(); // the cashier takes payment before the waiter's dish arrives
+    const [lock, ...payAndClose] = closing(cashiers, order.second);
+    const l3 = randomUUID();
+    const late = order.add(l3, 3_000_000, order.second); // the waiter still saw the second check open
+    const res = await t.push(device, session, [...order.events, lock, late, ...payAndClose]);
+    assert.equal(res.status, 200, res.text);
+    assert.deepEqual(res.body.rejected, []);
+    assert.equal(order.checkAtHub(l3), order.first);
   });
 });

@@ -45,10 +45,11 @@ OrderLine* liveLineOnOpenCheck(OrderState& s, std::string_view lineId) {
   return line && line->status != LineStatus::Voided && checkOpen(s, line->checkId) ? line : nullptr;
 }
 
-// The check a new line goes to: the asked one when the order has it, else the
-// first open check, else the primary check.
+// The check a new line goes to: the asked one while it is open (a check whose
+// payment has started takes no new lines), else the first open check, else
+// the primary check.
 std::string checkForNewLine(const OrderState& s, const std::optional<std::string>& asked) {
-  if (asked && findCheck(s, *asked)) return *asked;
+  if (asked && checkOpen(s, *asked)) return *asked;
   return openCheckId(s).value_or(primaryCheckId(s));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 #include "case_runner.hpp"
@@ -466,6 +467,13 @@ TEST(OrderReplay, OwnEventsPulledBackAfterAcknowledgement) {
   ASSERT_EQ(json(replayOrders(mine.events(), base, idsOf(hubLog))), json(base));
 }
 
+// Events at one fixed time, each with its own random bytes and so its own id.
+EventContext fixedTimeContext() {
+  auto seed = std::make_shared<std::uint8_t>(0);
+  return {.now = [] { return std::int64_t{1'765'584'000'000}; },
+          .random = [seed](std::span<std::uint8_t> out) { std::fill(out.begin(), out.end(), ++*seed); }};
+}
+
 // The replay leaves an order's settings to the hub's snapshot, so an order
 // rebuilt from its events (after a restart, or on a terminal that only pulled
 // them) is charged with the tenant's current settings: for a takeaway those
@@ -479,9 +487,7 @@ TEST(OrderReplay, ATakeawayRebuiltFromItsEventsKeepsTheTakeawayRate) {
   } restore;
   setTenantCalc({.taxRateBp = 1'200, .taxInclusive = true, .serviceChargeBp = 1'000, .cashRoundingUnit = 100'000});
   // Each event its own random bytes, so each gets its own id.
-  std::uint8_t seed = 0;
-  const EventContext context{.now = [] { return std::int64_t{1'765'584'000'000}; },
-                             .random = [&seed](std::span<std::uint8_t> out) { std::fill(out.begin(), out.end(), ++seed); }};
+  const EventContext context = fixedTimeContext();
   struct Case {
     std::int64_t takeawayBp;
     Tiyin grandTotal;
@@ -505,9 +511,7 @@ TEST(OrderReplay, ATakeawayRebuiltFromItsEventsKeepsTheTakeawayRate) {
 // check; every device that replays the event, the hub included, must put it
 // there too, or the second check's closing totals differ between them.
 TEST(OrderReplay, ALineAddedToTheSecondCheckStaysOnIt) {
-  std::uint8_t seed = 0;
-  const EventContext context{.now = [] { return std::int64_t{1'765'584'000'000}; },
-                             .random = [&seed](std::span<std::uint8_t> out) { std::fill(out.begin(), out.end(), ++seed); }};
+  const EventContext context = fixedTimeContext();
   OrderState onScreen = emptyOrder("o1", "c1", {"t1"}, 2, 1'765'584'000'000, "w1");
   std::vector<PosEvent> events{
       orderCreatedEvent("o1", {.checkId = "c1", .tableIds = {"t1"}, .guestCount = 2, .serverId = "w1"}, context)};
@@ -538,6 +542,32 @@ TEST(OrderReplay, ALineAddedToTheSecondCheckStaysOnIt) {
               paymentTotals(onScreen, TenderType::Cash, checkId).payable)
         << checkId;
   }
+}
+
+// Another terminal may still show the second check open while the cashier
+// has locked it for payment: a line naming a check that takes no new lines
+// goes to the first open check, there and on every device that replays it,
+// so the check being paid keeps the total the cashier is closing.
+TEST(OrderReplay, ALineForACheckWhosePaymentStartedGoesToTheFirstOpenCheck) {
+  const EventContext context = fixedTimeContext();
+  const OrderState split = splitByLines(test::order({test::dish("l1"), test::dish("l2", 3'000'000, "lagman")}), "c2",
+                                        std::vector<std::string>{"l2"})
+                               ->state;
+  LineItem late = test::dish("l3", 3'000'000, "lagman");
+  late.checkId = "c2";
+  // The waiter's terminal has not heard of the lock yet: "+" puts the line on c2.
+  const auto onWaiters = addLine(split, late);
+  ASSERT_TRUE(onWaiters);
+  ASSERT_EQ(onWaiters->line.checkId, "c2");
+
+  const OrderState locked = *lockCheck(split, "c2");
+  const Tiyin closing = paymentTotals(locked, TenderType::Card, "c2").grandTotal;
+  EXPECT_EQ(addLine(locked, late)->line.checkId, "c1");
+  // The cashier's terminal and the hub replay the waiter's event over the locked check.
+  const OrderMap replayed = replayOrders(
+      std::vector<PosEvent>{lineAddedEvent("o1", lineAddedPayload(onWaiters->line), context)}, OrderMap{{"o1", locked}});
+  EXPECT_EQ(findLine(replayed.at("o1"), "l3")->checkId, "c1");
+  EXPECT_EQ(paymentTotals(replayed.at("o1"), TenderType::Card, "c2").grandTotal, closing);
 }
 
 TEST(OrderReplay, TheBaseIsNeverModified) {

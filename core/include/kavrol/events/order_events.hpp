@@ -315,8 +315,8 @@ inline constexpr const char* SPLIT_SHAPE = "check.split: \"equal\" takes n, \"am
 }
 
 // order.line_added from an order line: modifiers only when present, station and
-// course when set, the note when not empty, takeaway only when set. The line's
-// check and discount are not copied.
+// course when set, the note when not empty, takeaway only when set, and the
+// line's check when it has one. The discount is not copied.
 LineAddedPayload lineAddedPayload(const OrderLine& line);
 
 // order.custom_line_added from a free-form line: note and custom_ref when present.

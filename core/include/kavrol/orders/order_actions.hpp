@@ -121,7 +121,7 @@ OrderState emptyOrder(std::string orderId, std::string checkId, std::vector<std:
                       std::optional<std::string> orderNumber = {}, std::optional<CheckConfig> calc = {},
                       std::optional<OrderTakeaway> takeaway = {});
 
-// Appends a "new" line on the item's check when the order has it, else on the
+// Appends a "new" line on the item's check while it is open, else on the
 // first open check, else on the primary check. Refused when the line id is
 // already used in the order.
 std::optional<AddedLine> addLine(const OrderState& state, const LineItem& item, double qty = 1);
