@@ -44,10 +44,9 @@ const openedAt = (label: string) =>
     (e) => e.type === 'order.created' && (e.payload.table_ids as string[]).includes(tableId(label)),
   );
 
+// A table's tile, on the room plan (a tablet) or in the list (a phone).
 const table = (page: Page, label: string) =>
-  page
-    .getByTestId('tables')
-    .locator('button.table', { has: page.locator('.table-label', { hasText: new RegExp(`^${label}$`) }) });
+  page.locator('button.table', { has: page.locator('.table-label', { hasText: new RegExp(`^${label}$`) }) });
 const dish = (page: Page, name: string) => page.getByTestId('dish-grid').getByRole('button', { name, exact: true });
 const sendButton = (page: Page) => page.locator('.check-send button.send');
 
@@ -243,4 +242,38 @@ test('a takeaway opens for a customer and waits in the open list', async ({ page
       { timeout: 20_000 },
     )
     .toBe(true);
+});
+
+test("a check discount is chosen in ⋯ and approved by the manager's PIN", async ({ page }) => {
+  test.setTimeout(90_000);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await linkAndSignIn(page, hub, waiterPin);
+  await openTable(page, '9', 2);
+  await dish(page, 'Toshkent salati').click();
+  await page.getByRole('button', { name: 'Boshqa amallar' }).click();
+  await page.getByRole('dialog').getByRole('button', { name: 'Chegirma' }).click();
+  const sheet = page.getByRole('dialog', { name: 'Chegirma' });
+  await expect(sheet.locator('.keypad button[data-key="1"]')).toBeDisabled();
+  await sheet.getByRole('button', { name: '10%' }).click();
+  await expect(sheet.getByTestId('approval-summary')).toHaveText('Stol 9 · Chegirma 10%');
+  for (const d of '1111') await sheet.locator(`.keypad button[data-key="${d}"]`).click();
+  await expect(sheet).toHaveCount(0);
+  await expect(page.locator('.check-totals')).toContainText('Chegirma');
+
+  const orderId = () => openedAt('9')?.aggregate_id ?? '';
+  await expect
+    .poll(
+      () =>
+        eventsOf(orderId())
+          .filter((e) => e.type === 'order.discounted')
+          .map((e) => e.payload),
+      { timeout: 20_000 },
+    )
+    .toEqual([
+      expect.objectContaining({
+        type: 'percent',
+        value_bp: 1000,
+        authorized_by: '0193b7a2-0000-7000-8000-000000000001',
+      }),
+    ]);
 });

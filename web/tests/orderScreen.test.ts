@@ -1,12 +1,14 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import type { OrderState } from '../src/core/orders';
+import { type OrderState, lockCheck, totals } from '../src/core/orders';
+import type { Level } from '../src/core/permissions';
+import { DISCOUNT_CHECK, DISCOUNT_LINE, orderAccess } from '../src/orders/access';
 import { guestChoices, guestMaximum, stepGuests } from '../src/orders/guestCount';
 import { type CheckRow, checkRows, minusOf, plusOf, removeOf, sendLabel, sendView } from '../src/orders/checkRows';
 import { PreparedMenu, dishCards, type ModifierGroup } from '../src/orders/menu';
 import { chosenModifiers, missingRequired, toggleModifier } from '../src/orders/modifierChoice';
 import { OpenOrders } from '../src/orders/openOrders';
 import { OrderDesk } from '../src/orders/orderDesk';
-import { openTableStep } from '../src/orders/orderSteps';
+import { currentPercentBp, discountOpen, openTableStep } from '../src/orders/orderSteps';
 import type { MenuItemRow } from '../src/store/store';
 import { useCore } from './coreFixture';
 
@@ -294,5 +296,37 @@ describe('takeaway', () => {
     t.desk.addDish(orderId, 'achichuk', [], 'auto');
     expect(t.orders.order(orderId)!.lines[0]).toMatchObject({ unitPrice: 2_000_000 });
     expect(t.pushed.slice(-2)).toEqual(['order.created', 'order.line_added']);
+  });
+});
+
+describe('check discount', () => {
+  it('sets a percent on the open check, removes it with 0, and sends nothing for the same percent', () => {
+    const t = table();
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    expect(currentPercentBp(t.state())).toBe(0);
+    expect(t.desk.discount('o1', 0, 'm1')).toBe(false);
+    expect(t.desk.discount('o1', 1_000, 'm1')).toBe(true);
+    expect(currentPercentBp(t.state())).toBe(1_000);
+    expect(totals(t.state()).check_discount_total).toBe(300_000);
+    expect(t.desk.discount('o1', 1_000, 'm1')).toBe(false);
+    expect(t.desk.discount('o1', 0, 'm1')).toBe(true);
+    expect(currentPercentBp(t.state())).toBe(0);
+    expect(t.pushed.filter((e) => e === 'order.discounted')).toHaveLength(2);
+  });
+
+  it('is locked once the check is no longer open', () => {
+    const t = table();
+    const locked = lockCheck(t.state(), 'c1');
+    expect(discountOpen(t.state())).toBe(true);
+    expect(discountOpen(locked)).toBe(false);
+  });
+
+  it.each([
+    ['allow', 'allow', false],
+    ['require_pin', 'deny', false],
+    ['deny', 'require_owner', true],
+  ] as const)('check %s, line %s: denied for the role is %s', (check, line, denied) => {
+    const levels: Record<string, Level> = { [DISCOUNT_CHECK]: check, [DISCOUNT_LINE]: line };
+    expect(orderAccess((p) => levels[p] ?? 'allow').discountDenied).toBe(denied);
   });
 });

@@ -23,10 +23,12 @@ import {
 import { type PreparedMenu, channelOf, dishCards } from '../orders/menu';
 import { courseOrder } from '../orders/courseOrder';
 import type { OrderDesk } from '../orders/orderDesk';
+import { currentPercentBp, discountOpen } from '../orders/orderSteps';
 import type { BackLayers } from '../shell/backLayers';
 import type { FormFactor } from '../shell/formFactor';
 import { OrderCheck } from './OrderCheck';
 import { OrderMenu } from './OrderMenu';
+import { OrderDiscountDialog } from './OrderDiscountDialog';
 import { OrderModifierDialog } from './OrderModifierDialog';
 import { OrderNoteDialog } from './OrderNoteDialog';
 import { OrderSheet } from './OrderSheet';
@@ -56,6 +58,7 @@ type Dialog =
   | { kind: 'void'; lineIds: string[]; stage: VoidStage; rowName: string }
   | { kind: 'note'; lineIds: string[] | null; initial: string }
   | { kind: 'more' }
+  | { kind: 'discount' }
   | null;
 
 export function OrderScreen(p: OrderScreenProps) {
@@ -141,6 +144,12 @@ export function OrderScreen(p: OrderScreenProps) {
     />
   );
   const close = () => setDialog(null);
+  // Why "Discount" is not offered now, if it is not.
+  const discountReason = !discountOpen(order)
+    ? 'discountLocked'
+    : p.access.discountDenied
+      ? 'rolePermissionDenied'
+      : null;
 
   return (
     <div class="order-screen" data-form={p.form} data-testid="order-screen">
@@ -227,9 +236,29 @@ export function OrderScreen(p: OrderScreenProps) {
           onClose={close}
         />
       )}
+      {dialog?.kind === 'discount' && (
+        <OrderDiscountDialog
+          texts={texts}
+          layers={p.layers}
+          current={currentPercentBp(order)}
+          place={p.place}
+          approve={p.approve}
+          onApply={(percentBp, authorizedBy) => {
+            close();
+            desk.discount(orderId, percentBp, authorizedBy);
+          }}
+          onClose={close}
+        />
+      )}
       {dialog?.kind === 'more' && (
         <OrderSheet layers={p.layers} title={texts.t('moreActions')} onClose={close}>
           <ul class="more-entries">
+            <li>
+              <button type="button" disabled={discountReason !== null} onClick={() => setDialog({ kind: 'discount' })}>
+                {texts.t('discount')}
+              </button>
+              {discountReason && <small class="entry-reason">{texts.t(discountReason)}</small>}
+            </li>
             <li>
               <button
                 type="button"

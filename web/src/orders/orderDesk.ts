@@ -22,6 +22,7 @@ import {
   type VoidInput,
   addLineStep,
   againStep,
+  checkDiscountStep,
   lineNoteStep,
   openTableStep,
   orderNoteStep,
@@ -116,6 +117,10 @@ export class OrderDesk {
 
   lineNote(orderId: string, lineIds: readonly string[], text: string): boolean {
     return this.run(orderId, (state, context) => lineNoteStep(state, lineIds, text, context));
+  }
+
+  discount(orderId: string, percentBp: number, authorizedBy: string): boolean {
+    return this.run(orderId, (state, context) => checkDiscountStep(state, percentBp, authorizedBy, context));
   }
 
   orderNote(orderId: string, text: string): boolean {

@@ -12,6 +12,7 @@ import {
   lineQtyChangedEvent,
   lineVoidedEvent,
   orderCreatedEvent,
+  orderDiscountedEvent,
   orderNoteChangedEvent,
 } from '../core/events';
 import {
@@ -19,8 +20,11 @@ import {
   type OrderLine,
   type OrderState,
   addLine,
+  discountOf,
   emptyOrder,
+  openCheckId,
   voidLine,
+  withCheckDiscount,
   withLineNote,
   withLineQty,
   withOrderNote,
@@ -160,6 +164,42 @@ export function orderNoteStep(state: OrderState, text: string, context: EventCon
   const next = withOrderNote(state, note);
   if (next === state) return null;
   return { state: next, events: [orderNoteChangedEvent(state.orderId, note ? { note } : {}, context)] };
+}
+
+// ---- Check discount ------------------------------------------------------------
+
+// The percents offered when the owner has no discount catalogue; 0 is none.
+export const DEFAULT_DISCOUNTS_BP: readonly number[] = [0, 500, 1_000, 1_500, 2_000];
+
+// A discount is given only on an order of one check that is still open.
+export const discountOpen = (state: OrderState): boolean =>
+  state.checks.length === 1 && state.checks[0].status === 'open';
+
+// The percent on the check now: 0 without a discount, −1 for an amount (so
+// that choosing 0 removes it).
+export function currentPercentBp(state: OrderState): number {
+  const d = discountOf(state);
+  if (!d) return 0;
+  return d.type === 'percent' ? (d.valueBp ?? 0) : -1;
+}
+
+// order.discounted on the first open check: a percent above 0 sets it, 0 removes it.
+export function checkDiscountStep(
+  state: OrderState,
+  percentBp: number,
+  authorizedBy: string,
+  context: EventContext,
+): OrderStep | null {
+  const checkId = openCheckId(state);
+  if (checkId === null || !discountOpen(state) || percentBp === currentPercentBp(state)) return null;
+  const next = withCheckDiscount(state, checkId, percentBp > 0 ? { type: 'percent', valueBp: percentBp } : null);
+  if (next === state) return null;
+  const event = orderDiscountedEvent(
+    state.orderId,
+    { type: 'percent', value_bp: percentBp, check_id: checkId, authorized_by: authorizedBy },
+    context,
+  );
+  return { state: next, events: [event] };
 }
 
 // "Send to kitchen": timers for the later courses, order.fired for the lines

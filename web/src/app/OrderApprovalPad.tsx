@@ -1,0 +1,68 @@
+// A manager's PIN as the very last step of an action: the keypad takes digits
+// only once the action is chosen, the summary above it says what is approved,
+// and the fourth digit submits. A wrong PIN (or a person without the right)
+// keeps the pad open; an answer that arrives after the pad closed is dropped.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import type { Texts } from '../i18n/texts';
+import type { Approve } from '../orders/approval';
+import { PinEntry, pinLength } from '../shell/pinEntry';
+import { PinPad } from './PinPad';
+
+export interface OrderApprovalPadProps {
+  texts: Texts;
+  permission: string;
+  approve: Approve;
+  // The place, the item and the action, joined by middle dots.
+  summary: string;
+  // Whether everything before the PIN is chosen.
+  ready: boolean;
+  onApproved: (authorizedBy: string) => void;
+}
+
+export function OrderApprovalPad({ texts, permission, approve, summary, ready, onApproved }: OrderApprovalPadProps) {
+  const entry = useRef(new PinEntry());
+  const [digits, setDigits] = useState(0);
+  const [wrong, setWrong] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const open = useRef(true);
+  useEffect(
+    () => () => {
+      open.current = false;
+      entry.current.clear();
+    },
+    [],
+  );
+
+  function key(k: string) {
+    if (!ready || busy || !entry.current.press(k)) return;
+    setWrong(false);
+    setDigits(entry.current.digits);
+    const pin = entry.current.take();
+    if (pin === null) return;
+    setDigits(0);
+    setBusy(true);
+    void approve(permission, pin).then((answer) => {
+      if (!open.current) return;
+      setBusy(false);
+      if (answer.kind === 'ok') onApproved(answer.authorizedBy);
+      else setWrong(true);
+    });
+  }
+
+  return (
+    <div class="approval-pad">
+      <p class="approval-summary" data-testid="approval-summary">
+        {summary}
+      </p>
+      <h3>{texts.t('managerPin')}</h3>
+      <PinPad
+        digits={digits}
+        length={pinLength()}
+        wrong={wrong}
+        message={wrong ? texts.t('pinWrongOrDenied') : ready ? '' : texts.t('pinAfterChoice')}
+        onKey={key}
+        disabled={!ready || busy}
+      />
+    </div>
+  );
+}
