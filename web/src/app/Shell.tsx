@@ -4,7 +4,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/ho
 import { type CourseChoice, type CourseGaps, fullOrderNumber, openTakeaways } from '../core/courses';
 import type { OrderState } from '../core/orders';
 import { courseOrders } from '../orders/courseOrder';
-import { floorView, type TableView } from '../core/floor';
+import type { TableView } from '../core/floor';
 import { uuidv7 } from '../core/ids';
 import type { Level } from '../core/permissions';
 import { pageLog } from '../host/appLog';
@@ -33,7 +33,8 @@ import { chooseScreen, type Route } from '../shell/screens';
 import { holdWakeLock, wakeLockWanted } from '../shell/wakeLock';
 import type { AreaRow, TableRow } from '../store/store';
 import { ConnectionStrip } from './ConnectionMark';
-import { AreaTabs, FloorView } from './FloorView';
+import { FloorScreen } from './FloorScreen';
+import { AreaTabs } from './FloorView';
 import { MoreDialog } from './MoreDialog';
 import type { SignInPort } from '../staff/signInPort';
 import { SignIn } from './SignIn';
@@ -93,6 +94,7 @@ export interface ShellProps {
 const NO_PORTS: ReadonlySet<EntryPort> = new Set();
 
 const ORDER_CREATE = 'order.create';
+const TABLE_CLEAN = 'table.clean';
 
 const hhmm = (d: Date) => `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
 
@@ -123,16 +125,18 @@ export function Shell(props: ShellProps) {
   // The desk reads the menu, hall and person of the moment of each tap.
   const live = useRef({ menu, tables, props });
   live.current = { menu, tables, props };
+  // Events carry the signed-in person and the clock offset of the moment.
+  const eventContext = () => ({
+    employeeId: employeeIdRef.current ?? undefined,
+    clockOffsetMs: live.current.props.clockOffsetMs?.() ?? 0,
+  });
   const desk = useMemo(
     () =>
       new OrderDesk({
         orders: props.orders,
         menu: () => live.current.menu,
         tables: () => live.current.tables,
-        context: () => ({
-          employeeId: employeeIdRef.current ?? undefined,
-          clockOffsetMs: live.current.props.clockOffsetMs?.() ?? 0,
-        }),
+        context: eventContext,
         gaps: () => live.current.props.courseGaps?.() ?? {},
         newId: () => uuidv7(),
         syncNow: () => live.current.props.syncNow?.(),
@@ -368,9 +372,6 @@ export function Shell(props: ShellProps) {
     );
   }
 
-  // The table views only while the floor is shown.
-  const states = floorView(tables as TableRow[], orders, now.getTime());
-  damaged.note(states);
   const floorActions = (
     <>
       <button type="button" onClick={() => setTakeawayOpen(true)}>
@@ -394,15 +395,23 @@ export function Shell(props: ShellProps) {
         floorActions,
       })}
       {connection && <ConnectionStrip connection={connection} texts={texts} />}
-      <FloorView
+      <FloorScreen
         texts={texts}
+        form={props.form}
+        connection={connection}
+        layers={layers}
         areas={areas}
         tables={tables}
         areaId={areaId}
-        states={states}
-        nameOf={props.nameOf}
         onArea={setAreaId}
-        onTableTap={(tableId) => tapTable(states[tableId])}
+        nameOf={props.nameOf}
+        orders={props.orders}
+        orderMap={orders}
+        now={now.getTime()}
+        context={eventContext}
+        onStates={(states) => damaged.note(states)}
+        onOpen={tapTable}
+        mayClean={employeeId !== null && (!props.levelOf || props.levelOf(employeeId, TABLE_CLEAN) === 'allow')}
       />
       {takeawayOpen && (
         <TakeawaySheet
