@@ -1,5 +1,6 @@
 // The terminal shell: who is signed in, which screen shows, the hall and the
 // device's look. Screens are drawn inside it and get only what they need.
+import { Lock, LogOut, Menu, ShoppingBag } from 'lucide-preact';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { type CourseChoice, type CourseGaps, fullOrderNumber, openTakeaways } from '../core/courses';
 import type { OrderState } from '../core/orders';
@@ -38,7 +39,7 @@ import { AreaTabs } from './FloorView';
 import { MoreDialog } from './MoreDialog';
 import type { SignInPort } from '../staff/signInPort';
 import { SignIn } from './SignIn';
-import { TopBar, type TopBarProps } from './TopBar';
+import { TopBar, TopBarAction, type TopBarProps } from './TopBar';
 import { GuestCountDialog } from './GuestCountDialog';
 import { OrderScreen } from './OrderScreen';
 import { TakeawaySheet } from './TakeawaySheet';
@@ -374,16 +375,10 @@ export function Shell(props: ShellProps) {
 
   const floorActions = (
     <>
-      <button type="button" onClick={() => setTakeawayOpen(true)}>
-        {texts.t('takeaway')}
-      </button>
-      <button type="button" onClick={() => setMoreOpen(true)}>
-        {texts.t('more')}
-      </button>
+      <TopBarAction icon={ShoppingBag} label={texts.t('takeaway')} onClick={() => setTakeawayOpen(true)} />
+      <TopBarAction icon={Menu} label={texts.t('more')} onClick={() => setMoreOpen(true)} />
       {props.form === 'tablet' && (
-        <button type="button" onClick={signOut}>
-          {texts.t(lockable ? 'lock' : 'signOut')}
-        </button>
+        <TopBarAction icon={lockable ? Lock : LogOut} label={texts.t(lockable ? 'lock' : 'signOut')} onClick={signOut} />
       )}
     </>
   );

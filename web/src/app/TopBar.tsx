@@ -1,7 +1,7 @@
 // The top bar: Back and title on the left; on the right the connection, the
 // clock and the signed-in person, and on the floor "More" and sign out / lock.
 import type { ComponentChildren } from 'preact';
-import { ChevronLeft, Lock, LogOut, Menu } from 'lucide-preact';
+import { ChevronLeft, type LucideIcon } from 'lucide-preact';
 import type { Texts } from '../i18n/texts';
 import type { Connection } from '../shell/connection';
 import { ConnectionMark } from './ConnectionMark';
@@ -53,22 +53,12 @@ export function TopBar({ texts, title, onBack, connection, clock, personName, fl
   );
 }
 
-// The floor's two actions, icon and word: "More", and sign out (or lock).
-export function MoreButton({ texts, onClick }: { texts: Texts; onClick: () => void }) {
-  return (
-    <button type="button" class="topbar-action" onClick={onClick}>
-      <Menu aria-hidden="true" />
-      {texts.t('more')}
-    </button>
-  );
-}
-
-export function SignOutButton({ texts, lockable, onClick }: { texts: Texts; lockable: boolean; onClick: () => void }) {
-  const Icon = lockable ? Lock : LogOut;
+// A top-bar button: an icon and its label, never an icon alone.
+export function TopBarAction({ icon: Icon, label, onClick }: { icon: LucideIcon; label: string; onClick: () => void }) {
   return (
     <button type="button" class="topbar-action" onClick={onClick}>
       <Icon aria-hidden="true" />
-      {texts.t(lockable ? 'lock' : 'signOut')}
+      {label}
     </button>
   );
 }
