@@ -18,8 +18,7 @@ using Json = nlohmann::json;
 // Calls a core function with `args` taken from the input members `names`;
 // prints its value, or its failure text (the rule's own text, or what is
 // wrong with the input, the argument named as its member) on standard error.
-int answer(std::string_view command, std::string_view fn, const Json& input,
-           std::initializer_list<const char*> names) {
+int answer(std::string_view command, std::string_view fn, const Json& input, std::initializer_list<const char*> names) {
   Json args = Json::array();
   for (const char* name : names) args.push_back(input.contains(name) ? input[name] : Json(nullptr));
   const Json reply = Json::parse(api::call(fn, args.dump()));

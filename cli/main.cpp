@@ -19,7 +19,8 @@ int fail(std::string_view command, std::string_view message) {
 
 namespace {
 
-const std::span<const Command> GROUPS[] = {basicCommands(), printCommands(), rulesCommands(), calcCommands(), idsCommands(), ordersCommands()};
+const std::span<const Command> GROUPS[] = {basicCommands(), printCommands(), rulesCommands(),
+                                           calcCommands(),  idsCommands(),   ordersCommands()};
 
 void printUsage() {
   std::fputs("usage: kavrol-cli <command> [arguments]\ncommands:\n", stderr);

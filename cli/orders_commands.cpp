@@ -32,7 +32,8 @@ int replay(const std::vector<std::string>& args) {
   if (reply.contains("error")) {
     // The boundary names arguments by position; the input names them by member.
     std::string error = reply["error"];
-    for (const auto& [position, name] : {std::pair{"argument 1", "events"}, {"argument 2", "base"}, {"argument 3", "applied"}}) {
+    for (const auto& [position, name] :
+         {std::pair{"argument 1", "events"}, {"argument 2", "base"}, {"argument 3", "applied"}}) {
       if (error.starts_with(position)) error = name + error.substr(std::string_view(position).size());
     }
     return fail("replay", error);

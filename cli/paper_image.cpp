@@ -122,13 +122,15 @@ class Printer {
   void qrFunction(std::size_t offset) {
     if (next() != 'k') unknown(offset);
     const std::size_t length = word();
-    if (length < 2 || at_ + length > in_.size()) throw std::runtime_error("QR command cut short at byte " + std::to_string(offset));
+    if (length < 2 || at_ + length > in_.size())
+      throw std::runtime_error("QR command cut short at byte " + std::to_string(offset));
     const std::size_t end = at_ + length;
     const std::uint8_t cn = next(), fn = next();
     if (cn != 49) unknown(offset);
     if (fn == 67 && at_ < end) qrPx_ = std::max(1, int(next()));
-    if (fn == 80 && at_ < end) qrData_.assign(in_.begin() + static_cast<std::ptrdiff_t>(at_ + 1),
-                                              in_.begin() + static_cast<std::ptrdiff_t>(end));
+    if (fn == 80 && at_ < end)
+      qrData_.assign(in_.begin() + static_cast<std::ptrdiff_t>(at_ + 1),
+                     in_.begin() + static_cast<std::ptrdiff_t>(end));
     if (fn == 81) {
       flush(false);
       const QrMatrix qr = qrModules(qrData_);
@@ -156,10 +158,9 @@ class Printer {
     flush(false);
     const int sx = (m & 1) ? 2 : 1, sy = (m & 2) ? 2 : 1;
     for (std::size_t r = 0; r < y; ++r) {
-      const DotRows scaled =
-          scaleDots({Bytes(in_.begin() + static_cast<std::ptrdiff_t>(at_ + r * x),
-                           in_.begin() + static_cast<std::ptrdiff_t>(at_ + (r + 1) * x))},
-                    sx, sy);
+      const DotRows scaled = scaleDots({Bytes(in_.begin() + static_cast<std::ptrdiff_t>(at_ + r * x),
+                                              in_.begin() + static_cast<std::ptrdiff_t>(at_ + (r + 1) * x))},
+                                       sx, sy);
       for (const Bytes& source : scaled) {
         Bytes row(rowBytes_);
         std::copy_n(source.begin(), std::min(source.size(), rowBytes_), row.begin());
@@ -180,7 +181,8 @@ class Printer {
     while (start < line_.size()) {
       std::size_t end = start;
       int used = 0;
-      while (end < line_.size() && (end == start || used + GLYPH_W * line_[end].sx <= width_)) used += GLYPH_W * line_[end++].sx;
+      while (end < line_.size() && (end == start || used + GLYPH_W * line_[end].sx <= width_))
+        used += GLYPH_W * line_[end++].sx;
       printCells(start, end, used);
       start = end;
     }
@@ -201,7 +203,8 @@ class Printer {
       const int top = height - static_cast<int>(glyph.size());  // characters stand on one base line
       for (std::size_t r = 0; r < glyph.size(); ++r) {
         for (int d = 0; d < GLYPH_W * cell.sx; ++d) {
-          if (glyph[r][static_cast<std::size_t>(d / 8)] >> (7 - d % 8) & 1) dot(block[static_cast<std::size_t>(top) + r], x + d);
+          if (glyph[r][static_cast<std::size_t>(d / 8)] >> (7 - d % 8) & 1)
+            dot(block[static_cast<std::size_t>(top) + r], x + d);
         }
       }
       x += GLYPH_W * cell.sx;

@@ -68,13 +68,15 @@ Bitmap decodePng(const std::vector<std::uint8_t>& png) {
   for (std::size_t at = SIGNATURE.size(); at < png.size();) {
     const std::uint32_t length = get32(png, at);
     if (at + 12 + length > png.size()) throw std::runtime_error("PNG is truncated");
-    const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                           png.begin() + static_cast<std::ptrdiff_t>(at + 8));
     const auto data = png.begin() + static_cast<std::ptrdiff_t>(at + 8);
     if (type == "IHDR") {
       if (length != 13) throw std::runtime_error("PNG header is damaged");
       image.width = static_cast<int>(get32(png, at + 8));
       image.height = static_cast<int>(get32(png, at + 12));
-      if (data[8] != 1 || data[9] != 0 || data[12] != 0) throw std::runtime_error("only one-bit grey PNG images are read");
+      if (data[8] != 1 || data[9] != 0 || data[12] != 0)
+        throw std::runtime_error("only one-bit grey PNG images are read");
       if (image.width <= 0 || image.width > MAX_SIDE || image.height < 0 || image.height > MAX_SIDE) {
         throw std::runtime_error("PNG image size is out of range");
       }

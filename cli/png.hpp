@@ -18,7 +18,9 @@ struct Bitmap {
   bool dark(int x, int y) const {
     return (bits[static_cast<std::size_t>(y * rowBytes() + x / 8)] >> (7 - x % 8) & 1) != 0;
   }
-  void set(int x, int y) { bits[static_cast<std::size_t>(y * rowBytes() + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8)); }
+  void set(int x, int y) {
+    bits[static_cast<std::size_t>(y * rowBytes() + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  }
 };
 
 // A grey-scale PNG of bit depth 1 (black dots, white paper).

@@ -17,13 +17,17 @@ function add(suite, p, f) {
 }
 
 const checkFailures = [];
-for (const file of readdirSync(dir).filter((f) => /^check-.*\.json$/.test(f)).sort()) {
+for (const file of readdirSync(dir)
+  .filter((f) => /^check-.*\.json$/.test(f))
+  .sort()) {
   const { check, ok, fix } = JSON.parse(readFileSync(join(dir, file), 'utf8'));
   add(`check ${check}`, ok ? 1 : 0, ok ? 0 : 1);
   if (!ok) checkFailures.push(`check ${check} failed: ${fix} (its output: ${join(dir, `check-${check}.log`)})`);
 }
 
-for (const file of readdirSync(dir).filter((f) => /^ctest-.*\.xml$/.test(f)).sort()) {
+for (const file of readdirSync(dir)
+  .filter((f) => /^ctest-.*\.xml$/.test(f))
+  .sort()) {
   const xml = readFileSync(join(dir, file), 'utf8');
   const head = xml.match(/<testsuite\b[^>]*>/)?.[0] ?? '';
   const num = (name) => Number(head.match(new RegExp(`\\b${name}="(\\d+)"`))?.[1] ?? 0);
@@ -50,7 +54,7 @@ if (existsSync(vitest)) {
 const pw = join(dir, 'playwright.json');
 if (existsSync(pw)) {
   const s = JSON.parse(readFileSync(pw, 'utf8')).stats ?? {};
-  add('playwright', (s.expected ?? 0) + (s.flaky ?? 0), (s.unexpected ?? 0));
+  add('playwright', (s.expected ?? 0) + (s.flaky ?? 0), s.unexpected ?? 0);
 }
 
 for (const row of rows) console.log(row);

@@ -18,9 +18,10 @@ void BuildAndSerialiseLineAdded(benchmark::State& state) {
       .employeeId = "019b1501-d47b-7011-9213-141516171819",
       .clockOffsetMs = -250,
       .now = [&now] { return now++; },
-      .random = [&gen](std::span<std::uint8_t> out) {
-        for (auto& b : out) b = std::uint8_t(gen());
-      },
+      .random =
+          [&gen](std::span<std::uint8_t> out) {
+            for (auto& b : out) b = std::uint8_t(gen());
+          },
   };
   LineAddedPayload line{
       .menuItemId = "019b1501-0000-7000-8000-00000000a11c",

@@ -34,12 +34,16 @@ std::vector<PosEvent> eveningLog(int events, int orders) {
   const auto id = [&] { return "e" + std::to_string(++n); };
   for (int o = 0; o < orders; ++o) {
     log.push_back(event(id(), "order.created", "o" + std::to_string(o),
-                        {{"check_id", "c" + std::to_string(o)}, {"table_ids", {"t" + std::to_string(o)}},
-                         {"guest_count", 2}, {"server_id", "w1"}}));
+                        {{"check_id", "c" + std::to_string(o)},
+                         {"table_ids", {"t" + std::to_string(o)}},
+                         {"guest_count", 2},
+                         {"server_id", "w1"}}));
   }
   std::vector<int> dishes(std::size_t(orders), 0);
   // The line id of an earlier dish of the same order.
-  const auto earlier = [&](int o, int i) { return "l" + std::to_string(o) + "-" + std::to_string(i % dishes[std::size_t(o)]); };
+  const auto earlier = [&](int o, int i) {
+    return "l" + std::to_string(o) + "-" + std::to_string(i % dishes[std::size_t(o)]);
+  };
   for (int i = 0; int(log.size()) < events; ++i) {
     const int o = i % orders;
     const std::string order = "o" + std::to_string(o);
@@ -47,8 +51,13 @@ std::vector<PosEvent> eveningLog(int events, int orders) {
     if (kind < 4) {
       const std::string line = "l" + std::to_string(o) + "-" + std::to_string(dishes[std::size_t(o)]++);
       log.push_back(event(id(), "order.line_added", order,
-                          {{"line_id", line}, {"menu_item_id", "dish" + std::to_string(i % 40)}, {"name", "Adana"},
-                           {"qty", 1}, {"unit_price", 4'500'000}, {"tax_rate_bp", 1'200}, {"prep_station_id", "grill"}}));
+                          {{"line_id", line},
+                           {"menu_item_id", "dish" + std::to_string(i % 40)},
+                           {"name", "Adana"},
+                           {"qty", 1},
+                           {"unit_price", 4'500'000},
+                           {"tax_rate_bp", 1'200},
+                           {"prep_station_id", "grill"}}));
     } else if (kind == 4) {
       log.push_back(event(id(), "order.line_note_changed", order, {{"line_id", earlier(o, i)}, {"note", "tez"}}));
     } else if (kind == 5) {
@@ -78,7 +87,8 @@ void BM_ReplayOrdersJson(benchmark::State& state) {
   Json events = Json::array();
   for (const PosEvent& e : eveningLog(static_cast<int>(state.range(0)), 60)) events.push_back(toJson(e));
   const std::string args = Json::array({events, Json::object(), Json::array()}).dump();
-  if (api::call("replayOrders", args).find("\"error\"") != std::string::npos) state.SkipWithError("replayOrders refused");
+  if (api::call("replayOrders", args).find("\"error\"") != std::string::npos)
+    state.SkipWithError("replayOrders refused");
   for (auto _ : state) benchmark::DoNotOptimize(api::call("replayOrders", args));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -12,7 +12,8 @@ namespace {
 PrintSpec receipt40() {
   PrintSpec spec;
   spec.big = "Kavrol Oshxona";
-  spec.header = std::vector<HeaderPair>{{"Stol", "T12 · Zal"}, {"Chek", "#LOC01-T12-000147"}, {"Ofitsiant", "Dilnoza"}, {"Vaqt", "14:05"}};
+  spec.header = std::vector<HeaderPair>{
+      {"Stol", "T12 · Zal"}, {"Chek", "#LOC01-T12-000147"}, {"Ofitsiant", "Dilnoza"}, {"Vaqt", "14:05"}};
   spec.lines.push_back({.text = "Nomi / Soni x Narx / Summa", .bold = true});
   for (int i = 0; i < 20; ++i) {
     spec.lines.push_back({.text = "Toʻy oshi, qoʻy goʻshti bilan №" + std::to_string(i)});

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "orders/order_json.hpp"
 #include "kavrol/orders/order_actions.hpp"
+#include "orders/order_json.hpp"
 
 namespace kavrol::test {
 

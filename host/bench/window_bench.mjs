@@ -34,15 +34,22 @@ const driver = await startDriver(values.program);
 try {
   const window = await driver.openWindow();
   const meanOf = (cmd, args, count) => window.executeAsync(ROUND_TRIPS, [[cmd, args, count]]);
-  for (const [cmd, args] of [['db_open', {}], ['db_get_meta', { key: 'device' }]]) {
-    console.log(`bridge round trip ${cmd}: ${(await meanOf(cmd, args, CALLS)).toFixed(3)} ms per call (${CALLS} calls in a row)`);
+  for (const [cmd, args] of [
+    ['db_open', {}],
+    ['db_get_meta', { key: 'device' }],
+  ]) {
+    console.log(
+      `bridge round trip ${cmd}: ${(await meanOf(cmd, args, CALLS)).toFixed(3)} ms per call (${CALLS} calls in a row)`,
+    );
   }
-  assertStored(await window.bridge([
-    ['db_save_menu', { menu: benchMenu() }],
-    ['db_save_floor', benchFloor()],
-    ['db_enqueue_events', { events: benchEvents() }],
-    ...UNREACHABLE_LINK,
-  ]));
+  assertStored(
+    await window.bridge([
+      ['db_save_menu', { menu: benchMenu() }],
+      ['db_save_floor', benchFloor()],
+      ['db_enqueue_events', { events: benchEvents() }],
+      ...UNREACHABLE_LINK,
+    ]),
+  );
   const peek = await meanOf('db_peek_queue', { limit: 2500 }, 10);
   console.log(`bridge round trip db_peek_queue of 2,500 events: ${peek.toFixed(1)} ms per call`);
   const boots = [];
@@ -51,8 +58,10 @@ try {
     boots.push((await waitFor(() => window.bootMeasure(), 'the boot measure')).duration);
   }
   boots.sort((a, b) => a - b);
-  console.log(`boot from the host's store (1,000 dishes, 2,500 queued events): median ${boots[(BOOTS - 1) / 2].toFixed(1)} ms, ` +
-    `fastest ${boots[0].toFixed(1)} ms, slowest ${boots[BOOTS - 1].toFixed(1)} ms (${BOOTS} page loads)`);
+  console.log(
+    `boot from the host's store (1,000 dishes, 2,500 queued events): median ${boots[(BOOTS - 1) / 2].toFixed(1)} ms, ` +
+      `fastest ${boots[0].toFixed(1)} ms, slowest ${boots[BOOTS - 1].toFixed(1)} ms (${BOOTS} page loads)`,
+  );
   await window.close();
 } finally {
   await driver.stop();

@@ -5,7 +5,7 @@
 
 namespace kavrol::host {
 
-inline constexpr std::string_view PRODUCT_NAME = "Kavrol POS";    // window title, message box caption
+inline constexpr std::string_view PRODUCT_NAME = "Kavrol POS";       // window title, message box caption
 inline constexpr std::string_view APP_IDENTIFIER = "uz.kavrol.pos";  // names the per-user data folders
 inline constexpr std::string_view APP_VERSION = KAVROL_VERSION;
 

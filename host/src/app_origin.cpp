@@ -11,7 +11,9 @@ bool isAppOrigin(std::string_view uri) {
 std::string hostEventScript(std::string_view name, const nlohmann::json& payload) {
   const std::string dispatcher = "window." + std::string(HOST_EVENT_DISPATCHER);
   // JSON text is a valid script literal, so neither value can break out.
-  const auto literal = [](const nlohmann::json& v) { return v.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace); };
+  const auto literal = [](const nlohmann::json& v) {
+    return v.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  };
   return "if (typeof " + dispatcher + " === 'function') " + dispatcher + "(" + literal(std::string(name)) + ", " +
          literal(payload) + ");";
 }

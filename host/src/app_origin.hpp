@@ -2,10 +2,9 @@
 // it, and only pages of this origin may use the command bridge.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace kavrol::host {
 

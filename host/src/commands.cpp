@@ -62,9 +62,7 @@ Job storeJob(HostContext& host, Fn fn) {
 const Command COMMANDS[] = {
     // The store is opened during start-up, before any command is served.
     {"db_open", RunsOn::WindowThread,
-     [](HostContext& host, const Json&) -> Job {
-       return storeJob(host, [](Store&) { return Json(nullptr); });
-     }},
+     [](HostContext& host, const Json&) -> Job { return storeJob(host, [](Store&) { return Json(nullptr); }); }},
     {"db_save_menu", RunsOn::Runtime,
      [](HostContext& host, const Json& args) -> Job {
        MenuSnapshot menu = menuFromJson(JsonFields(args, "").value("menu"), "menu");
@@ -80,7 +78,8 @@ const Command COMMANDS[] = {
     {"db_save_floor", RunsOn::Runtime,
      [](HostContext& host, const Json& args) -> Job {
        const JsonFields f(args, "");
-       Floor floor{.areas = areasFromJson(f.value("areas"), "areas"), .tables = tablesFromJson(f.value("tables"), "tables")};
+       Floor floor{.areas = areasFromJson(f.value("areas"), "areas"),
+                   .tables = tablesFromJson(f.value("tables"), "tables")};
        return storeJob(host, [floor = std::move(floor)](Store& s) {
          s.saveFloor(floor);
          return Json(nullptr);

@@ -66,7 +66,8 @@ void syncFolder(const fs::path& folder) {
 void writeKeyFile(const fs::path& keyFile, std::span<const std::uint8_t> blob) {
   fs::path temporary = keyFile;
   temporary += ".tmp";
-  if (const int error = writeDurably(temporary, blob)) throw Failure("kalit fayli yozilmadi: " + systemErrorText(error));
+  if (const int error = writeDurably(temporary, blob))
+    throw Failure("kalit fayli yozilmadi: " + systemErrorText(error));
   std::error_code ec;
   fs::rename(temporary, keyFile, ec);
   if (ec) throw Failure("kalit fayli yozilmadi: " + ec.message());

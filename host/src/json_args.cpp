@@ -10,9 +10,7 @@ const char* typeName(const Json& value) { return value.type_name(); }
 
 }  // namespace
 
-std::string elementOf(const std::string& where, std::size_t index) {
-  return where + "[" + std::to_string(index) + "]";
-}
+std::string elementOf(const std::string& where, std::size_t index) { return where + "[" + std::to_string(index) + "]"; }
 
 std::string stringFrom(const Json& value, const std::string& where) {
   if (!value.is_string()) throw BadArguments(where, std::string("expected a string, got ") + typeName(value));

@@ -50,7 +50,8 @@ struct CipherContext {
 
 class UserBoundKeyProtector final : public KeyProtector {
  public:
-  UserBoundKeyProtector(UserIdentity identity, RandomSource& random) : identity_(std::move(identity)), random_(random) {}
+  UserBoundKeyProtector(UserIdentity identity, RandomSource& random)
+      : identity_(std::move(identity)), random_(random) {}
 
   Bytes protect(std::span<const std::uint8_t> plain) override {
     const Key key = deriveKey();
@@ -62,12 +63,13 @@ class UserBoundKeyProtector final : public KeyProtector {
 
     CipherContext c;
     int len = 0;
-    const bool ok = c.ctx != nullptr &&
-                    EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, key.bytes, blob.data() + BLOB_MAGIC.size()) == 1 &&
-                    EVP_EncryptUpdate(c.ctx, nullptr, &len, magic(), static_cast<int>(BLOB_MAGIC.size())) == 1 &&
-                    EVP_EncryptUpdate(c.ctx, blob.data() + cipherAt, &len, plain.data(), static_cast<int>(plain.size())) == 1 &&
-                    EVP_EncryptFinal_ex(c.ctx, blob.data() + cipherAt + len, &len) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, TAG_BYTES, blob.data() + cipherAt + plain.size()) == 1;
+    const bool ok =
+        c.ctx != nullptr &&
+        EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, key.bytes, blob.data() + BLOB_MAGIC.size()) == 1 &&
+        EVP_EncryptUpdate(c.ctx, nullptr, &len, magic(), static_cast<int>(BLOB_MAGIC.size())) == 1 &&
+        EVP_EncryptUpdate(c.ctx, blob.data() + cipherAt, &len, plain.data(), static_cast<int>(plain.size())) == 1 &&
+        EVP_EncryptFinal_ex(c.ctx, blob.data() + cipherAt + len, &len) == 1 &&
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, TAG_BYTES, blob.data() + cipherAt + plain.size()) == 1;
     if (!ok) throw KeyProtectError("shifrlash amalga oshmadi (OpenSSL)");
     return blob;
   }

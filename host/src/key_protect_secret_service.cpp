@@ -39,7 +39,8 @@ struct GErrorHolder {
   }
   // The failure with the system's own description, or `otherwise` when it gave none.
   KeyProtectError failure(std::string_view otherwise) const {
-    return KeyProtectError(error != nullptr ? std::string("Secret Service: ") + error->message : std::string(otherwise));
+    return KeyProtectError(error != nullptr ? std::string("Secret Service: ") + error->message
+                                            : std::string(otherwise));
   }
 };
 
@@ -97,8 +98,9 @@ class SecretServiceKeyProtector final : public KeyProtector {
     SecretValue* value =
         secret_value_new(reinterpret_cast<const gchar*>(plain.data()), static_cast<gssize>(plain.size()), CONTENT_TYPE);
     GErrorHolder e;
-    const gboolean stored = secret_password_store_binary_sync(&KEY_SCHEMA, SECRET_COLLECTION_DEFAULT, ITEM_LABEL, value,
-                                                              nullptr, &e.error, ID_ATTRIBUTE, toHex(id).c_str(), nullptr);
+    const gboolean stored =
+        secret_password_store_binary_sync(&KEY_SCHEMA, SECRET_COLLECTION_DEFAULT, ITEM_LABEL, value, nullptr, &e.error,
+                                          ID_ATTRIBUTE, toHex(id).c_str(), nullptr);
     secret_value_unref(value);
     if (stored == FALSE) throw e.failure("Secret Service: kalit saqlanmadi");
     return blob;

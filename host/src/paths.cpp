@@ -74,8 +74,7 @@ MoveResult moveOldDatabase(const fs::path& roamingDb, const fs::path& localDb) {
         std::error_code ignored;
         fs::rename(withSuffix(localDb, *it), withSuffix(roamingDb, *it), ignored);
       }
-      return {MoveResult::Kind::Failed,
-              "baza yangi joyga surilmadi (" + from.string() + "): " + ec.message()};
+      return {MoveResult::Kind::Failed, "baza yangi joyga surilmadi (" + from.string() + "): " + ec.message()};
     }
     moved.push_back(suffix);
   }
@@ -100,13 +99,11 @@ fs::path withSuffix(const fs::path& file, std::string_view suffix) {
 DatabasePlacement placeDatabase(const fs::path& roamingDb, const fs::path& localDb) {
   const MoveResult result = moveOldDatabase(roamingDb, localDb);
   switch (result.kind) {
-    case MoveResult::Kind::Moved:
-      return {localDb, "info", "baza Roaming'dan Local'ga ko'chirildi"};
+    case MoveResult::Kind::Moved: return {localDb, "info", "baza Roaming'dan Local'ga ko'chirildi"};
     case MoveResult::Kind::Failed:
       // The database stays usable where it is; the next start tries again.
       return {roamingDb, "error", result.failure};
-    case MoveResult::Kind::Nothing:
-      break;
+    case MoveResult::Kind::Nothing: break;
   }
   if (!samePath(roamingDb, localDb) && present(roamingDb) && present(localDb)) {
     return {localDb, "warn", "ikki joyda baza bor — Local ishlatiladi, Roaming'dagisi tegilmadi"};

@@ -69,8 +69,8 @@ StartedHost runStartupHook(StartupServices& services) {
 
   KeyServices keyServices{services.protector, services.random, services.messageBox, services.nowSeconds};
   try {
-    const DbKey key = obtainKey(passphraseFrom(services.env(DB_KEY_ENV)), host.folders.local, host.databasePath,
-                                keyServices);
+    const DbKey key =
+        obtainKey(passphraseFrom(services.env(DB_KEY_ENV)), host.folders.local, host.databasePath, keyServices);
     host.store = Store::open(host.databasePath, key, host.folders.local);
   } catch (const Failure& e) {
     failWithDialog(e.what(), services.messageBox);

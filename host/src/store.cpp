@@ -178,9 +178,9 @@ MenuSnapshot Store::loadMenu() {
   MenuSnapshot menu;
   auto categories = db.prepare("SELECT id, name, sort_order FROM menu_categories ORDER BY sort_order");
   while (categories.step()) {
-    menu.categories.push_back(
-        {.id = categories.text(0), .name = storedJson(categories.text(1), "menu_categories.name"),
-         .sortOrder = categories.integer(2)});
+    menu.categories.push_back({.id = categories.text(0),
+                               .name = storedJson(categories.text(1), "menu_categories.name"),
+                               .sortOrder = categories.integer(2)});
   }
   auto items = db.prepare(
       "SELECT id, category_id, name, price, tax_rate_bp, station_id, course_no, stopped, modifier_group_ids "
@@ -210,7 +210,8 @@ MenuSnapshot Store::loadMenu() {
   auto groups = db.prepare("SELECT data FROM modifier_groups");
   while (groups.step()) {
     Json data = storedJson(groups.text(0), "modifier_groups.data");
-    std::string id = data.is_object() && data.contains("id") && data["id"].is_string() ? data["id"].get<std::string>() : "";
+    std::string id =
+        data.is_object() && data.contains("id") && data["id"].is_string() ? data["id"].get<std::string>() : "";
     menu.modifierGroups.push_back({.id = std::move(id), .data = std::move(data)});
   }
   return menu;

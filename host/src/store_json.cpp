@@ -35,7 +35,8 @@ MenuItemRow itemFrom(const JsonFields& f) {
       .stopped = f.optionalBoolean("stopped").value_or(false),
       .modifierGroupIds = std::nullopt,
   };
-  if (auto ids = f.optionalValue("modifierGroupIds")) row.modifierGroupIds = stringsFrom(*ids, f.where("modifierGroupIds"));
+  if (auto ids = f.optionalValue("modifierGroupIds"))
+    row.modifierGroupIds = stringsFrom(*ids, f.where("modifierGroupIds"));
   return row;
 }
 
@@ -89,10 +90,12 @@ MenuSnapshot menuFromJson(const Json& value, const std::string& where) {
 
 Json menuToJson(const MenuSnapshot& menu) {
   Json categories = Json::array();
-  for (const auto& c : menu.categories) categories.push_back({{"id", c.id}, {"name", c.name}, {"sortOrder", c.sortOrder}});
+  for (const auto& c : menu.categories)
+    categories.push_back({{"id", c.id}, {"name", c.name}, {"sortOrder", c.sortOrder}});
   Json items = Json::array();
   for (const auto& i : menu.items) {
-    Json out = {{"id", i.id}, {"categoryId", i.categoryId}, {"name", i.name}, {"price", i.price}, {"stopped", i.stopped}};
+    Json out = {
+        {"id", i.id}, {"categoryId", i.categoryId}, {"name", i.name}, {"price", i.price}, {"stopped", i.stopped}};
     putOptional(out, "taxRateBp", i.taxRateBp);
     putOptional(out, "stationId", i.stationId);
     putOptional(out, "courseNo", i.courseNo);

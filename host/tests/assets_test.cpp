@@ -1,10 +1,11 @@
 // Serving the embedded page: the lookup order, content types, and the origin
 // and event script helpers of the web view.
+#include "assets.hpp"
+
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include "app_origin.hpp"
-#include "assets.hpp"
 
 namespace kavrol::host {
 namespace {

@@ -18,12 +18,12 @@ TEST(DbKey, PassphraseFromTheEnvironment) {
       {"", std::nullopt},
       {"   ", std::nullopt},
       {" \t\n", std::nullopt},
-      {"\xC2\xA0\xE3\x80\x80", std::nullopt},  // no-break space, ideographic space
-      {"\xFF\xFEkey", std::nullopt},           // not UTF-8
-      {"\xC0\xAFkey", std::nullopt},           // an overlong "/" is not UTF-8 either
-      {"\xED\xA0\x80", std::nullopt},          // nor a surrogate
+      {"\xC2\xA0\xE3\x80\x80", std::nullopt},       // no-break space, ideographic space
+      {"\xFF\xFEkey", std::nullopt},                // not UTF-8
+      {"\xC0\xAFkey", std::nullopt},                // an overlong "/" is not UTF-8 either
+      {"\xED\xA0\x80", std::nullopt},               // nor a surrogate
       {"\xEF\xBB\xBF \xE2\x80\xA8", std::nullopt},  // byte-order mark, line separator: the core's trim
-      {" key ", " key "},                      // used exactly as set
+      {" key ", " key "},                           // used exactly as set
       {"kalit", "kalit"},
   };
   for (const Case& c : cases) EXPECT_EQ(passphraseFrom(c.variable), c.passphrase) << c.variable.value_or("<unset>");
@@ -39,7 +39,7 @@ TEST(DbKey, KeyStatement) {
 TEST(KeyProtect, OpensOnlyForTheSameUserOnTheSameMachine) {
   const UserIdentity me{"3d1219c7c4c5404aaa1f6d2a48adfda4", 1000};
   auto mine = userBoundKeyProtector(me, systemRandom());
-  const Bytes key = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+  const Bytes key = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                      17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
   const Bytes blob = mine->protect(key);
   EXPECT_NE(blob, mine->protect(key));  // a fresh nonce every time

@@ -1,8 +1,9 @@
 // The diagnostic log: line format, cleaning, byte-order mark and rotation.
+#include "log.hpp"
+
 #include <gtest/gtest.h>
 
 #include "commands.hpp"
-#include "log.hpp"
 #include "test_support.hpp"
 
 namespace kavrol::host {
@@ -61,7 +62,9 @@ TEST(Log, RotatesAbove512KiB) {
   test::writeFile(dir.path / "logs" / "pos.log.1", "older generation");
   appendLogLine(dir.path, 0, "info", "after the limit");
   EXPECT_EQ(readFile(dir.path / "logs" / "pos.log.1").substr(0, LOG_ROTATE_BYTES), full);
-  EXPECT_EQ(readFile(log), "\xEF\xBB\xBF" "1970-01-01 00:00:00 UTC [info] after the limit\n");
+  EXPECT_EQ(readFile(log),
+            "\xEF\xBB\xBF"
+            "1970-01-01 00:00:00 UTC [info] after the limit\n");
 }
 
 TEST(Log, NeverFails) {

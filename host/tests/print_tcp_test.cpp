@@ -1,4 +1,6 @@
 // print_tcp through the command table against loopback listeners.
+#include "print_tcp.hpp"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 
 #include "commands.hpp"
 #include "failure.hpp"
-#include "print_tcp.hpp"
 
 namespace kavrol::host {
 namespace {
@@ -41,7 +42,8 @@ struct Listener {
       const int client = ::accept(fd, nullptr, nullptr);
       std::string data;
       char buffer[65536];
-      for (ssize_t n; (n = ::read(client, buffer, sizeof buffer)) > 0;) data.append(buffer, static_cast<std::size_t>(n));
+      for (ssize_t n; (n = ::read(client, buffer, sizeof buffer)) > 0;)
+        data.append(buffer, static_cast<std::size_t>(n));
       ::close(client);
       return data;
     });
@@ -108,14 +110,16 @@ TEST(PrintTcp, ConnectFailures) {
     EXPECT_EQ(timedOut.error, "printerga ulanib bo'lmadi: Connection timed out");
     for (int c : queued) ::close(c);
   }
-  const CallOutcome unresolved = callCommand(host, "print_tcp", {{"host", ""}, {"port", 9100}, {"bytes", {1}}, {"timeoutMs", 500}});
+  const CallOutcome unresolved =
+      callCommand(host, "print_tcp", {{"host", ""}, {"port", 9100}, {"bytes", {1}}, {"timeoutMs", 500}});
   EXPECT_EQ(unresolved.error.rfind("manzil topilmadi: ", 0), 0u) << unresolved.error;
 }
 
 // Write-phase failures, with the document larger than what the loopback
 // connection can buffer.
 TEST(PrintTcp, WriteFailures) {
-  const PrintRequest large{.host = "127.0.0.1", .port = 0, .bytes = std::vector<std::uint8_t>(32 << 20, 0x1b), .timeoutMs = 4000};
+  const PrintRequest large{
+      .host = "127.0.0.1", .port = 0, .bytes = std::vector<std::uint8_t>(32 << 20, 0x1b), .timeoutMs = 4000};
   const auto failureOf = [](const PrintRequest& request) -> std::string {
     try {
       printTcp(request);
@@ -168,7 +172,8 @@ TEST(PrintTcp, MalformedArgumentsAreRefusedBeforeConnecting) {
       {printArgs(printer.port, "1b40"), "bytes: expected an array, got string"},
       {withoutTimeout, "timeoutMs: missing required field"},
       {printArgs(printer.port, {1}, -5), "timeoutMs: expected a non-negative integer, got -5"},
-      {{{"host", "127.0.0.1"}, {"port", 70000}, {"bytes", {1}}, {"timeoutMs", 500}}, "port: expected a port 0..65535, got 70000"},
+      {{{"host", "127.0.0.1"}, {"port", 70000}, {"bytes", {1}}, {"timeoutMs", 500}},
+       "port: expected a port 0..65535, got 70000"},
       {{{"port", 9100}, {"bytes", {1}}, {"timeoutMs", 500}}, "host: missing required field"},
   };
   for (const Case& c : cases) {

@@ -1,12 +1,12 @@
 // The worker threads: a job waiting on something never holds up the next one,
 // and every job accepted runs, however the program leaves.
+#include "runtime.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
-
-#include "runtime.hpp"
 
 namespace kavrol::host {
 namespace {

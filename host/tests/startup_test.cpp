@@ -1,11 +1,12 @@
 // The start-up paths: the real kavrol-pos --startup-check with its data
 // folders in a temporary folder, and the hook itself where the key-lost
 // question must be answered Yes.
+#include "startup.hpp"
+
 #include <gtest/gtest.h>
 
 #include "commands.hpp"
 #include "db_key.hpp"
-#include "startup.hpp"
 #include "test_support.hpp"
 #include "text.hpp"
 
@@ -51,7 +52,8 @@ DbKey raw(const char* hex) { return DbKey(DbKey::Form::Raw, hex); }
 // The profile's db.key, protected for this user on this machine, holding PROFILE_KEY.
 void installProfileKey(const Profile& p) {
   Bytes key;
-  for (std::size_t i = 0; i < 64; i += 2) key.push_back(static_cast<std::uint8_t>(std::stoi(std::string(PROFILE_KEY + i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i < 64; i += 2)
+    key.push_back(static_cast<std::uint8_t>(std::stoi(std::string(PROFILE_KEY + i, 2), nullptr, 16)));
   const Bytes blob = userBoundKeyProtector(currentUserIdentity(), systemRandom())->protect(key);
   writeFile(p.local / "db.key", std::string(blob.begin(), blob.end()));
 }
@@ -288,8 +290,8 @@ TEST(SecretServiceKey, WithoutAnOpenKeyringTheKeyIsKeptInTheFileForm) {
     const std::string keyFile = readFile(p.local / "db.key");
     ASSERT_TRUE(inForm(keyFile, FILE_FORM));
     // The file form opens the store for this user on this machine.
-    const Bytes key = userBoundKeyProtector(currentUserIdentity(), systemRandom())
-                          ->unprotect(Bytes(keyFile.begin(), keyFile.end()));
+    const Bytes key =
+        userBoundKeyProtector(currentUserIdentity(), systemRandom())->unprotect(Bytes(keyFile.begin(), keyFile.end()));
     ASSERT_EQ(key.size(), RAW_KEY_BYTES);
     EXPECT_EQ(Store::open(p.localDb, DbKey(DbKey::Form::Raw, toHex(key)), p.local)->queueSize(), 0);
 
@@ -379,7 +381,9 @@ TEST(StartupHook, YesSetsTheOldDatabaseAsideAndStartsEmpty) {
   Hook hook(p, true);
   StartedHost started = runStartupHook(hook.services);
   ASSERT_EQ(hook.box.questions.size(), 1u);
-  EXPECT_EQ(hook.box.questions[0].rfind("Baza kaliti yo'qolgan (Windows hisobi o'zgargan bo'lishi mumkin), eski baza ochilmaydi.\n\n", 0), 0u);
+  EXPECT_EQ(hook.box.questions[0].rfind(
+                "Baza kaliti yo'qolgan (Windows hisobi o'zgargan bo'lishi mumkin), eski baza ochilmaydi.\n\n", 0),
+            0u);
   EXPECT_EQ(readFile(p.local / "kavrol_pos.db.lost-1714557600"), before);
   EXPECT_TRUE(fs::exists(p.local / "kavrol_pos.db-wal.lost-1714557600"));
   EXPECT_TRUE(fs::exists(p.local / "db.key"));
@@ -415,7 +419,8 @@ TEST(StartupHook, KeyOfAnotherUserOrMachineTakesTheLostKeyPath) {
       ADD_FAILURE() << "start-up succeeded";
     } catch (const StartupFailure& e) {
       EXPECT_TRUE(e.dialogShown);
-      EXPECT_EQ(std::string(e.what()).rfind("KALIT_YOQOLGAN: baza kaliti ochilmayapti (DPAPI CryptUnprotectData: ", 0), 0u)
+      EXPECT_EQ(std::string(e.what()).rfind("KALIT_YOQOLGAN: baza kaliti ochilmayapti (DPAPI CryptUnprotectData: ", 0),
+                0u)
           << e.what();
     }
     EXPECT_TRUE(hook.box.questions.empty());
@@ -456,15 +461,17 @@ TEST(StartupHook, MigratesThePlanColumnsOfAnOldDatabase) {
   }
   installProfileKey(p);
   const Json planned = {{"id", "t-1"}, {"label", "1"}, {"areaId", "a-1"}, {"joinable", true},
-                         {"posX", 5},    {"posY", 6},    {"width", 7},      {"height", 8}};
+                        {"posX", 5},   {"posY", 6},    {"width", 7},      {"height", 8}};
   {
     Hook hook(p, false);
     StartedHost started = runStartupHook(hook.services);
     HostContext host{.store = started.store.get(), .app = nullptr};
     const CallOutcome floor = callCommand(host, "db_load_floor", nullptr);
     ASSERT_TRUE(floor.ok) << floor.error;
-    EXPECT_EQ(floor.value["tables"][0], (Json{{"id", "t-1"}, {"label", "1"}, {"areaId", "a-1"}, {"seats", 4}, {"joinable", true}}));
-    const CallOutcome saved = callCommand(host, "db_save_floor", {{"areas", Json::array()}, {"tables", Json::array({planned})}});
+    EXPECT_EQ(floor.value["tables"][0],
+              (Json{{"id", "t-1"}, {"label", "1"}, {"areaId", "a-1"}, {"seats", 4}, {"joinable", true}}));
+    const CallOutcome saved =
+        callCommand(host, "db_save_floor", {{"areas", Json::array()}, {"tables", Json::array({planned})}});
     ASSERT_TRUE(saved.ok) << saved.error;
   }
   // The next start finds the columns and adds nothing.
@@ -481,8 +488,8 @@ TEST(StartupFailureDialog, HeadingsAndAdvice) {
     std::string advice;
   };
   const Case cases[] = {
-      {"KALIT_YOQOLGAN: yangi baza yaratish bekor qilindi (kalit fayli yo'q)", "Baza kaliti yo'qolgan yoki ochilmayapti.",
-       "yangi baza yaratish bekor qilindi (kalit fayli yo'q)"},
+      {"KALIT_YOQOLGAN: yangi baza yaratish bekor qilindi (kalit fayli yo'q)",
+       "Baza kaliti yo'qolgan yoki ochilmayapti.", "yangi baza yaratish bekor qilindi (kalit fayli yo'q)"},
       {"KALIT_YOQOLGAN: file is not a database", "Baza kaliti yo'qolgan yoki ochilmayapti.", "file is not a database"},
       {"file is not a database", WRONG_KEY_HEADING,
        "Kalit o'zgargan bo'lishi mumkin. Administratorga xabar bering; ma'lumotni o'chirmang (navbatdagi buyurtmalar "

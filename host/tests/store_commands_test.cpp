@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "app_control.hpp"
-#include "kavrol/boundary/api.hpp"
 #include "commands.hpp"
+#include "kavrol/boundary/api.hpp"
 #include "queue_counter.hpp"
 #include "runtime.hpp"
 #include "store.hpp"
@@ -76,7 +76,11 @@ Json sampleMenu() {
          {"modifierGroupIds", {"g-size"}}},
         {{"id", "i-choy"}, {"categoryId", "c-drinks"}, {"name", {{"uz", "Choy"}}}, {"price", 500000}}}},
       {"modifierGroups",
-       {{{"id", "g-size"}, {"name", {{"uz", "Hajm"}}}, {"required", true}, {"maxSelect", 1}, {"modifiers", Json::array()}}}},
+       {{{"id", "g-size"},
+         {"name", {{"uz", "Hajm"}}},
+         {"required", true},
+         {"maxSelect", 1},
+         {"modifiers", Json::array()}}}},
       {"channelPrices", Json::object()},
   };
 }
@@ -87,7 +91,8 @@ TEST_F(StoreCommands, OpenAnswersNullEveryTime) {
 }
 
 TEST_F(StoreCommands, EmptyDatabaseGivesEmptyMenuAndFloor) {
-  EXPECT_EQ(ok("db_load_menu"), (Json{{"categories", Json::array()}, {"items", Json::array()}, {"modifierGroups", Json::array()}}));
+  EXPECT_EQ(ok("db_load_menu"),
+            (Json{{"categories", Json::array()}, {"items", Json::array()}, {"modifierGroups", Json::array()}}));
   EXPECT_EQ(ok("db_load_floor"), (Json{{"areas", Json::array()}, {"tables", Json::array()}}));
 }
 
@@ -97,13 +102,17 @@ TEST_F(StoreCommands, MenuRoundTrip) {
 
   // Categories by sortOrder, items by id; fields the store does not keep are gone.
   ASSERT_EQ(menu["categories"].size(), 2u);
-  EXPECT_EQ(menu["categories"][0], (Json{{"id", "c-hot"}, {"name", {{"uz", "Issiq"}, {"ru", "Горячее"}}}, {"sortOrder", 1}}));
+  EXPECT_EQ(menu["categories"][0],
+            (Json{{"id", "c-hot"}, {"name", {{"uz", "Issiq"}, {"ru", "Горячее"}}}, {"sortOrder", 1}}));
   EXPECT_EQ(menu["categories"][1]["id"], "c-drinks");
   EXPECT_FALSE(menu["categories"][1].contains("parentId"));
 
   ASSERT_EQ(menu["items"].size(), 2u);
-  EXPECT_EQ(menu["items"][0],
-            (Json{{"id", "i-choy"}, {"categoryId", "c-drinks"}, {"name", {{"uz", "Choy"}}}, {"price", 500000}, {"stopped", false}}));
+  EXPECT_EQ(menu["items"][0], (Json{{"id", "i-choy"},
+                                    {"categoryId", "c-drinks"},
+                                    {"name", {{"uz", "Choy"}}},
+                                    {"price", 500000},
+                                    {"stopped", false}}));
   EXPECT_EQ(menu["items"][1], (Json{{"id", "i-plov"},
                                     {"categoryId", "c-hot"},
                                     {"name", {{"uz", "Osh"}}},
@@ -151,17 +160,34 @@ TEST_F(StoreCommands, FailedFloorSaveLeavesTheOldFloor) {
 
 TEST_F(StoreCommands, FloorRoundTrip) {
   const Json schedule = {{"mon", {{"10:00", "23:00"}}}};
-  const Json areas = {{{"id", "a-terrace"}, {"name", {{"uz", "Terrasa"}}}, {"sortOrder", 2}, {"schedule", schedule}, {"serviceChargeBp", 1000}},
+  const Json areas = {{{"id", "a-terrace"},
+                       {"name", {{"uz", "Terrasa"}}},
+                       {"sortOrder", 2},
+                       {"schedule", schedule},
+                       {"serviceChargeBp", 1000}},
                       {{"id", "a-hall"}, {"name", {{"uz", "Zal"}}}, {"sortOrder", 1}}};
-  const Json tables = {{{"id", "t-2"}, {"label", "2"}, {"areaId", "a-hall"}, {"joinable", false}, {"joinGroup", nullptr},
+  const Json tables = {{{"id", "t-2"},
+                        {"label", "2"},
+                        {"areaId", "a-hall"},
+                        {"joinable", false},
+                        {"joinGroup", nullptr},
                         {"dirtySince", nullptr}},
-                       {{"id", "t-1"}, {"label", "1"}, {"areaId", "a-hall"}, {"seats", 4}, {"joinable", true},
-                        {"joinGroup", "g1"}, {"dirtySince", "2024-05-01T10:00:00.000Z"}, {"posX", 10}, {"posY", 20},
-                        {"width", 80}, {"height", 60}}};
+                       {{"id", "t-1"},
+                        {"label", "1"},
+                        {"areaId", "a-hall"},
+                        {"seats", 4},
+                        {"joinable", true},
+                        {"joinGroup", "g1"},
+                        {"dirtySince", "2024-05-01T10:00:00.000Z"},
+                        {"posX", 10},
+                        {"posY", 20},
+                        {"width", 80},
+                        {"height", 60}}};
   ok("db_save_floor", {{"areas", areas}, {"tables", tables}});
   const Json floor = ok("db_load_floor");
-  EXPECT_EQ(floor["areas"], (Json{{{"id", "a-hall"}, {"name", {{"uz", "Zal"}}}, {"sortOrder", 1}},
-                                  {{"id", "a-terrace"}, {"name", {{"uz", "Terrasa"}}}, {"sortOrder", 2}, {"schedule", schedule}}}));
+  EXPECT_EQ(floor["areas"],
+            (Json{{{"id", "a-hall"}, {"name", {{"uz", "Zal"}}}, {"sortOrder", 1}},
+                  {{"id", "a-terrace"}, {"name", {{"uz", "Terrasa"}}}, {"sortOrder", 2}, {"schedule", schedule}}}));
   // Stored order; null optionals come back absent.
   EXPECT_EQ(floor["tables"][0], (Json{{"id", "t-2"}, {"label", "2"}, {"areaId", "a-hall"}, {"joinable", false}}));
   EXPECT_EQ(floor["tables"][1], tables[1]);
@@ -172,12 +198,11 @@ TEST_F(StoreCommands, FloorRoundTrip) {
 // where the hub's snapshot leaves the flag out, and the store keeps what the
 // core decided.
 TEST_F(StoreCommands, JoinableFromTheHubSnapshotSurvivesTheStore) {
-  const Json sections = {
-      {"service_areas", {{{"id", "a-hall"}, {"name", "Zal"}, {"sort_order", 1}}}},
-      {"tables",
-       {{{"id", "t-1"}, {"area_id", "a-hall"}, {"number", "1"}, {"capacity", 4}},
-        {{"id", "t-vip"}, {"area_id", "a-hall"}, {"number", "VIP1"}, {"is_joinable", false}},
-        {{"id", "t-2"}, {"area_id", "a-hall"}, {"number", "2"}, {"is_joinable", true}}}}};
+  const Json sections = {{"service_areas", {{{"id", "a-hall"}, {"name", "Zal"}, {"sort_order", 1}}}},
+                         {"tables",
+                          {{{"id", "t-1"}, {"area_id", "a-hall"}, {"number", "1"}, {"capacity", 4}},
+                           {{"id", "t-vip"}, {"area_id", "a-hall"}, {"number", "VIP1"}, {"is_joinable", false}},
+                           {{"id", "t-2"}, {"area_id", "a-hall"}, {"number", "2"}, {"is_joinable", true}}}}};
   const Json answer = Json::parse(kavrol::api::call("floorFromSnapshot", Json::array({sections}).dump()));
   ASSERT_TRUE(answer.contains("ok")) << answer.dump();
   ok("db_save_floor", answer["ok"]);
@@ -191,7 +216,8 @@ TEST_F(StoreCommands, JoinableFromTheHubSnapshotSurvivesTheStore) {
 }
 
 TEST_F(StoreCommands, EnqueueKeepsTheFirstCopyOfAnId) {
-  ok("db_enqueue_events", {{"events", {event("e1"), event("e2", {{"employee_id", "emp-7"}, {"device_clock_offset", -1500}})}}});
+  ok("db_enqueue_events",
+     {{"events", {event("e1"), event("e2", {{"employee_id", "emp-7"}, {"device_clock_offset", -1500}})}}});
   EXPECT_EQ(queueCountFile(), "2");
   Json again = event("e1");
   again["type"] = "order.changed";
@@ -245,8 +271,8 @@ TEST_F(StoreCommands, ClearIsRefusedWhileEventsWait) {
 
   ok("db_ack_queue", {{"ids", {"e1"}}});
   EXPECT_EQ(ok("db_clear"), nullptr);
-  for (const char* kept : {"device", "order_seq", "app_control_log", "app_control_pending", "rejected_archive",
-                           "clock_offset"}) {
+  for (const char* kept :
+       {"device", "order_seq", "app_control_log", "app_control_pending", "rejected_archive", "clock_offset"}) {
     EXPECT_EQ(ok("db_get_meta", {{"key", kept}}), std::string("v-") + kept);
   }
   for (const char* gone : {"staff", "session", "sync_cursor"}) EXPECT_EQ(ok("db_get_meta", {{"key", gone}}), nullptr);
@@ -292,12 +318,15 @@ TEST_F(StoreCommands, MalformedArgumentsAreRefused) {
       {"db_save_menu", {{"menu", floatPrice}}, "menu.items[0].price: expected an integer, got number"},
       {"db_save_menu", {{"menu", groupWithoutId}}, "menu.modifierGroups[0].id: missing required field"},
       {"db_save_menu", {{"menu", {{"items", Json::array()}}}}, "menu.categories: missing required field"},
-      {"db_save_floor", {{"areas", Json::array()}, {"tables", {{{"id", "t"}, {"label", "1"}, {"areaId", "a"}}}}},
+      {"db_save_floor",
+       {{"areas", Json::array()}, {"tables", {{{"id", "t"}, {"label", "1"}, {"areaId", "a"}}}}},
        "tables[0].joinable: missing required field"},
-      {"db_save_floor", {{"areas", Json::array()}, {"tables", {{{"id", "t"}, {"label", "1"}, {"areaId", "a"}, {"joinable", 1}}}}},
+      {"db_save_floor",
+       {{"areas", Json::array()}, {"tables", {{{"id", "t"}, {"label", "1"}, {"areaId", "a"}, {"joinable", 1}}}}},
        "tables[0].joinable: expected a boolean, got number"},
       {"db_enqueue_events", {{"events", {eventWithoutPayload}}}, "events[0].payload: missing required field"},
-      {"db_enqueue_events", {{"events", {event("e9", {{"device_clock_offset", "5"}})}}},
+      {"db_enqueue_events",
+       {{"events", {event("e9", {{"device_clock_offset", "5"}})}}},
        "events[0].device_clock_offset: expected an integer, got string"},
       {"db_enqueue_events", {{"events", Json::array({1})}}, "events[0]: expected an object, got number"},
       {"db_enqueue_events", {{"events", {{"id", "e9"}}}}, "events: expected an array, got object"},
@@ -322,7 +351,8 @@ TEST_F(StoreCommands, ConcurrentCommandsTakeTurns) {
     workers.emplace_back([this, w] {
       for (int batch = 0; batch < 10; ++batch) {
         Json events = Json::array();
-        for (int i = 0; i < 5; ++i) events.push_back(event("w" + std::to_string(w) + "-" + std::to_string(batch * 5 + i)));
+        for (int i = 0; i < 5; ++i)
+          events.push_back(event("w" + std::to_string(w) + "-" + std::to_string(batch * 5 + i)));
         const CallOutcome written = callCommand(host, "db_enqueue_events", {{"events", events}});
         EXPECT_TRUE(written.ok) << written.error;
         EXPECT_TRUE(callCommand(host, "db_peek_queue", {{"limit", 3}}).ok);

@@ -133,8 +133,9 @@ LoginSession::LoginSession(const fs::path& dataHome, bool withKeyring) {
                         "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
                         "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
   const fs::path address = runtime_.path / "address";
-  bus_ = startProcess({"dbus-daemon", "--nofork", "--nopidfile", "--print-address=1", "--config-file=" + config.string()},
-                      {}, "/dev/null", address, runtime_.path / "bus.err");
+  bus_ =
+      startProcess({"dbus-daemon", "--nofork", "--nopidfile", "--print-address=1", "--config-file=" + config.string()},
+                   {}, "/dev/null", address, runtime_.path / "bus.err");
   // The address is printed once the bus takes connections.
   waitFor("the session bus", [&] {
     std::error_code ec;
@@ -167,17 +168,18 @@ void LoginSession::lockDefaultCollection() {
   const std::string collection = secretService("ReadAlias", "default");
   const auto from = collection.find('\'');
   const auto to = collection.find('\'', from + 1);
-  if (from == std::string::npos || to == std::string::npos) throw std::runtime_error("no default collection: " + collection);
+  if (from == std::string::npos || to == std::string::npos)
+    throw std::runtime_error("no default collection: " + collection);
   const std::string path = collection.substr(from + 1, to - from - 1);
   const std::string locked = secretService("Lock", "['" + path + "']");
   if (locked.find(path) == std::string::npos) throw std::runtime_error("the keyring did not lock: " + locked);
 }
 
 std::string LoginSession::secretService(const std::string& method, const std::string& argument) {
-  const ProgramRun run = runToEnd({"gdbus", "call", "--session", "--dest", SECRET_SERVICE, "--object-path",
-                                   SECRET_SERVICE_PATH, "--method", std::string("org.freedesktop.Secret.Service.") + method,
-                                   argument},
-                                  env_);
+  const ProgramRun run =
+      runToEnd({"gdbus", "call", "--session", "--dest", SECRET_SERVICE, "--object-path", SECRET_SERVICE_PATH,
+                "--method", std::string("org.freedesktop.Secret.Service.") + method, argument},
+               env_);
   return run.exitCode == 0 ? run.out : "";
 }
 

@@ -16,7 +16,8 @@ const LATEST = 50;
  */
 function $(id, kind) {
   const node = document.getElementById(id);
-  if (!(node instanceof (kind ?? HTMLElement))) throw new Error(`the admin page has no ${kind?.name ?? 'element'} #${id}`);
+  if (!(node instanceof (kind ?? HTMLElement)))
+    throw new Error(`the admin page has no ${kind?.name ?? 'element'} #${id}`);
   return /** @type {T} */ (node);
 }
 let token = sessionStorage.getItem(TOKEN_KEY);
@@ -46,7 +47,9 @@ async function admin(method, path, body) {
   }
   if (!res.ok) {
     const error = answer?.error;
-    throw new AdminError(`${method} ${path} failed: ${error ? `${error.code} — ${error.message}` : `HTTP ${res.status}`}`);
+    throw new AdminError(
+      `${method} ${path} failed: ${error ? `${error.code} — ${error.message}` : `HTTP ${res.status}`}`,
+    );
   }
   return answer;
 }
@@ -56,9 +59,11 @@ function el(tag, attrs = {}, ...children) {
   const node = document.createElement(tag);
   for (const [name, value] of Object.entries(attrs)) {
     if (name.startsWith('on')) node.addEventListener(name.slice(2), value);
-    else if (value !== false && value !== undefined && value !== null) node.setAttribute(name, value === true ? '' : String(value));
+    else if (value !== false && value !== undefined && value !== null)
+      node.setAttribute(name, value === true ? '' : String(value));
   }
-  for (const child of children.flat()) if (child !== null && child !== undefined) node.append(child instanceof Node ? child : String(child));
+  for (const child of children.flat())
+    if (child !== null && child !== undefined) node.append(child instanceof Node ? child : String(child));
   return node;
 }
 
@@ -116,11 +121,17 @@ function requestRow(r) {
     input.value = typed.get(r.request_id) ?? '';
     const approve = () =>
       act(async () => {
-        await admin('POST', `enroll-requests/${encodeURIComponent(r.request_id)}/approve`, { pairing_code: typed.get(r.request_id) ?? '' });
+        await admin('POST', `enroll-requests/${encodeURIComponent(r.request_id)}/approve`, {
+          pairing_code: typed.get(r.request_id) ?? '',
+        });
         typed.delete(r.request_id);
       });
     const reject = () => act(() => admin('POST', `enroll-requests/${encodeURIComponent(r.request_id)}/reject`));
-    decision.append(input, el('button', { type: 'button', class: 'primary', onclick: approve }, 'Approve'), el('button', { type: 'button', class: 'danger', onclick: reject }, 'Reject'));
+    decision.append(
+      input,
+      el('button', { type: 'button', class: 'primary', onclick: approve }, 'Approve'),
+      el('button', { type: 'button', class: 'danger', onclick: reject }, 'Reject'),
+    );
   }
   return el(
     'tr',
@@ -136,14 +147,21 @@ function requestRow(r) {
 function deviceRow(d) {
   const actions = el('div', { class: 'actions' });
   if (!d.revoked_at) {
-    const offline = () => act(() => admin('POST', `devices/${encodeURIComponent(d.device_id)}/offline-pin`, { allowed: !d.offline_pin_allowed }));
+    const offline = () =>
+      act(() =>
+        admin('POST', `devices/${encodeURIComponent(d.device_id)}/offline-pin`, { allowed: !d.offline_pin_allowed }),
+      );
     const revoke = () => {
       if (confirm(`Revoke ${d.code} (${d.name})? The device forgets its link and shows the link screen.`)) {
         void act(() => admin('POST', `devices/${encodeURIComponent(d.device_id)}/revoke`));
       }
     };
     actions.append(
-      el('button', { type: 'button', onclick: offline }, d.offline_pin_allowed ? 'Withhold offline PINs' : 'Allow offline PINs'),
+      el(
+        'button',
+        { type: 'button', onclick: offline },
+        d.offline_pin_allowed ? 'Withhold offline PINs' : 'Allow offline PINs',
+      ),
       el('button', { type: 'button', class: 'danger', onclick: revoke }, 'Revoke'),
     );
   }
@@ -155,7 +173,11 @@ function deviceRow(d) {
     el('td', {}, `${d.form_factor} · ${d.platform}`),
     el('td', {}, dateTime(d.enrolled_at)),
     el('td', {}, d.offline_pin_allowed ? 'yes' : 'no'),
-    el('td', { class: d.revoked_at ? 'status-revoked' : 'status-active' }, d.revoked_at ? `revoked ${dateTime(d.revoked_at)}` : 'active'),
+    el(
+      'td',
+      { class: d.revoked_at ? 'status-revoked' : 'status-active' },
+      d.revoked_at ? `revoked ${dateTime(d.revoked_at)}` : 'active',
+    ),
     el('td', {}, actions),
   );
 }
@@ -191,14 +213,47 @@ async function refresh() {
 
     fillTable('devices', devices.devices, deviceRow);
     fillTable('events', events.events.slice().reverse(), (e) =>
-      el('tr', {}, el('td', {}, e.seq), el('td', { class: 'mono' }, e.type), el('td', {}, `${e.aggregate_type} `, el('span', { class: 'mono', title: e.aggregate_id }, short(e.aggregate_id))), el('td', {}, device(e.device_id)), el('td', {}, dateTime(e.occurred_at))),
+      el(
+        'tr',
+        {},
+        el('td', {}, e.seq),
+        el('td', { class: 'mono' }, e.type),
+        el(
+          'td',
+          {},
+          `${e.aggregate_type} `,
+          el('span', { class: 'mono', title: e.aggregate_id }, short(e.aggregate_id)),
+        ),
+        el('td', {}, device(e.device_id)),
+        el('td', {}, dateTime(e.occurred_at)),
+      ),
     );
     fillTable('tickets', tickets.tickets.slice(-LATEST).reverse(), (t) =>
-      el('tr', {}, el('td', {}, dateTime(t.created_at)), el('td', {}, t.kind), el('td', {}, t.station ?? '—'), el('td', { class: 'mono' }, t.printer_id ?? '—'), shortCell(t.order_id), el('td', {}, t.line_ids.length), el('td', { class: 'mono' }, t.event_type)),
+      el(
+        'tr',
+        {},
+        el('td', {}, dateTime(t.created_at)),
+        el('td', {}, t.kind),
+        el('td', {}, t.station ?? '—'),
+        el('td', { class: 'mono' }, t.printer_id ?? '—'),
+        shortCell(t.order_id),
+        el('td', {}, t.line_ids.length),
+        el('td', { class: 'mono' }, t.event_type),
+      ),
     );
-    $('skipped').textContent = tickets.skipped.length ? `${tickets.skipped.length} sending(s) reached a station without a printer and made no ticket there.` : '';
+    $('skipped').textContent = tickets.skipped.length
+      ? `${tickets.skipped.length} sending(s) reached a station without a printer and made no ticket there.`
+      : '';
     fillTable('reports', reports.reports.slice(-LATEST).reverse(), (r) =>
-      el('tr', {}, el('td', {}, dateTime(r.received_at)), el('td', {}, device(r.device_id)), el('td', {}, r.action), shortCell(r.manager_employee_id), el('td', {}, r.proven ? 'yes' : 'no (claimed)')),
+      el(
+        'tr',
+        {},
+        el('td', {}, dateTime(r.received_at)),
+        el('td', {}, device(r.device_id)),
+        el('td', {}, r.action),
+        shortCell(r.manager_employee_id),
+        el('td', {}, r.proven ? 'yes' : 'no (claimed)'),
+      ),
     );
   } catch (error) {
     if (!(error instanceof AdminError)) throw error;
@@ -242,7 +297,9 @@ $('forget').addEventListener('click', () => showTokenForm());
 $('code-form').addEventListener('submit', (e) => {
   e.preventDefault();
   void act(async () => {
-    const made = await admin('POST', 'enrollment-codes', { ttl_minutes: Number($('code-minutes', HTMLInputElement).value) });
+    const made = await admin('POST', 'enrollment-codes', {
+      ttl_minutes: Number($('code-minutes', HTMLInputElement).value),
+    });
     $('new-code-value').textContent = made.code;
     $('new-code-until').textContent = `valid until ${dateTime(made.expires_at)}, once`;
     $('new-code').hidden = false;

@@ -95,7 +95,10 @@ export function adminRoutes(hub) {
       const body = objectBody(ctx.body);
       if (body.fault === 'restore') return changed({ restored: restoreDatabase(hub, body) });
       if (body.fault === 'revoke') {
-        const targets = body.device_id !== undefined ? [findDevice(hub, body.device_id)] : hub.state.devices.filter((d) => !d.revokedAt);
+        const targets =
+          body.device_id !== undefined
+            ? [findDevice(hub, body.device_id)]
+            : hub.state.devices.filter((d) => !d.revokedAt);
         for (const d of targets) revokeDevice(hub, d);
         return changed({ revoked: targets.map((d) => d.id) });
       }
@@ -103,7 +106,8 @@ export function adminRoutes(hub) {
     }),
     route('POST', '/__admin/enrollment-codes', (ctx) => {
       const { ttl_minutes: minutes } = objectBody(ctx.body);
-      if (minutes !== undefined && !(Number.isInteger(minutes) && minutes > 0 && minutes <= 7 * 24 * 60)) throw invalid('ttl_minutes notoʻgʻri');
+      if (minutes !== undefined && !(Number.isInteger(minutes) && minutes > 0 && minutes <= 7 * 24 * 60))
+        throw invalid('ttl_minutes notoʻgʻri');
       return changed(newCode(hub.state, hub.now(), minutes ? minutes * 60_000 : undefined));
     }),
     route('GET', '/__admin/enroll-requests', () => ({ requests: listRequests(hub.state, hub.now()) })),

@@ -2,7 +2,19 @@
 // the event log, and the staff calls of the order and floor screens (guest
 // lookup, the stop list, table cleaning).
 import { authorize } from './approvals.mjs';
-import { isPin, openSession, pinMatches, refreshSession, requireCaller, requireDevice, requireStaff, deviceOf, credential, PIN_ATTEMPTS, PIN_PAUSE_MS } from './auth.mjs';
+import {
+  isPin,
+  openSession,
+  pinMatches,
+  refreshSession,
+  requireCaller,
+  requireDevice,
+  requireStaff,
+  deviceOf,
+  credential,
+  PIN_ATTEMPTS,
+  PIN_PAUSE_MS,
+} from './auth.mjs';
 import { cancelEnrollment, enrollByCode, pollEnrollment, requestEnrollment } from './enrollment.mjs';
 import { HubError, invalid, unauthenticated } from './errors.mjs';
 import { checkClockOffset, pullEvents, pushEvents } from './events.mjs';
@@ -27,7 +39,9 @@ async function signInByPin(hub, ctx) {
   const now = hub.now();
   const failures = hub.state.pinFailures[device.id] ?? { count: 0, until: 0 };
   if (failures.until > now) {
-    throw new HubError(429, 'RATE_LIMITED', 'notoʻgʻri PIN juda koʻp — biroz kuting', { retry_after_ms: failures.until - now });
+    throw new HubError(429, 'RATE_LIMITED', 'notoʻgʻri PIN juda koʻp — biroz kuting', {
+      retry_after_ms: failures.until - now,
+    });
   }
   const matches = isPin(pin) ? await Promise.all(hub.state.staff.map((e) => pinMatches(pin, e.pinSlow))) : [];
   const employee = hub.state.staff.find((_, i) => matches[i]);
@@ -79,7 +93,8 @@ export function apiRoutes(hub) {
       requireDevice(hub.state, ctx.req);
       checkClockOffset(hub, ctx.headers['x-clock-offset']);
       const { digest } = bodyObject(ctx.body);
-      if (typeof digest !== 'string' || !/^[0-9a-fA-F]{64}$/.test(digest)) throw invalid('digest 64 ta oʻn oltilik belgi boʻlishi kerak');
+      if (typeof digest !== 'string' || !/^[0-9a-fA-F]{64}$/.test(digest))
+        throw invalid('digest 64 ta oʻn oltilik belgi boʻlishi kerak');
       throw new HubError(401, 'CARD_INVALID', 'karta tanilmadi'); // the demo restaurant has no staff cards
     }),
     route('POST', '/auth/authorize', (ctx) => authorize(hub, ctx.req, ctx.body)),

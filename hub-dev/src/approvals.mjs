@@ -15,12 +15,20 @@ export const SERVICE_MENU = 'pos.service_menu';
 function bodyOf(body, core) {
   if (!body || typeof body !== 'object' || Array.isArray(body)) throw invalid('JSON obyekt kerak');
   const { permission, pin, digest: cardDigest, scope } = body;
-  if (typeof permission !== 'string' || !core.call('isPermissionName', [permission])) throw invalid('permission notoʻgʻri', { field: 'permission' });
-  if (!scope || typeof scope !== 'object' || Array.isArray(scope) || typeof scope.aggregate_id !== 'string' || scope.aggregate_id === '') {
+  if (typeof permission !== 'string' || !core.call('isPermissionName', [permission]))
+    throw invalid('permission notoʻgʻri', { field: 'permission' });
+  if (
+    !scope ||
+    typeof scope !== 'object' ||
+    Array.isArray(scope) ||
+    typeof scope.aggregate_id !== 'string' ||
+    scope.aggregate_id === ''
+  ) {
     throw invalid('scope.aggregate_id kerak', { field: 'scope' });
   }
   if (cardDigest !== undefined) {
-    if (typeof cardDigest !== 'string' || !/^[0-9a-fA-F]{64}$/.test(cardDigest)) throw invalid('digest 64 ta oʻn oltilik belgi boʻlishi kerak');
+    if (typeof cardDigest !== 'string' || !/^[0-9a-fA-F]{64}$/.test(cardDigest))
+      throw invalid('digest 64 ta oʻn oltilik belgi boʻlishi kerak');
   } else if (typeof pin !== 'string') {
     throw invalid('pin kerak', { field: 'pin' });
   }
@@ -33,7 +41,8 @@ export function levelOf(hub, employee, permission) {
   return hub.core.call('levelFor', [employee.role, permission, overrides]);
 }
 
-const locked = (until, now) => new HubError(429, 'PIN_LOCKED', 'notoʻgʻri PIN juda koʻp — biroz kuting', { retry_after_ms: until - now });
+const locked = (until, now) =>
+  new HubError(429, 'PIN_LOCKED', 'notoʻgʻri PIN juda koʻp — biroz kuting', { retry_after_ms: until - now });
 
 /** POST /auth/authorize, with a staff session, or with the device alone for the service menu. */
 export async function authorize(hub, req, body) {
@@ -93,7 +102,8 @@ export function redeem(state, token, bound, now) {
   const { permission, deviceId, aggregateId, kind } = bound;
   const grant = findByToken(state.authorizations, 'tokenDigest', token);
   if (!grant || grant.used || grant.expiresAt <= now) return null;
-  if (grant.permission !== permission || grant.deviceId !== deviceId || grant.scope.aggregate_id !== aggregateId) return null;
+  if (grant.permission !== permission || grant.deviceId !== deviceId || grant.scope.aggregate_id !== aggregateId)
+    return null;
   if (kind !== undefined && grant.scope.kind !== kind) return null;
   grant.used = true;
   return grant;

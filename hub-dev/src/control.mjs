@@ -10,11 +10,14 @@ const ACTIONS = new Set(['reload', 'exit']);
 
 /** Rejects a control report that is not this device's own, or null. */
 export function judgeControl(caller, e) {
-  if (e.aggregate_type !== 'system') return { code: 'VALIDATION_ERROR', message: 'aggregate_type "system" boʻlishi kerak' };
+  if (e.aggregate_type !== 'system')
+    return { code: 'VALIDATION_ERROR', message: 'aggregate_type "system" boʻlishi kerak' };
   if (e.aggregate_id !== caller.device.id) return { code: 'FORBIDDEN', message: 'boshqa qurilma nomidan' };
-  if (!ACTIONS.has(e.payload.action)) return { code: 'VALIDATION_ERROR', message: 'action "reload" yoki "exit" boʻlishi kerak' };
+  if (!ACTIONS.has(e.payload.action))
+    return { code: 'VALIDATION_ERROR', message: 'action "reload" yoki "exit" boʻlishi kerak' };
   const manager = e.payload.manager_employee_id;
-  if (manager !== undefined && manager !== null && typeof manager !== 'string') return { code: 'VALIDATION_ERROR', message: 'manager_employee_id matn boʻlishi kerak' };
+  if (manager !== undefined && manager !== null && typeof manager !== 'string')
+    return { code: 'VALIDATION_ERROR', message: 'manager_employee_id matn boʻlishi kerak' };
   return null;
 }
 
@@ -29,7 +32,12 @@ export function recordControlReport(hub, record, token, now) {
   const manager = record.payload.manager_employee_id ?? null;
   const grant =
     typeof token === 'string' && token !== ''
-      ? redeem(hub.state, token, { permission: SERVICE_MENU, deviceId: record.device_id, aggregateId: record.aggregate_id }, now)
+      ? redeem(
+          hub.state,
+          token,
+          { permission: SERVICE_MENU, deviceId: record.device_id, aggregateId: record.aggregate_id },
+          now,
+        )
       : null;
   hub.state.controlReports.push({
     event_id: record.id,

@@ -24,7 +24,12 @@ export async function loadDemo(idFor) {
     json(HUB_DEMO, 'tenant.json'),
     json(HUB_DEMO, 'guests.json'),
   ]);
-  return { sections: referenceSections(menu, floor, printers, tenant, idFor), staff: staff.employees, tenant, guests: guests.guests };
+  return {
+    sections: referenceSections(menu, floor, printers, tenant, idFor),
+    staff: staff.employees,
+    tenant,
+    guests: guests.guests,
+  };
 }
 
 /** The reference sections (snake_case rows) of the demo restaurant, without employees. */
@@ -50,7 +55,13 @@ export function referenceSections(menu, floor, printers, tenant, idFor) {
   const modifiers = [];
   const modifierGroups = menu.modifierGroups.map((group, index) => {
     group.modifiers.forEach((modifier, sortOrder) =>
-      modifiers.push({ id: modifier.id, group_id: group.id, name: modifier.name, price_delta: modifier.price, sort_order: sortOrder + 1 }),
+      modifiers.push({
+        id: modifier.id,
+        group_id: group.id,
+        name: modifier.name,
+        price_delta: modifier.price,
+        sort_order: sortOrder + 1,
+      }),
     );
     return {
       id: group.id,

@@ -127,7 +127,9 @@ export function isLocalAddress(address) {
   const a = address.startsWith('::ffff:') && isIP(address.slice(7)) === 4 ? address.slice(7) : address;
   if (isIP(a) === 4) {
     const [x, y] = a.split('.').map(Number);
-    return x === 127 || x === 10 || (x === 172 && y >= 16 && y <= 31) || (x === 192 && y === 168) || (x === 169 && y === 254);
+    return (
+      x === 127 || x === 10 || (x === 172 && y >= 16 && y <= 31) || (x === 192 && y === 168) || (x === 169 && y === 254)
+    );
   }
   if (isIP(a) === 6) {
     const lower = a.toLowerCase();
@@ -164,7 +166,12 @@ export function requestEnrollment(state, body, remoteAddress, now) {
     deviceId: null,
   };
   state.requests.push(request);
-  return { request_id: request.id, poll_token: pollToken, expires_in: REQUEST_TTL_MS / 1000, pairing_code: request.pairingCode };
+  return {
+    request_id: request.id,
+    poll_token: pollToken,
+    expires_in: REQUEST_TTL_MS / 1000,
+    pairing_code: request.pairingCode,
+  };
 }
 
 // The request named in the path, proven by its poll token; anything else is

@@ -19,7 +19,8 @@ const clockSkew = () => new HubError(409, 'CLOCK_SKEW', 'qurilma soati server so
 export function checkClockOffset(hub, header) {
   if (header === undefined) return;
   const offset = Number(header);
-  if (typeof header !== 'string' || header.trim() === '' || !Number.isFinite(offset)) throw invalid('X-Clock-Offset son boʻlishi kerak');
+  if (typeof header !== 'string' || header.trim() === '' || !Number.isFinite(offset))
+    throw invalid('X-Clock-Offset son boʻlishi kerak');
   if (Math.abs(offset) > hub.maxClockSkewMs) throw clockSkew();
 }
 
@@ -30,10 +31,12 @@ function envelopeProblem(e, aggregateTypes) {
     if (typeof e[key] !== 'string' || e[key] === '') return `${key} kerak`;
   }
   if (!aggregateTypes.has(e.aggregate_type)) return 'aggregate_type notoʻgʻri';
-  if (!ISO_MS.test(e.occurred_at) || Number.isNaN(Date.parse(e.occurred_at))) return 'occurred_at ISO vaqt boʻlishi kerak';
+  if (!ISO_MS.test(e.occurred_at) || Number.isNaN(Date.parse(e.occurred_at)))
+    return 'occurred_at ISO vaqt boʻlishi kerak';
   if (!e.payload || typeof e.payload !== 'object' || Array.isArray(e.payload)) return 'payload obyekt boʻlishi kerak';
   if (e.employee_id !== undefined && typeof e.employee_id !== 'string') return 'employee_id matn boʻlishi kerak';
-  if (e.device_clock_offset !== undefined && !Number.isInteger(e.device_clock_offset)) return 'device_clock_offset butun son boʻlishi kerak';
+  if (e.device_clock_offset !== undefined && !Number.isInteger(e.device_clock_offset))
+    return 'device_clock_offset butun son boʻlishi kerak';
   return null;
 }
 
@@ -50,7 +53,8 @@ export function pushEvents(hub, caller, body, headers) {
   if (!body || typeof body !== 'object' || Array.isArray(body)) throw invalid('JSON obyekt kerak');
   if (typeof body.device_id !== 'string') throw invalid('device_id kerak', { field: 'device_id' });
   if (!Array.isArray(body.events)) throw invalid('events roʻyxat boʻlishi kerak', { field: 'events' });
-  if (body.events.length > BATCH_MAX) throw invalid(`bir paketda koʻpi bilan ${BATCH_MAX} ta event`, { max: BATCH_MAX });
+  if (body.events.length > BATCH_MAX)
+    throw invalid(`bir paketda koʻpi bilan ${BATCH_MAX} ta event`, { max: BATCH_MAX });
   if (body.device_id !== caller.device.id) throw forbidden('device_id boshqa qurilmaniki');
 
   const key = headers['x-idempotency-key'];
@@ -60,7 +64,8 @@ export function pushEvents(hub, caller, body, headers) {
   if (key) {
     const seen = state.idempotency.find((r) => r.scope === scope);
     if (seen) {
-      if (seen.bodyDigest !== digestOfBody) throw new HubError(422, 'VALIDATION_ERROR', 'X-Idempotency-Key boshqa soʻrovda ishlatilgan');
+      if (seen.bodyDigest !== digestOfBody)
+        throw new HubError(422, 'VALIDATION_ERROR', 'X-Idempotency-Key boshqa soʻrovda ishlatilgan');
       return { ...seen.answer, server_time: new Date(now).toISOString() };
     }
   }
@@ -99,7 +104,8 @@ export function pushEvents(hub, caller, body, headers) {
   const answer = { accepted, rejected, notices, server_seq: state.seq, server_time: new Date(now).toISOString() };
   if (key) {
     state.idempotency.push({ scope, bodyDigest: digestOfBody, answer });
-    if (state.idempotency.length > IDEMPOTENCY_KEEP) state.idempotency.splice(0, state.idempotency.length - IDEMPOTENCY_KEEP);
+    if (state.idempotency.length > IDEMPOTENCY_KEEP)
+      state.idempotency.splice(0, state.idempotency.length - IDEMPOTENCY_KEEP);
   }
   if (stored.length > 0) hub.realtime?.eventsStored(stored);
   return answer;
@@ -144,7 +150,11 @@ function storeEvent(hub, caller, e, now, notices) {
   const orderId = isOrderEvent(e) ? book.orderIdOf(e) : null;
   const notice = [];
   const payload =
-    e.type === 'order.created' ? uniqueOrderNumber(hub, e, notice) : e.type === CONTROL_EVENT ? storedControlPayload(e.payload) : e.payload;
+    e.type === 'order.created'
+      ? uniqueOrderNumber(hub, e, notice)
+      : e.type === CONTROL_EVENT
+        ? storedControlPayload(e.payload)
+        : e.payload;
   if (e.type === 'check.closed') {
     const lineIds = book.pendingLineIds(orderId, e.aggregate_id);
     if (lineIds.length) notice.push({ id: e.id, code: 'PENDING_LINES_FIRED', details: { line_ids: lineIds } });
@@ -189,7 +199,8 @@ function planKitchen(hub, record, before, after) {
 /** A stored event as devices pull it. */
 export function serverEvent(r) {
   const { received_at: _received, ...event } = r;
-  if (r.type === 'order.created' && typeof r.payload.order_number === 'string') event.order_number = r.payload.order_number;
+  if (r.type === 'order.created' && typeof r.payload.order_number === 'string')
+    event.order_number = r.payload.order_number;
   return event;
 }
 
@@ -204,7 +215,8 @@ function intParam(value, name, { min = 0, max = Number.MAX_SAFE_INTEGER, fallbac
     if (fallback !== undefined) return fallback;
     throw invalid(`${name} kerak`, { field: name });
   }
-  if (!/^[0-9]+$/.test(value) || Number(value) < min || Number(value) > max) throw invalid(`${name} notoʻgʻri`, { field: name });
+  if (!/^[0-9]+$/.test(value) || Number(value) < min || Number(value) > max)
+    throw invalid(`${name} notoʻgʻri`, { field: name });
   return Number(value);
 }
 
@@ -214,7 +226,14 @@ export function pullEvents(hub, query) {
   const since = intParam(query.get('since_seq'), 'since_seq');
   const limit = intParam(query.get('limit'), 'limit', { min: 1, max: PAGE_MAX, fallback: PAGE_MAX });
   const typesText = query.get('aggregate_types');
-  const types = typesText ? new Set(typesText.split(',').map((t) => t.trim()).filter(Boolean)) : null;
+  const types = typesText
+    ? new Set(
+        typesText
+          .split(',')
+          .map((t) => t.trim())
+          .filter(Boolean),
+      )
+    : null;
   if (types && [...types].some((t) => !hub.aggregateTypes.has(t))) throw invalid('aggregate_types notoʻgʻri');
   checkStream(state, query.get('stream_id'));
   if (since > state.seq) throw cursorAhead();

@@ -21,11 +21,16 @@ export class Faults {
     const fault = body?.fault;
     if (fault === 'clear') return this.clear();
     if (fault === 'rejectCode') {
-      if (typeof body.code !== 'string' || !/^[A-Z][A-Z0-9_]{1,63}$/.test(body.code)) throw invalid('code kerak (masalan DAY_CLOSED)');
-      this.reject = { code: body.code, message: typeof body.message === 'string' ? body.message : 'server eventni rad etdi' };
+      if (typeof body.code !== 'string' || !/^[A-Z][A-Z0-9_]{1,63}$/.test(body.code))
+        throw invalid('code kerak (masalan DAY_CLOSED)');
+      this.reject = {
+        code: body.code,
+        message: typeof body.message === 'string' ? body.message : 'server eventni rad etdi',
+      };
       return this.describe();
     }
-    if (!MODES.includes(fault)) throw invalid('fault notoʻgʻri', { allowed: [...MODES, 'rejectCode', 'restore', 'revoke', 'clear'] });
+    if (!MODES.includes(fault))
+      throw invalid('fault notoʻgʻri', { allowed: [...MODES, 'rejectCode', 'restore', 'revoke', 'clear'] });
     if (fault === 'status5xx') {
       const status = body.status ?? 503;
       if (!Number.isInteger(status) || status < 500 || status > 599) throw invalid('status 500..599 boʻlishi kerak');
@@ -46,7 +51,11 @@ export class Faults {
   }
 
   describe() {
-    return { mode: this.mode, status: this.mode === 'status5xx' ? this.status : undefined, reject: this.reject?.code ?? null };
+    return {
+      mode: this.mode,
+      status: this.mode === 'status5xx' ? this.status : undefined,
+      reject: this.reject?.code ?? null,
+    };
   }
 
   get offline() {

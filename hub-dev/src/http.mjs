@@ -153,7 +153,13 @@ export function handler({ api, admin, faults, authorizeAdmin, log, pageDir }) {
 
 async function answer(found, req, res, url) {
   const body = req.method === 'GET' || req.method === 'HEAD' || req.method === 'DELETE' ? null : await readJson(req);
-  const result = await found.route.handler({ req, params: found.params, query: url.searchParams, body, headers: req.headers });
+  const result = await found.route.handler({
+    req,
+    params: found.params,
+    query: url.searchParams,
+    body,
+    headers: req.headers,
+  });
   if (result?.[REPLY]) sendJson(res, result.status, result.body);
   else sendJson(res, 200, result ?? null);
 }

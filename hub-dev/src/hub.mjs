@@ -19,8 +19,20 @@ import { freshState, openState, stateWriter } from './state.mjs';
 
 // The shared rules the hub calls.
 const CORE_RULES = [
-  'uuidFromName', 'calcFromSettings', 'setTenantCalc', 'takeawayBpFrom', 'setTakeawayServiceBp', 'replayOrders', 'paymentTotals', 'checkTotalsOf',
-  'levelFor', 'overridesFromRows', 'isPermissionName', 'constants', 'payloadProblem', ...KITCHEN_RULES,
+  'uuidFromName',
+  'calcFromSettings',
+  'setTenantCalc',
+  'takeawayBpFrom',
+  'setTakeawayServiceBp',
+  'replayOrders',
+  'paymentTotals',
+  'checkTotalsOf',
+  'levelFor',
+  'overridesFromRows',
+  'isPermissionName',
+  'constants',
+  'payloadProblem',
+  ...KITCHEN_RULES,
 ];
 
 /**
@@ -75,7 +87,11 @@ export async function createHub(options = {}) {
     now: () => clock() + hub.clockOffsetMs,
     changed: () => {},
   };
-  const save = stateWriter(options.stateFile, () => hub.state, (error) => log(`holatni saqlab boʻlmadi: ${error.message}`));
+  const save = stateWriter(
+    options.stateFile,
+    () => hub.state,
+    (error) => log(`holatni saqlab boʻlmadi: ${error.message}`),
+  );
   hub.changed = () => {
     pruneSessions(hub.state, hub.now());
     save();

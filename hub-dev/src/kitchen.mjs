@@ -16,7 +16,13 @@ export const FIRING_EVENTS = new Set(['order.fired', 'course.fired']);
 // so with the notice PENDING_LINES_FIRED): the closing is their sending.
 export const CLOSING_EVENT = 'check.closed';
 export const CANCELLING_EVENTS = new Set(['order.line_voided', 'order.cancelled']);
-export const KITCHEN_RULES = ['planKitchenTickets', 'planPassTicket', 'planVoidTickets', 'kitchenPrintKey', 'passPrintKey'];
+export const KITCHEN_RULES = [
+  'planKitchenTickets',
+  'planPassTicket',
+  'planVoidTickets',
+  'kitchenPrintKey',
+  'passPrintKey',
+];
 
 // The hub's documents are in the restaurant's main language.
 const HUB_LOCALE = 'uz';
@@ -30,7 +36,12 @@ const ticketKey = (t) => `${t.kind}:${t.ticket_id}`;
 
 /** Local HH:MM of an ISO instant in a time zone. */
 export function localTime(iso, timeZone = DEFAULT_TIME_ZONE) {
-  const parts = new Intl.DateTimeFormat('en-GB', { timeZone, hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }).formatToParts(new Date(iso));
+  const parts = new Intl.DateTimeFormat('en-GB', {
+    timeZone,
+    hour: '2-digit',
+    minute: '2-digit',
+    hourCycle: 'h23',
+  }).formatToParts(new Date(iso));
   const part = (type) => parts.find((p) => p.type === type)?.value ?? '00';
   return `${part('hour')}:${part('minute')}`;
 }
@@ -56,7 +67,8 @@ export class KitchenDesk {
    */
   eventAccepted(record, before, after) {
     if (FIRING_EVENTS.has(record.type) && before && after) return this.sending(record, after, sentNow(before, after));
-    if (record.type === CLOSING_EVENT && before) return this.sending(record, before, pendingLinesOf(before, record.aggregate_id));
+    if (record.type === CLOSING_EVENT && before)
+      return this.sending(record, before, pendingLinesOf(before, record.aggregate_id));
     if (CANCELLING_EVENTS.has(record.type) && before) return this.cancelling(record, before, after);
     return [];
   }
@@ -71,13 +83,18 @@ export class KitchenDesk {
     const skipped = [...plan.skipped];
     const pass = this.core.call('planPassTicket', [{ ...input, passPrinterId: this.passPrinterId() }]);
     if (pass === 'skipped') skipped.push(PASS_STATION);
-    else if (pass) tickets.push(ticket('pass', { ...pass, station: PASS_STATION.name }, this.core.call('passPrintKey', [pass.ticketId])));
+    else if (pass)
+      tickets.push(
+        ticket('pass', { ...pass, station: PASS_STATION.name }, this.core.call('passPrintKey', [pass.ticketId])),
+      );
     if (tickets.length) for (const id of lineIds) this.sentLines.add(id);
     return this.keep(record, tickets, skipped);
   }
 
   cancelling(record, before, after) {
-    const cancelled = before.lines.filter((line) => line.status === 'sent' && (!after || lineOf(after, line.lineId)?.status === 'voided'));
+    const cancelled = before.lines.filter(
+      (line) => line.status === 'sent' && (!after || lineOf(after, line.lineId)?.status === 'voided'),
+    );
     if (cancelled.length === 0) return [];
     const input = {
       ...this.orderFacts(record, before),
@@ -102,7 +119,13 @@ export class KitchenDesk {
       this.state.tickets.push(t);
     }
     for (const s of skipped) {
-      this.state.skippedStations.push({ event_id: record.id, order_id: record.order_id, station_id: s.stationId, name: s.name, at: record.received_at });
+      this.state.skippedStations.push({
+        event_id: record.id,
+        order_id: record.order_id,
+        station_id: s.stationId,
+        name: s.name,
+        at: record.received_at,
+      });
     }
     return fresh;
   }
@@ -161,5 +184,7 @@ const lineOf = (order, lineId) => order.lines.find((l) => l.lineId === lineId);
 
 // The lines this event sent: new before it, sent after it.
 function sentNow(before, after) {
-  return after.lines.filter((line) => line.status === 'sent' && lineOf(before, line.lineId)?.status === 'new').map((l) => l.lineId);
+  return after.lines
+    .filter((line) => line.status === 'sent' && lineOf(before, line.lineId)?.status === 'new')
+    .map((l) => l.lineId);
 }

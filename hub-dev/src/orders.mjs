@@ -3,7 +3,17 @@
 // and the open orders in the snapshot's row shape.
 
 const ORDER_TYPES = new Set(['order', 'check', 'payment', 'table']);
-const TOTAL_FIELDS = ['subtotal', 'discount_total', 'net_sales', 'service_charge', 'tax_amount', 'grand_total', 'rounding_amount', 'payable', 'tip'];
+const TOTAL_FIELDS = [
+  'subtotal',
+  'discount_total',
+  'net_sales',
+  'service_charge',
+  'tax_amount',
+  'grand_total',
+  'rounding_amount',
+  'payable',
+  'tip',
+];
 
 export const isOrderEvent = (e) => ORDER_TYPES.has(e.aggregate_type);
 
@@ -14,7 +24,6 @@ export const pendingLinesOf = (order, checkId) =>
 // Events about a check that may already be closed.
 const AFTER_CLOSING = new Set(['refund.issued', 'check.reopened']);
 const reject = (code, message, details) => ({ code, message, ...(details ? { details } : {}) });
-
 
 export class OrderBook {
   /** @type {Record<string, any>} open orders by id (closed and cancelled ones leave the map) */
@@ -57,7 +66,12 @@ export class OrderBook {
       case 'order':
         return e.aggregate_id;
       case 'check':
-        return this.checkOrder.get(e.aggregate_id) ?? this.checkOrder.get(p.check_id) ?? this.lineOrder.get(p.line_ids?.[0]) ?? null;
+        return (
+          this.checkOrder.get(e.aggregate_id) ??
+          this.checkOrder.get(p.check_id) ??
+          this.lineOrder.get(p.line_ids?.[0]) ??
+          null
+        );
       case 'payment':
         return this.paymentOrder.get(e.aggregate_id) ?? this.checkOrder.get(p.check_id) ?? null;
       case 'table':
@@ -102,7 +116,8 @@ export class OrderBook {
     if (problem) return reject('VALIDATION_ERROR', `${e.type}: payload notoʻgʻri`, { problem });
     if (e.type === 'order.created') {
       if (this.known.has(e.aggregate_id)) return reject('BUSINESS_RULE', 'buyurtma allaqachon mavjud');
-      if (typeof p.check_id !== 'string' || this.checkOrder.has(p.check_id)) return reject('CHECK_EXISTS', 'hisob allaqachon mavjud');
+      if (typeof p.check_id !== 'string' || this.checkOrder.has(p.check_id))
+        return reject('CHECK_EXISTS', 'hisob allaqachon mavjud');
       return null;
     }
     if (!orderId || !this.known.has(orderId)) return reject('NOT_FOUND', 'buyurtma topilmadi');
@@ -112,10 +127,12 @@ export class OrderBook {
     if ((e.type === 'order.line_added' || e.type === 'order.custom_line_added') && this.lineOrder.has(p.line_id)) {
       return reject('LINE_EXISTS', 'bu qator allaqachon mavjud');
     }
-    if (e.type === 'check.created' && this.checkOrder.has(e.aggregate_id)) return reject('CHECK_EXISTS', 'hisob allaqachon mavjud');
+    if (e.type === 'check.created' && this.checkOrder.has(e.aggregate_id))
+      return reject('CHECK_EXISTS', 'hisob allaqachon mavjud');
     if (e.type === 'payment.captured') {
       const check = order.checks.find((c) => c.checkId === p.check_id);
-      if (!check || check.status !== 'locked') return reject('INVALID_TRANSITION', 'toʻlov faqat qulflangan hisobga qabul qilinadi');
+      if (!check || check.status !== 'locked')
+        return reject('INVALID_TRANSITION', 'toʻlov faqat qulflangan hisobga qabul qilinadi');
     }
     if (e.type === 'check.closed') return this.judgeTotals(order, e);
     return null;
@@ -149,7 +166,17 @@ export class OrderBook {
 
   /** The open orders in the snapshot's row shape. */
   openOrderRows(now) {
-    const rows = { orders: [], checks: [], payments: [], courses: [], lines: [], tables: [], servers: [], discounts: [], prebills: [] };
+    const rows = {
+      orders: [],
+      checks: [],
+      payments: [],
+      courses: [],
+      lines: [],
+      tables: [],
+      servers: [],
+      discounts: [],
+      prebills: [],
+    };
     for (const o of Object.values(this.orders)) addOrderRows(rows, o, now);
     return rows;
   }
@@ -189,13 +216,27 @@ function addOrderRows(rows, o, now) {
     });
     if (c.prebill) rows.prebills.push(c.checkId);
     for (const p of c.payments ?? []) {
-      rows.payments.push({ id: p.id, check_id: c.checkId, tender_type: p.tender, amount: p.amount, status: 'captured', split_part: p.splitPart ?? null });
+      rows.payments.push({
+        id: p.id,
+        check_id: c.checkId,
+        tender_type: p.tender,
+        amount: p.amount,
+        status: 'captured',
+        split_part: p.splitPart ?? null,
+      });
     }
     const d = o.discounts?.[c.checkId];
     if (d) rows.discounts.push(discountRow(c.checkId, null, d));
   });
   for (const [courseNo, c] of Object.entries(o.courses ?? {})) {
-    rows.courses.push({ order_id: o.orderId, course_no: Number(courseNo), status: c.status, gap_min: c.gapMin ?? null, fire_at: iso(c.fireAt), fired_at: iso(c.firedAt) });
+    rows.courses.push({
+      order_id: o.orderId,
+      course_no: Number(courseNo),
+      status: c.status,
+      gap_min: c.gapMin ?? null,
+      fire_at: iso(c.fireAt),
+      fired_at: iso(c.firedAt),
+    });
   }
   for (const l of o.lines) {
     rows.lines.push({
@@ -206,7 +247,12 @@ function addOrderRows(rows, o, now) {
       name_snapshot: l.name,
       qty: l.qty,
       unit_price: l.unitPrice,
-      modifiers: (l.modifiers ?? []).map((m) => ({ modifier_id: m.modifierId, group_id: m.groupId, name: m.name, price: m.price })),
+      modifiers: (l.modifiers ?? []).map((m) => ({
+        modifier_id: m.modifierId,
+        group_id: m.groupId,
+        name: m.name,
+        price: m.price,
+      })),
       course_no: l.courseNo ?? null,
       prep_station_id: l.prepStationId ?? null,
       tax_rate_bp: l.taxRateBp ?? 0,
@@ -219,7 +265,9 @@ function addOrderRows(rows, o, now) {
     });
     if (l.discount) rows.discounts.push(discountRow(l.checkId ?? null, l.lineId, l.discount));
   }
-  o.tableIds.forEach((id, index) => rows.tables.push({ order_id: o.orderId, table_id: id, is_primary: index === 0, left_at: null }));
+  o.tableIds.forEach((id, index) =>
+    rows.tables.push({ order_id: o.orderId, table_id: id, is_primary: index === 0, left_at: null }),
+  );
   o.servers.forEach((id, index) => {
     rows.servers.push({
       order_id: o.orderId,

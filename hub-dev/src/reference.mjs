@@ -26,7 +26,8 @@ function allSections(state) {
 
 /** Refuses a request whose stream id names another copy of the hub's data. */
 export function checkStream(state, streamId) {
-  if (streamId !== undefined && streamId !== null && streamId !== '' && streamId !== state.streamId) throw streamMismatch();
+  if (streamId !== undefined && streamId !== null && streamId !== '' && streamId !== state.streamId)
+    throw streamMismatch();
 }
 
 /** The full snapshot for a device. */
@@ -54,7 +55,8 @@ export function snapshot(state, book, device, now) {
     today_reservations: { reservations: [], tables: [] },
     ...allSections(state),
   };
-  if (offline) Object.assign(answer, { pin_key: state.keys.pinKey, card_key: state.keys.cardKey, pwd_key: state.keys.pwdKey });
+  if (offline)
+    Object.assign(answer, { pin_key: state.keys.pinKey, card_key: state.keys.cardKey, pwd_key: state.keys.pwdKey });
   return answer;
 }
 
@@ -66,7 +68,8 @@ export function delta(state, sinceText, streamId, now) {
   if (since > state.version) throw cursorAhead();
   const sections = {};
   const all = allSections(state);
-  for (const [name, v] of Object.entries(state.sectionVersions)) if (v > since && name in all) sections[name] = all[name];
+  for (const [name, v] of Object.entries(state.sectionVersions))
+    if (v > since && name in all) sections[name] = all[name];
   return { version: state.version, generated_at: new Date(now).toISOString(), sections };
 }
 
@@ -83,7 +86,8 @@ export function touch(state, ...names) {
 export function setStopped(state, itemId, { stopped, until, note }) {
   if (!state.sections.menu_items.some((i) => i.id === itemId)) throw notFound('taom topilmadi');
   if (typeof stopped !== 'boolean') throw invalid('stopped true yoki false boʻlishi kerak');
-  if (until !== undefined && until !== null && Number.isNaN(Date.parse(until))) throw invalid('until vaqt boʻlishi kerak');
+  if (until !== undefined && until !== null && Number.isNaN(Date.parse(until)))
+    throw invalid('until vaqt boʻlishi kerak');
   const rows = state.sections.menu_item_availability.filter(
     (r) => !(r.menu_item_id === itemId && r.location_id === state.location.id && r.channel === null),
   );

@@ -33,9 +33,11 @@ const unknown = args.filter((a) => a !== '--fresh');
 if (unknown.length) fail(`unknown argument ${unknown[0]} (the only one is --fresh)`);
 const fresh = args.includes('--fresh');
 if (fresh && !STATE_FILE) fail('--fresh needs KAVROL_HUB_STATE (without it every start is fresh anyway)');
-if (HTTPS_PORT !== null && !(Number.isInteger(HTTPS_PORT) && HTTPS_PORT >= 0 && HTTPS_PORT < 65536)) fail('KAVROL_HUB_HTTPS_PORT is not a port number');
+if (HTTPS_PORT !== null && !(Number.isInteger(HTTPS_PORT) && HTTPS_PORT >= 0 && HTTPS_PORT < 65536))
+  fail('KAVROL_HUB_HTTPS_PORT is not a port number');
 const tlsDir = process.env.KAVROL_HUB_TLS_DIR || (STATE_FILE && join(dirname(STATE_FILE), 'tls'));
-if (HTTPS_PORT !== null && !tlsDir) fail('https needs a folder for its certificate: set KAVROL_HUB_TLS_DIR or KAVROL_HUB_STATE');
+if (HTTPS_PORT !== null && !tlsDir)
+  fail('https needs a folder for its certificate: set KAVROL_HUB_TLS_DIR or KAVROL_HUB_STATE');
 
 let app;
 let address;
@@ -62,8 +64,12 @@ console.log(`Admin page: http://${shown}:${address.port}/__admin/`);
 if (tlsAddress && certificate) {
   const hosts = HOST === '0.0.0.0' ? lanAddresses(machineNames()) : [HOST];
   const url = (host) => `https://${host.includes(':') ? `[${host}]` : host}:${tlsAddress.port}/?server=/api`;
-  console.log(`Over https, for phones on the local network: ${hosts.length ? hosts.map(url).join(' ') : url('127.0.0.1')}`);
-  console.log(`  certificate ${certificate.made ? 'made now' : 'kept'}: ${certificate.file} (the phone asks once to trust it)`);
+  console.log(
+    `Over https, for phones on the local network: ${hosts.length ? hosts.map(url).join(' ') : url('127.0.0.1')}`,
+  );
+  console.log(
+    `  certificate ${certificate.made ? 'made now' : 'kept'}: ${certificate.file} (the phone asks once to trust it)`,
+  );
 }
 console.log(STATE_FILE ? `State kept in ${STATE_FILE} (--fresh starts afresh)` : 'State kept in memory only');
 console.log(`Connection code: ${code.code} (valid until ${code.expires_at})`);

@@ -65,10 +65,28 @@ function laterSections() {
 // The members of a saved state and their kinds; a file missing one, or
 // holding another kind, cannot be used.
 const SHAPE = {
-  keys: 'object', streamId: 'string', tenantId: 'string', location: 'object', sections: 'object', sectionVersions: 'object',
-  version: 'number', staff: 'array', events: 'array', seq: 'number', devices: 'array', sessions: 'array', codes: 'array',
-  requests: 'array', idempotency: 'array', pinFailures: 'object', authorizeFailures: 'object', authorizations: 'array',
-  controlReports: 'array', tickets: 'array', skippedStations: 'array', guests: 'array',
+  keys: 'object',
+  streamId: 'string',
+  tenantId: 'string',
+  location: 'object',
+  sections: 'object',
+  sectionVersions: 'object',
+  version: 'number',
+  staff: 'array',
+  events: 'array',
+  seq: 'number',
+  devices: 'array',
+  sessions: 'array',
+  codes: 'array',
+  requests: 'array',
+  idempotency: 'array',
+  pinFailures: 'object',
+  authorizeFailures: 'object',
+  authorizations: 'array',
+  controlReports: 'array',
+  tickets: 'array',
+  skippedStations: 'array',
+  guests: 'array',
 };
 
 const kindOf = (v) => (Array.isArray(v) ? 'array' : v === null ? 'null' : typeof v);
@@ -76,11 +94,13 @@ const kindOf = (v) => (Array.isArray(v) ? 'array' : v === null ? 'null' : typeof
 /** What makes a parsed state unusable, or null. */
 export function stateProblem(state) {
   if (kindOf(state) !== 'object') return 'not a JSON object';
-  if (state.stateVersion !== STATE_VERSION) return `unknown format version ${JSON.stringify(state.stateVersion ?? null)}`;
+  if (state.stateVersion !== STATE_VERSION)
+    return `unknown format version ${JSON.stringify(state.stateVersion ?? null)}`;
   for (const [name, kind] of Object.entries(SHAPE)) {
     if (kindOf(state[name]) !== kind) return `"${name}" is missing or not ${kind === 'array' ? 'an' : 'a'} ${kind}`;
   }
-  if (state.events.some((e) => kindOf(e) !== 'object' || !Number.isInteger(e.seq) || e.seq > state.seq)) return 'an event has no valid sequence number';
+  if (state.events.some((e) => kindOf(e) !== 'object' || !Number.isInteger(e.seq) || e.seq > state.seq))
+    return 'an event has no valid sequence number';
   return null;
 }
 
@@ -140,9 +160,12 @@ export async function openState(file, { fresh = false, makeFresh, check, log }) 
       try {
         aside = await setAside(file);
       } catch (moveError) {
-        throw new Error(`hub state file ${file} ${error.message}, and it could not be moved aside (${moveError.message})`, {
-          cause: moveError,
-        });
+        throw new Error(
+          `hub state file ${file} ${error.message}, and it could not be moved aside (${moveError.message})`,
+          {
+            cause: moveError,
+          },
+        );
       }
       log(`hub state file ${file} ${error.message}; it was kept as ${aside} and the hub starts with a fresh state`);
     }

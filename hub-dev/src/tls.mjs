@@ -49,7 +49,9 @@ function stillGood(certPem, keyPem, names, now) {
     const cert = new X509Certificate(certPem);
     if (!cert.checkPrivateKey(createPrivateKey(keyPem))) return false;
     if (Date.parse(cert.validTo) - RENEW_BEFORE_MS <= now) return false;
-    return names.dns.every((n) => cert.checkHost(n) !== undefined) && names.ips.every((ip) => cert.checkIP(ip) !== undefined);
+    return (
+      names.dns.every((n) => cert.checkHost(n) !== undefined) && names.ips.every((ip) => cert.checkIP(ip) !== undefined)
+    );
   } catch {
     return false;
   }
@@ -86,12 +88,24 @@ export async function ensureCertificate(dir, { names = machineNames(), now = Dat
     await run(
       openssl,
       [
-        'req', '-x509', '-key', keyTmp, '-out', certTmp, '-days', String(VALID_DAYS),
-        '-subj', `/O=Kavrol hub-dev/CN=${host}`,
-        '-addext', `subjectAltName=${altNames}`,
-        '-addext', 'basicConstraints=critical,CA:FALSE',
-        '-addext', 'keyUsage=critical,digitalSignature',
-        '-addext', 'extendedKeyUsage=serverAuth',
+        'req',
+        '-x509',
+        '-key',
+        keyTmp,
+        '-out',
+        certTmp,
+        '-days',
+        String(VALID_DAYS),
+        '-subj',
+        `/O=Kavrol hub-dev/CN=${host}`,
+        '-addext',
+        `subjectAltName=${altNames}`,
+        '-addext',
+        'basicConstraints=critical,CA:FALSE',
+        '-addext',
+        'keyUsage=critical,digitalSignature',
+        '-addext',
+        'extendedKeyUsage=serverAuth',
       ],
       // The machine's own openssl settings play no part.
       { env: { ...process.env, OPENSSL_CONF: '/dev/null' } },
@@ -100,9 +114,13 @@ export async function ensureCertificate(dir, { names = machineNames(), now = Dat
     await rm(keyTmp, { force: true });
     await rm(certTmp, { force: true });
     if (error.code === 'ENOENT') {
-      throw new Error('the openssl command is missing: run ./scripts/setup.sh (Debian package openssl)', { cause: error });
+      throw new Error('the openssl command is missing: run ./scripts/setup.sh (Debian package openssl)', {
+        cause: error,
+      });
     }
-    const first = String(error.stderr || error.message).trim().split('\n')[0];
+    const first = String(error.stderr || error.message)
+      .trim()
+      .split('\n')[0];
     throw new Error(`openssl could not make the certificate: ${first}`, { cause: error });
   }
   await rename(keyTmp, join(dir, KEY_FILE));

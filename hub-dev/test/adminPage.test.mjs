@@ -63,7 +63,10 @@ describe('admin page', () => {
   it('answers every read the page makes with the token', async () => {
     for (const path of READS) assert.equal((await t.admin('GET', path)).status, 200, path);
     const { body: devices } = await t.admin('GET', '/devices');
-    assert.deepEqual(devices.devices.map((d) => d.device_id), [device.device_id]);
+    assert.deepEqual(
+      devices.devices.map((d) => d.device_id),
+      [device.device_id],
+    );
   });
 
   it('answers only the latest events when asked for a limit', async () => {

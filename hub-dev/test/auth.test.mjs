@@ -12,8 +12,10 @@ describe('PIN sign-in and staff sessions', () => {
   });
   after(() => t.close());
 
-  const pin = (p, headers = {}, d = device) => t.request('POST', '/auth/pin', { body: { pin: p }, auth: t.deviceAuth(d), headers });
-  const refresh = (token, d = device) => t.request('POST', '/auth/refresh', { body: { refresh_token: token }, auth: t.deviceAuth(d) });
+  const pin = (p, headers = {}, d = device) =>
+    t.request('POST', '/auth/pin', { body: { pin: p }, auth: t.deviceAuth(d), headers });
+  const refresh = (token, d = device) =>
+    t.request('POST', '/auth/refresh', { body: { refresh_token: token }, auth: t.deviceAuth(d) });
   const pushWith = (session) => t.push(device, session, newOrder().events);
 
   it('opens a session for each person, online-only roles included', async () => {

@@ -11,7 +11,9 @@ describe('enrollment by code', () => {
   after(() => t.close());
 
   const enrollWith = (code, extra = {}) =>
-    t.request('POST', '/devices/enroll', { body: { enrollment_code: code, public_key: publicKey(), ...DEVICE, ...extra } });
+    t.request('POST', '/devices/enroll', {
+      body: { enrollment_code: code, public_key: publicKey(), ...DEVICE, ...extra },
+    });
 
   it('links a device once per code, with its keys and terminal code', async () => {
     const { body: code } = await t.admin('POST', '/enrollment-codes');
@@ -72,7 +74,10 @@ describe('enrollment by request', () => {
 
   const send = () => t.request('POST', '/devices/enroll-request', { body: { device_type: 'pos', ...DEVICE } });
   const poll = (ticket, token = ticket.poll_token) =>
-    t.request('GET', `/devices/enroll-request/${encodeURIComponent(ticket.request_id)}?poll_token=${encodeURIComponent(token)}`);
+    t.request(
+      'GET',
+      `/devices/enroll-request/${encodeURIComponent(ticket.request_id)}?poll_token=${encodeURIComponent(token)}`,
+    );
 
   it('waits for the owner, hands the token out exactly once, without PIN keys', async () => {
     const { status, body: ticket } = await send();
@@ -83,7 +88,9 @@ describe('enrollment by request', () => {
 
     const wrong = await t.admin('POST', `/enroll-requests/${ticket.request_id}/approve`, { pairing_code: '000000x' });
     assert.equal(wrong.body.error.code, 'VALIDATION_ERROR');
-    const ok = await t.admin('POST', `/enroll-requests/${ticket.request_id}/approve`, { pairing_code: ticket.pairing_code });
+    const ok = await t.admin('POST', `/enroll-requests/${ticket.request_id}/approve`, {
+      pairing_code: ticket.pairing_code,
+    });
     assert.equal(ok.body.status, 'approved');
 
     const approved = (await poll(ticket)).body;
@@ -110,14 +117,19 @@ describe('enrollment by request', () => {
     assert.equal((await poll(rejected)).body.status, 'rejected');
 
     const cancelled = (await send()).body;
-    const del = await t.request('DELETE', `/devices/enroll-request/${cancelled.request_id}?poll_token=${encodeURIComponent(cancelled.poll_token)}`);
+    const del = await t.request(
+      'DELETE',
+      `/devices/enroll-request/${cancelled.request_id}?poll_token=${encodeURIComponent(cancelled.poll_token)}`,
+    );
     assert.equal(del.body.status, 'cancelled');
     assert.equal((await poll(cancelled)).body.status, 'cancelled');
 
     const expired = (await send()).body;
     t.clock.now += REQUEST_TTL_MS;
     assert.equal((await poll(expired)).body.status, 'expired');
-    const late = await t.admin('POST', `/enroll-requests/${expired.request_id}/approve`, { pairing_code: expired.pairing_code });
+    const late = await t.admin('POST', `/enroll-requests/${expired.request_id}/approve`, {
+      pairing_code: expired.pairing_code,
+    });
     assert.equal(late.body.error.code, 'INVALID_TRANSITION');
   });
 
@@ -130,9 +142,14 @@ describe('enrollment by request', () => {
   });
 
   it('accepts requests only from the restaurant network', () => {
-    for (const a of ['127.0.0.1', '::1', '::ffff:192.168.1.20', '10.0.0.5', '172.20.1.1', 'fd00::1']) assert.ok(isLocalAddress(a), a);
-    for (const a of ['8.8.8.8', '172.32.0.1', '::ffff:1.2.3.4', '2001:db8::1', undefined]) assert.ok(!isLocalAddress(a), String(a));
+    for (const a of ['127.0.0.1', '::1', '::ffff:192.168.1.20', '10.0.0.5', '172.20.1.1', 'fd00::1'])
+      assert.ok(isLocalAddress(a), a);
+    for (const a of ['8.8.8.8', '172.32.0.1', '::ffff:1.2.3.4', '2001:db8::1', undefined])
+      assert.ok(!isLocalAddress(a), String(a));
     const state = t.hub.state;
-    assert.throws(() => requestEnrollment(state, { device_type: 'pos', ...DEVICE }, '8.8.8.8', t.clock.now), (/** @type {any} */ e) => e.status === 403 && e.code === 'ENROLL_CODE_REQUIRED');
+    assert.throws(
+      () => requestEnrollment(state, { device_type: 'pos', ...DEVICE }, '8.8.8.8', t.clock.now),
+      (/** @type {any} */ e) => e.status === 403 && e.code === 'ENROLL_CODE_REQUIRED',
+    );
   });
 });

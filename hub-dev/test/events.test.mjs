@@ -8,7 +8,11 @@ import { START, STAFF, event, linkedHub, newOrder, startHub } from '../testkit/h
 function closing(t, order, totals, tender = 'cash') {
   return [
     event('check.locked', 'check', order.checkId, {}),
-    event('payment.captured', 'payment', randomUUID(), { check_id: order.checkId, tender_type: tender, amount: totals.payable }),
+    event('payment.captured', 'payment', randomUUID(), {
+      check_id: order.checkId,
+      tender_type: tender,
+      amount: totals.payable,
+    }),
     event('check.closed', 'check', order.checkId, { totals }),
   ];
 }
@@ -24,13 +28,19 @@ describe('event push', () => {
     const order = newOrder();
     const first = await t.push(device, session, order.events);
     assert.equal(first.status, 200);
-    assert.deepEqual(first.body.accepted, order.events.map((e) => e.id));
+    assert.deepEqual(
+      first.body.accepted,
+      order.events.map((e) => e.id),
+    );
     assert.deepEqual(first.body.rejected, []);
     assert.deepEqual(first.body.notices, []);
     assert.equal(first.body.server_time, new Date(t.clock.now).toISOString());
     const seq = first.body.server_seq;
     const again = await t.push(device, session, order.events); // a new idempotency key, the same events
-    assert.deepEqual(again.body.accepted, order.events.map((e) => e.id));
+    assert.deepEqual(
+      again.body.accepted,
+      order.events.map((e) => e.id),
+    );
     assert.equal(again.body.server_seq, seq);
     assert.equal(t.hub.state.events.filter((e) => e.aggregate_id === order.orderId).length, 2);
   });
@@ -61,18 +71,42 @@ describe('event push', () => {
     const res = await t.push(device, null, order.events);
     assert.equal(res.status, 200);
     assert.deepEqual(res.body.accepted, []);
-    assert.deepEqual(res.body.rejected.map((r) => r.code), ['SESSION_REQUIRED', 'SESSION_REQUIRED']);
-    const control = event('device.app_control', 'system', device.device_id, { action: 'reload', manager_employee_id: STAFF.manager.id, occurred_at: new Date(START).toISOString() });
+    assert.deepEqual(
+      res.body.rejected.map((r) => r.code),
+      ['SESSION_REQUIRED', 'SESSION_REQUIRED'],
+    );
+    const control = event('device.app_control', 'system', device.device_id, {
+      action: 'reload',
+      manager_employee_id: STAFF.manager.id,
+      occurred_at: new Date(START).toISOString(),
+    });
     assert.deepEqual((await t.push(device, null, [control])).body.accepted, [control.id]);
   });
 
   it('judges order events by the order as the hub has it', async () => {
     const order = newOrder();
     const open = newOrder();
-    const stranger = event('order.line_added', 'order', randomUUID(), { line_id: randomUUID(), menu_item_id: 'x', name: 'X', qty: 1, unit_price: 1, tax_rate_bp: 0 });
+    const stranger = event('order.line_added', 'order', randomUUID(), {
+      line_id: randomUUID(),
+      menu_item_id: 'x',
+      name: 'X',
+      qty: 1,
+      unit_price: 1,
+      tax_rate_bp: 0,
+    });
     const duplicateLine = event('order.line_added', 'order', order.orderId, { ...order.events[1].payload });
-    const unlockedPayment = event('payment.captured', 'payment', randomUUID(), { check_id: open.checkId, tender_type: 'cash', amount: 100 });
-    const res = await t.push(device, session, [...order.events, ...open.events, stranger, duplicateLine, unlockedPayment]);
+    const unlockedPayment = event('payment.captured', 'payment', randomUUID(), {
+      check_id: open.checkId,
+      tender_type: 'cash',
+      amount: 100,
+    });
+    const res = await t.push(device, session, [
+      ...order.events,
+      ...open.events,
+      stranger,
+      duplicateLine,
+      unlockedPayment,
+    ]);
     assert.deepEqual(
       res.body.rejected.map((r) => [r.id, r.code]),
       [
@@ -87,7 +121,14 @@ describe('event push', () => {
   it('recomputes the closing totals with the shared calculation', async () => {
     // 2 × 35 000 so'm with 12 % tax included and the tenant's 10 % service charge
     const totals = t.hub.core.call('checkTotalsOf', [
-      t.hub.core.call('calcCheck', [{ lines: [{ qty: 2, unit_price: 3_500_000, tax_bp: 1200 }], service_charge_bp: 1000, tax: { rate_bp: 1200, inclusive: true }, payment: { tender: 'cash', rounding_unit: 100_000 } }]),
+      t.hub.core.call('calcCheck', [
+        {
+          lines: [{ qty: 2, unit_price: 3_500_000, tax_bp: 1200 }],
+          service_charge_bp: 1000,
+          tax: { rate_bp: 1200, inclusive: true },
+          payment: { tender: 'cash', rounding_unit: 100_000 },
+        },
+      ]),
     ]);
     assert.equal(totals.subtotal, 7_000_000);
     assert.equal(totals.grand_total, 7_700_000);
@@ -96,12 +137,22 @@ describe('event push', () => {
     const ok = await t.push(device, session, [...good.events, ...closing(t, good, totals)]);
     assert.deepEqual(ok.body.rejected, []);
     // the line was never sent: the closing sends it, and the device is told
-    assert.deepEqual(ok.body.notices, [{ id: ok.body.accepted[4], code: 'PENDING_LINES_FIRED', details: { line_ids: [good.lineId] } }]);
+    assert.deepEqual(ok.body.notices, [
+      { id: ok.body.accepted[4], code: 'PENDING_LINES_FIRED', details: { line_ids: [good.lineId] } },
+    ]);
     assert.ok(!(good.orderId in t.hub.book.orders)); // closed: no longer open
     const late = event('order.line_added', 'order', good.orderId, { ...good.events[1].payload, line_id: randomUUID() });
-    const refund = event('refund.issued', 'check', good.checkId, { check_id: good.checkId, line_ids: [good.lineId], amounts: {}, reason: 'mehmon qaytardi' });
+    const refund = event('refund.issued', 'check', good.checkId, {
+      check_id: good.checkId,
+      line_ids: [good.lineId],
+      amounts: {},
+      reason: 'mehmon qaytardi',
+    });
     const after = await t.push(device, session, [late, refund]);
-    assert.deepEqual(after.body.rejected.map((r) => [r.id, r.code]), [[late.id, 'INVALID_TRANSITION']]);
+    assert.deepEqual(
+      after.body.rejected.map((r) => [r.id, r.code]),
+      [[late.id, 'INVALID_TRANSITION']],
+    );
     assert.deepEqual(after.body.accepted, [refund.id]);
 
     const bad = newOrder();
@@ -120,7 +171,11 @@ describe('event push', () => {
     await t.push(device, session, one.events);
     const res = await t.push(device, session, two.events);
     assert.deepEqual(res.body.notices, [
-      { id: two.events[0].id, code: 'ORDER_NUMBER_CHANGED', details: { order_id: two.orderId, order_number: 'T01-000007-2' } },
+      {
+        id: two.events[0].id,
+        code: 'ORDER_NUMBER_CHANGED',
+        details: { order_id: two.orderId, order_number: 'T01-000007-2' },
+      },
     ]);
   });
 
@@ -130,7 +185,13 @@ describe('event push', () => {
     ['another device id', { events: [] }, undefined],
   ])) {
     it(`refuses ${name}`, async () => {
-      const res = await t.request('POST', '/sync/events', { body: name === 'another device id' ? { device_id: randomUUID(), ...body } : { device_id: device.device_id, ...body }, auth: `Bearer ${session.access_token}` });
+      const res = await t.request('POST', '/sync/events', {
+        body:
+          name === 'another device id'
+            ? { device_id: randomUUID(), ...body }
+            : { device_id: device.device_id, ...body },
+        auth: `Bearer ${session.access_token}`,
+      });
       if (name === 'another device id') {
         assert.equal(res.status, 403);
         assert.equal(res.body.error.code, 'FORBIDDEN');
@@ -159,24 +220,36 @@ describe('event push', () => {
     ];
     const res = await t.push(device, session, [...cases, ...order.events]);
     assert.equal(res.status, 200);
-    assert.deepEqual(res.body.rejected.map((r) => r.code), ['VALIDATION_ERROR', 'VALIDATION_ERROR', 'VALIDATION_ERROR', 'VALIDATION_ERROR']);
-    assert.deepEqual(res.body.accepted, order.events.map((e) => e.id));
+    assert.deepEqual(
+      res.body.rejected.map((r) => r.code),
+      ['VALIDATION_ERROR', 'VALIDATION_ERROR', 'VALIDATION_ERROR', 'VALIDATION_ERROR'],
+    );
+    assert.deepEqual(
+      res.body.accepted,
+      order.events.map((e) => e.id),
+    );
   });
 
   it('rejects order events whose figures the hub cannot keep', async () => {
     const order = newOrder();
     const line = order.events[1].payload;
-    const bad = [
-      { qty: 'abc' },
-      { qty: 1.5 },
-      { unit_price: 1.5 },
-      { tax_rate_bp: 20_000 },
-      { line_id: 5 },
-    ].map((change) => event('order.line_added', 'order', order.orderId, { ...line, line_id: randomUUID(), ...change }));
-    const badPayment = event('payment.captured', 'payment', randomUUID(), { check_id: order.checkId, tender_type: 'bitcoin', amount: 1 });
+    const bad = [{ qty: 'abc' }, { qty: 1.5 }, { unit_price: 1.5 }, { tax_rate_bp: 20_000 }, { line_id: 5 }].map(
+      (change) => event('order.line_added', 'order', order.orderId, { ...line, line_id: randomUUID(), ...change }),
+    );
+    const badPayment = event('payment.captured', 'payment', randomUUID(), {
+      check_id: order.checkId,
+      tender_type: 'bitcoin',
+      amount: 1,
+    });
     const res = await t.push(device, session, [...order.events, ...bad, badPayment]);
-    assert.deepEqual(res.body.accepted, order.events.map((e) => e.id));
-    assert.deepEqual(res.body.rejected.map((r) => r.code), Array(6).fill('VALIDATION_ERROR'));
+    assert.deepEqual(
+      res.body.accepted,
+      order.events.map((e) => e.id),
+    );
+    assert.deepEqual(
+      res.body.rejected.map((r) => r.code),
+      Array(6).fill('VALIDATION_ERROR'),
+    );
     assert.equal(t.hub.book.orders[order.orderId].lines.length, 1);
   });
 
@@ -184,7 +257,10 @@ describe('event push', () => {
     const res = await t.push(device, session, newOrder().events, { 'x-clock-offset': '-61000' });
     assert.equal(res.status, 409);
     assert.equal(res.body.error.code, 'CLOCK_SKEW');
-    assert.equal((await t.push(device, session, newOrder().events, { 'x-clock-offset': 'soon' })).body.error.code, 'VALIDATION_ERROR');
+    assert.equal(
+      (await t.push(device, session, newOrder().events, { 'x-clock-offset': 'soon' })).body.error.code,
+      'VALIDATION_ERROR',
+    );
   });
 });
 
@@ -199,7 +275,13 @@ describe('event pull', () => {
     const sa = await t.signIn(a);
     const sb = await t.signIn(b, STAFF.manager.pin);
     await t.push(a, sa, newOrder({ number: 'T01-000001' }).events); // seq 1, 2
-    await t.push(a, null, [event('device.app_control', 'system', a.device_id, { action: 'exit', manager_employee_id: STAFF.manager.id, occurred_at: new Date(START).toISOString() })]); // seq 3
+    await t.push(a, null, [
+      event('device.app_control', 'system', a.device_id, {
+        action: 'exit',
+        manager_employee_id: STAFF.manager.id,
+        occurred_at: new Date(START).toISOString(),
+      }),
+    ]); // seq 3
     await t.push(b, sb, newOrder().events); // seq 4, 5
   });
   after(() => t.close());
@@ -209,20 +291,34 @@ describe('event pull', () => {
   it('pages through all devices’ events in sequence with has_more', async () => {
     const types = 'aggregate_types=order,check,payment,table';
     const one = (await pull(`since_seq=0&limit=2&${types}&stream_id=${t.hub.state.streamId}`)).body;
-    assert.deepEqual(one.events.map((e) => e.seq), [1, 2]);
+    assert.deepEqual(
+      one.events.map((e) => e.seq),
+      [1, 2],
+    );
     assert.equal(one.has_more, true);
     assert.equal(one.next_seq, 3); // the system event after the page is passed over
     const two = (await pull(`since_seq=${one.next_seq}&limit=2&${types}`)).body;
-    assert.deepEqual(two.events.map((e) => e.seq), [4, 5]); // the system event is skipped
+    assert.deepEqual(
+      two.events.map((e) => e.seq),
+      [4, 5],
+    ); // the system event is skipped
     assert.equal(two.has_more, false);
     assert.equal(two.next_seq, 5);
     const three = (await pull(`since_seq=5&limit=1000&${types}`)).body;
-    assert.deepEqual(three, { events: [], next_seq: 5, has_more: false, server_time: new Date(t.clock.now).toISOString() });
+    assert.deepEqual(three, {
+      events: [],
+      next_seq: 5,
+      has_more: false,
+      server_time: new Date(t.clock.now).toISOString(),
+    });
   });
 
   it('names the device and the order of each event, and the hub number of a new order', async () => {
     const { events } = (await pull('since_seq=0')).body;
-    assert.deepEqual(events.map((e) => e.device_id), [a.device_id, a.device_id, a.device_id, b.device_id, b.device_id]);
+    assert.deepEqual(
+      events.map((e) => e.device_id),
+      [a.device_id, a.device_id, a.device_id, b.device_id, b.device_id],
+    );
     assert.equal(events[0].order_number, 'T01-000001');
     assert.equal(events[1].order_id, events[0].aggregate_id);
     assert.equal(events[2].aggregate_type, 'system');
@@ -245,7 +341,10 @@ describe('event pull', () => {
 
   it('lists what the hub stored per device for the scenario tests', async () => {
     const { body } = await t.admin('GET', `/events?device_id=${b.device_id}`);
-    assert.deepEqual(body.events.map((e) => e.seq), [4, 5]);
+    assert.deepEqual(
+      body.events.map((e) => e.seq),
+      [4, 5],
+    );
     assert.equal(body.seq, 5);
   });
 });

@@ -57,7 +57,10 @@ describe('fault switches', () => {
     const order = newOrder();
     const res = await t.push(device, session, order.events);
     assert.deepEqual(res.body.accepted, []);
-    assert.deepEqual(res.body.rejected.map((r) => [r.id, r.code]), order.events.map((e) => [e.id, 'DAY_CLOSED']));
+    assert.deepEqual(
+      res.body.rejected.map((r) => [r.id, r.code]),
+      order.events.map((e) => [e.id, 'DAY_CLOSED']),
+    );
     assert.equal((await fault({ fault: 'rejectCode', code: 'lower case' })).body.error.code, 'VALIDATION_ERROR');
     await fault({ fault: 'clear' });
     assert.equal((await t.push(device, session, order.events)).body.accepted.length, 2);

@@ -37,7 +37,11 @@ describe('paths and answers', () => {
   it('lets a page from another origin call the API, but not the admin endpoints', async () => {
     const preflight = await fetch(`${t.url}/sync/events`, {
       method: 'OPTIONS',
-      headers: { origin: 'app://pos', 'access-control-request-method': 'POST', 'access-control-request-headers': 'authorization,x-idempotency-key' },
+      headers: {
+        origin: 'app://pos',
+        'access-control-request-method': 'POST',
+        'access-control-request-headers': 'authorization,x-idempotency-key',
+      },
     });
     assert.equal(preflight.status, 204);
     assert.equal(preflight.headers.get('access-control-allow-origin'), '*');

@@ -15,11 +15,20 @@ const PRINTER = {
 };
 
 // An order at a table with its lines: [station, course] pairs (course null: none chosen).
-function orderWith(lines, { tableId = null, number = `T01-${String(Math.floor(Math.random() * 1e6)).padStart(6, '0')}` } = {}) {
+function orderWith(
+  lines,
+  { tableId = null, number = `T01-${String(Math.floor(Math.random() * 1e6)).padStart(6, '0')}` } = {},
+) {
   const orderId = randomUUID();
   const lineIds = lines.map(() => randomUUID());
   const events = [
-    event('order.created', 'order', orderId, { check_id: randomUUID(), table_ids: tableId ? [tableId] : [], guest_count: 2, order_number: number, server_id: STAFF.waiter.id }),
+    event('order.created', 'order', orderId, {
+      check_id: randomUUID(),
+      table_ids: tableId ? [tableId] : [],
+      guest_count: 2,
+      order_number: number,
+      server_id: STAFF.waiter.id,
+    }),
     ...lines.map(([station, course], i) =>
       event('order.line_added', 'order', orderId, {
         line_id: lineIds[i],
@@ -63,7 +72,15 @@ describe('kitchen tickets', () => {
   after(() => t.close());
 
   it('a sending makes one ticket per station and course, named as the terminal names it', async () => {
-    const order = orderWith([['kitchen', null], ['kitchen', 1], ['bar', 2], [null, null]], { tableId: t.hub.state.sections.tables[0].id });
+    const order = orderWith(
+      [
+        ['kitchen', null],
+        ['kitchen', 1],
+        ['bar', 2],
+        [null, null],
+      ],
+      { tableId: t.hub.state.sections.tables[0].id },
+    );
     await accepted(one, sessionOne, order.events);
     const send = fired(order, order.lineIds);
     await accepted(one, sessionOne, [send]);
@@ -71,24 +88,51 @@ describe('kitchen tickets', () => {
     assert.deepEqual(
       made.map((k) => [k.kind, k.station_id, k.ticket_id, k.key, k.printer_id, k.event_id]),
       [
-        ['kitchen', 'kitchen', core('kitchenTicketId', [send.id, 'kitchen', 1]), `kitchen:${core('kitchenTicketId', [send.id, 'kitchen', 1])}`, PRINTER.kitchen, send.id],
-        ['kitchen', 'bar', core('kitchenTicketId', [send.id, 'bar', 2]), `kitchen:${core('kitchenTicketId', [send.id, 'bar', 2])}`, PRINTER.bar, send.id],
+        [
+          'kitchen',
+          'kitchen',
+          core('kitchenTicketId', [send.id, 'kitchen', 1]),
+          `kitchen:${core('kitchenTicketId', [send.id, 'kitchen', 1])}`,
+          PRINTER.kitchen,
+          send.id,
+        ],
+        [
+          'kitchen',
+          'bar',
+          core('kitchenTicketId', [send.id, 'bar', 2]),
+          `kitchen:${core('kitchenTicketId', [send.id, 'bar', 2])}`,
+          PRINTER.bar,
+          send.id,
+        ],
       ],
     );
     assert.deepEqual(skipped, []);
     // and as the hub's ticket names written out on their own give them
-    const byName = kitchenIds((name) => core('uuidFromName', [name])).ticketsOfSending(send.id, t.hub.book.orders[order.orderId].lines, order.lineIds);
-    assert.deepEqual(made.map((k) => [k.ticket_id, k.key]), byName.map((k) => [k.ticketId, k.key]));
+    const byName = kitchenIds((name) => core('uuidFromName', [name])).ticketsOfSending(
+      send.id,
+      t.hub.book.orders[order.orderId].lines,
+      order.lineIds,
+    );
+    assert.deepEqual(
+      made.map((k) => [k.ticket_id, k.key]),
+      byName.map((k) => [k.ticketId, k.key]),
+    );
     assert.equal(made[0].station, 'Oshxona');
     const text = JSON.stringify(made[0].spec);
-    assert.ok(text.includes('Taom 1') && text.includes('Taom 2') && !text.includes('Taom 3'), 'the kitchen ticket carries its own dishes');
+    assert.ok(
+      text.includes('Taom 1') && text.includes('Taom 2') && !text.includes('Taom 3'),
+      'the kitchen ticket carries its own dishes',
+    );
     assert.ok(text.includes(t.hub.state.sections.tables[0].number), 'and the table');
     assert.equal(localTime(send.occurred_at), '13:59'); // 08:59 UTC in Tashkent
     assert.ok(text.includes('13:59'), 'and the local time of the sending');
   });
 
   it('pushed twice and from two devices, a sending still makes its tickets once', async () => {
-    const order = orderWith([['kitchen', null], ['grill', 2]]);
+    const order = orderWith([
+      ['kitchen', null],
+      ['grill', 2],
+    ]);
     await accepted(one, sessionOne, order.events);
     const send = fired(order, order.lineIds);
     await accepted(one, sessionOne, [send]);
@@ -103,7 +147,11 @@ describe('kitchen tickets', () => {
   });
 
   it('a course fired on two terminals makes its ticket once, after the first', async () => {
-    const order = orderWith([['kitchen', 1], ['kitchen', 3], ['bar', 3]]);
+    const order = orderWith([
+      ['kitchen', 1],
+      ['kitchen', 3],
+      ['bar', 3],
+    ]);
     await accepted(one, sessionOne, order.events);
     await accepted(one, sessionOne, [fired(order, [order.lineIds[0]])]);
     const byOne = event('course.fired', 'order', order.orderId, { course_no: 3 });
@@ -122,31 +170,57 @@ describe('kitchen tickets', () => {
   });
 
   it('closing a check sends its unsent dishes once: a later sending does not take them again', async () => {
-    const order = orderWith([['kitchen', 1], ['bar', 1]]);
+    const order = orderWith([
+      ['kitchen', 1],
+      ['bar', 1],
+    ]);
     const [, first, second] = order.events;
     const checkA = order.events[0].payload.check_id;
     const checkB = randomUUID();
-    await accepted(one, sessionOne, [...order.events, event('check.created', 'check', checkB, { check_id: checkB, line_ids: [second.payload.line_id] })]);
+    await accepted(one, sessionOne, [
+      ...order.events,
+      event('check.created', 'check', checkB, { check_id: checkB, line_ids: [second.payload.line_id] }),
+    ]);
     await accepted(one, sessionOne, [event('check.locked', 'check', checkA, {})]);
     const totals = core('checkTotalsOf', [core('paymentTotals', [t.hub.book.orders[order.orderId], 'cash', checkA])]);
     const closing = event('check.closed', 'check', checkA, { totals });
-    const closed = await accepted(one, sessionOne, [event('payment.captured', 'payment', randomUUID(), { check_id: checkA, tender_type: 'cash', amount: totals.payable }), closing]);
-    assert.deepEqual(closed.notices.map((n) => [n.code, n.details.line_ids]), [['PENDING_LINES_FIRED', [first.payload.line_id]]]);
-    const atClosing = (await tickets(order.orderId)).tickets;
-    assert.deepEqual(atClosing.map((k) => [k.event_id, k.station_id, k.ticket_id, k.line_ids]), [
-      [closing.id, 'kitchen', core('kitchenTicketId', [closing.id, 'kitchen', 1]), [first.payload.line_id]],
+    const closed = await accepted(one, sessionOne, [
+      event('payment.captured', 'payment', randomUUID(), {
+        check_id: checkA,
+        tender_type: 'cash',
+        amount: totals.payable,
+      }),
+      closing,
     ]);
+    assert.deepEqual(
+      closed.notices.map((n) => [n.code, n.details.line_ids]),
+      [['PENDING_LINES_FIRED', [first.payload.line_id]]],
+    );
+    const atClosing = (await tickets(order.orderId)).tickets;
+    assert.deepEqual(
+      atClosing.map((k) => [k.event_id, k.station_id, k.ticket_id, k.line_ids]),
+      [[closing.id, 'kitchen', core('kitchenTicketId', [closing.id, 'kitchen', 1]), [first.payload.line_id]]],
+    );
 
     const send = fired(order, order.lineIds); // the other check's dish, and the one the closing sent
     await accepted(two, sessionTwo, [send]);
     const later = (await tickets(order.orderId)).tickets.slice(1);
-    assert.deepEqual(later.map((k) => [k.event_id, k.station_id, k.line_ids]), [[send.id, 'bar', [second.payload.line_id]]]);
+    assert.deepEqual(
+      later.map((k) => [k.event_id, k.station_id, k.line_ids]),
+      [[send.id, 'bar', [second.payload.line_id]]],
+    );
   });
 
   it('a course with nothing left to send makes no ticket', async () => {
     const order = orderWith([['kitchen', 2]]);
     await accepted(one, sessionOne, order.events);
-    await accepted(one, sessionOne, [event('course.scheduled', 'order', order.orderId, { course_no: 2, fire_at: new Date(t.clock.now + 600_000).toISOString(), gap_min: 10 })]);
+    await accepted(one, sessionOne, [
+      event('course.scheduled', 'order', order.orderId, {
+        course_no: 2,
+        fire_at: new Date(t.clock.now + 600_000).toISOString(),
+        gap_min: 10,
+      }),
+    ]);
     assert.deepEqual((await tickets(order.orderId)).tickets, []);
     await accepted(one, sessionOne, [event('course.fired', 'order', order.orderId, { course_no: 4 })]);
     assert.deepEqual((await tickets(order.orderId)).tickets, []);
@@ -172,13 +246,23 @@ describe('kitchen tickets with a pass and cancellations', () => {
     // The kitchen's dishes go over the pass; the bakery has lost its printer.
     const { sections, location } = t.hub.state;
     location.pass_printer_id = PRINTER.receipt;
-    Object.assign(sections.prep_stations.find((s) => s.id === 'kitchen'), { copy_to_pass: true });
-    Object.assign(sections.prep_stations.find((s) => s.id === 'bakery'), { printer_id: 'gone', fallback_printer_id: null });
+    Object.assign(
+      sections.prep_stations.find((s) => s.id === 'kitchen'),
+      { copy_to_pass: true },
+    );
+    Object.assign(
+      sections.prep_stations.find((s) => s.id === 'bakery'),
+      { printer_id: 'gone', fallback_printer_id: null },
+    );
   });
   after(() => t.close());
 
   it('a sending makes station tickets, the pass ticket, and lists a station without a printer', async () => {
-    const order = orderWith([['kitchen', 1], ['bar', 1], ['bakery', 1]]);
+    const order = orderWith([
+      ['kitchen', 1],
+      ['bar', 1],
+      ['bakery', 1],
+    ]);
     await push(order.events);
     const send = fired(order, order.lineIds);
     await push([send]);
@@ -187,17 +271,33 @@ describe('kitchen tickets with a pass and cancellations', () => {
     assert.deepEqual(
       made.map((k) => [k.kind, k.station_id, k.ticket_id, k.key]),
       [
-        ['kitchen', 'kitchen', core('kitchenTicketId', [send.id, 'kitchen', 1]), `kitchen:${core('kitchenTicketId', [send.id, 'kitchen', 1])}`],
-        ['kitchen', 'bar', core('kitchenTicketId', [send.id, 'bar', 1]), `kitchen:${core('kitchenTicketId', [send.id, 'bar', 1])}`],
+        [
+          'kitchen',
+          'kitchen',
+          core('kitchenTicketId', [send.id, 'kitchen', 1]),
+          `kitchen:${core('kitchenTicketId', [send.id, 'kitchen', 1])}`,
+        ],
+        [
+          'kitchen',
+          'bar',
+          core('kitchenTicketId', [send.id, 'bar', 1]),
+          `kitchen:${core('kitchenTicketId', [send.id, 'bar', 1])}`,
+        ],
         ['pass', null, passId, `pass:${passId}`],
       ],
     );
     assert.equal(made[2].printer_id, PRINTER.receipt);
-    assert.deepEqual(skipped.map((s) => [s.station_id, s.name, s.event_id]), [['bakery', 'Tandir', send.id]]);
+    assert.deepEqual(
+      skipped.map((s) => [s.station_id, s.name, s.event_id]),
+      [['bakery', 'Tandir', send.id]],
+    );
   });
 
   it('a cancelled sent dish makes the station and pass cancellation tickets; an unsent one makes none', async () => {
-    const order = orderWith([['kitchen', 1], ['kitchen', 1]]);
+    const order = orderWith([
+      ['kitchen', 1],
+      ['kitchen', 1],
+    ]);
     await push(order.events);
     await push([fired(order, [order.lineIds[0]])]);
     const before = (await tickets(order.orderId)).tickets.length;
@@ -205,7 +305,11 @@ describe('kitchen tickets with a pass and cancellations', () => {
     await push([unsent]);
     assert.equal((await tickets(order.orderId)).tickets.length, before);
 
-    const voided = event('order.line_voided', 'order', order.orderId, { line_id: order.lineIds[0], stage: 'post_send', reason: 'reasonGuestChanged' });
+    const voided = event('order.line_voided', 'order', order.orderId, {
+      line_id: order.lineIds[0],
+      stage: 'post_send',
+      reason: 'reasonGuestChanged',
+    });
     await push([voided]);
     const made = (await tickets(order.orderId)).tickets.slice(before);
     const stationKey = core('voidPrintKey', [core('voidTicketName', [voided.id, 'kitchen'])]);
@@ -224,14 +328,24 @@ describe('kitchen tickets with a pass and cancellations', () => {
   });
 
   it('a cancelled order makes whole-order cancellation tickets for its sent dishes only', async () => {
-    const order = orderWith([['bar', 1], ['grill', 2], ['grill', 2]]);
+    const order = orderWith([
+      ['bar', 1],
+      ['grill', 2],
+      ['grill', 2],
+    ]);
     await push(order.events);
     await push([fired(order, order.lineIds.slice(0, 2))]);
     const before = (await tickets(order.orderId)).tickets.length;
     const cancelled = event('order.cancelled', 'order', order.orderId, { reason: 'mehmon ketdi' });
     await push([cancelled]);
     const made = (await tickets(order.orderId)).tickets.slice(before);
-    assert.deepEqual(made.map((k) => [k.kind, k.station_id]), [['void', 'bar'], ['void', 'grill']]);
+    assert.deepEqual(
+      made.map((k) => [k.kind, k.station_id]),
+      [
+        ['void', 'bar'],
+        ['void', 'grill'],
+      ],
+    );
     const grill = JSON.stringify(made[1].spec);
     assert.ok(grill.includes('BUTUN BUYURTMA'));
     assert.ok(grill.includes('Taom 2') && !grill.includes('Taom 3'), 'the unsent dish is not on it');
@@ -245,8 +359,14 @@ describe('kitchen tickets with a pass and cancellations', () => {
     await push(order.events);
     await push([fired(order, order.lineIds)]);
     const { tickets: made, skipped } = await tickets(order.orderId);
-    assert.deepEqual(made.map((k) => k.kind), ['kitchen']);
-    assert.deepEqual(skipped.map((s) => [s.station_id, s.name]), [['pass', 'Razdacha']]);
+    assert.deepEqual(
+      made.map((k) => k.kind),
+      ['kitchen'],
+    );
+    assert.deepEqual(
+      skipped.map((s) => [s.station_id, s.name]),
+      [['pass', 'Razdacha']],
+    );
     t.hub.state.location.pass_printer_id = PRINTER.receipt;
   });
 

@@ -30,7 +30,11 @@ function hubTickets(input, printed) {
 }
 
 const terminalTickets = (tickets) =>
-  tickets.map((t) => ({ stationId: t.stationId, ticketId: t.ticketId, key: terminal('kitchenPrintKey', [t.ticketId]) }));
+  tickets.map((t) => ({
+    stationId: t.stationId,
+    ticketId: t.ticketId,
+    key: terminal('kitchenPrintKey', [t.ticketId]),
+  }));
 
 describe('kitchen ticket ids: terminal plan and hub agree', () => {
   it('on every sending of the shared case table', () => {
@@ -98,7 +102,10 @@ describe('kitchen ticket ids: terminal plan and hub agree', () => {
     };
     const plan = terminal('planKitchenTickets', [input]);
     assert.ok(plan.tickets.length >= 10);
-    assert.deepEqual(plan.skipped.map((s) => s.stationId), ['bar']);
+    assert.deepEqual(
+      plan.skipped.map((s) => s.stationId),
+      ['bar'],
+    );
     assert.deepEqual(hubTickets(input, plan.tickets), terminalTickets(plan.tickets));
     const pass = terminal('planPassTicket', [{ ...input, passPrinterId: 'pass' }]);
     assert.equal(pass.ticketId, hub.passOfSending(input.firedEventId).ticketId);

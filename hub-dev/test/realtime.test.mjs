@@ -5,7 +5,13 @@ import { linkedHub, newOrder } from '../testkit/hub.mjs';
 
 // A client as the terminal makes it: WebSocket only, the device token in the handshake.
 function connect(url, token, path = '/ws') {
-  return io(url, { path, transports: ['websocket'], auth: { device_token: token }, reconnection: false, forceNew: true });
+  return io(url, {
+    path,
+    transports: ['websocket'],
+    auth: { device_token: token },
+    reconnection: false,
+    forceNew: true,
+  });
 }
 
 const once = (socket, name) => new Promise((resolve) => socket.once(name, resolve));
@@ -33,14 +39,26 @@ describe('realtime channel', () => {
     const socket = open(t.url, device.device_token);
     await once(socket, 'connect');
     const foreign = 'location:someone-else';
-    assert.deepEqual(await subscribe(socket, [...channels(), foreign]), { rejected: [{ channel: foreign, code: 'FORBIDDEN' }] });
+    assert.deepEqual(await subscribe(socket, [...channels(), foreign]), {
+      rejected: [{ channel: foreign, code: 'FORBIDDEN' }],
+    });
     const got = [];
     const two = new Promise((resolve) => socket.on('event', (m) => got.push(m) === 2 && resolve(undefined)));
     const order = newOrder();
     await t.push(device, session, order.events);
     await two;
-    assert.deepEqual(got.map((m) => [m.type, m.seq]), [['order.created', 1], ['order.line_added', 2]]);
-    assert.deepEqual(got[0].payload, { aggregate_id: order.orderId, order_id: order.orderId, device_id: device.device_id });
+    assert.deepEqual(
+      got.map((m) => [m.type, m.seq]),
+      [
+        ['order.created', 1],
+        ['order.line_added', 2],
+      ],
+    );
+    assert.deepEqual(got[0].payload, {
+      aggregate_id: order.orderId,
+      order_id: order.orderId,
+      device_id: device.device_id,
+    });
   });
 
   it('acknowledges a subscription with nothing rejected', async () => {
@@ -54,7 +72,11 @@ describe('realtime channel', () => {
     await once(socket, 'connect');
     await subscribe(socket, channels());
     const message = once(socket, 'event');
-    await t.admin('POST', '/realtime', { channel: `device:${device.device_id}`, type: 'device.updated', payload: { training_enabled_at: null } });
+    await t.admin('POST', '/realtime', {
+      channel: `device:${device.device_id}`,
+      type: 'device.updated',
+      payload: { training_enabled_at: null },
+    });
     assert.deepEqual(await message, { type: 'device.updated', seq: null, payload: { training_enabled_at: null } });
   });
 

@@ -43,7 +43,12 @@ describe('snapshot and reference delta', () => {
     assert.equal(byId[STAFF.waiter.id].pin_hash, hash(STAFF.waiter.pin));
     assert.equal(byId[STAFF.manager.id].pin_hash, hash(STAFF.manager.pin));
     assert.equal(byId[STAFF.cashier.id].pin_hash, null);
-    assert.deepEqual(Object.keys(byId).sort(), Object.values(STAFF).map((p) => p.id).sort());
+    assert.deepEqual(
+      Object.keys(byId).sort(),
+      Object.values(STAFF)
+        .map((p) => p.id)
+        .sort(),
+    );
   });
 
   it('leaves the keys out for a device without offline PINs', async () => {
@@ -96,16 +101,30 @@ describe('snapshot and reference delta', () => {
   it('carries the open orders as the hub replayed them, and leaves closed ones out', async () => {
     const session = await t.signIn(device);
     const order = newOrder({ number: 'T01-000042' });
-    const discount = event('order.line_discounted', 'order', order.orderId, { line_id: order.lineId, type: 'percent', value_bp: 1000 });
+    const discount = event('order.line_discounted', 'order', order.orderId, {
+      line_id: order.lineId,
+      type: 'percent',
+      value_bp: 1000,
+    });
     const gone = newOrder();
-    await t.push(device, session, [...order.events, discount, ...gone.events, event('order.cancelled', 'order', gone.orderId, {})]);
+    await t.push(device, session, [
+      ...order.events,
+      discount,
+      ...gone.events,
+      event('order.cancelled', 'order', gone.orderId, {}),
+    ]);
     const { body: s } = await get('/sync/snapshot?scope=pos');
     assert.equal(s.sync_seq, t.hub.state.seq);
     const o = s.open_orders;
-    assert.deepEqual(o.orders.map((r) => r.id), [order.orderId]);
+    assert.deepEqual(
+      o.orders.map((r) => r.id),
+      [order.orderId],
+    );
     assert.equal(o.orders[0].order_number, 'T01-000042');
     assert.equal(o.orders[0].guest_count, 2);
-    assert.deepEqual(o.checks, [{ id: order.checkId, order_id: order.orderId, seq: 1, status: 'open', rounding_amount: 0 }]);
+    assert.deepEqual(o.checks, [
+      { id: order.checkId, order_id: order.orderId, seq: 1, status: 'open', rounding_amount: 0 },
+    ]);
     const [line] = o.lines;
     assert.equal(line.id, order.lineId);
     assert.equal(line.qty, 2);

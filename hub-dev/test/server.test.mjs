@@ -49,7 +49,13 @@ async function link(page, code) {
   const res = await fetch(new URL('/devices/enroll', page), {
     method: 'POST',
     headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({ enrollment_code: code, public_key: publicKey(), form_factor: 'phone', platform: 'web', app_version: '0.3.15' }),
+    body: JSON.stringify({
+      enrollment_code: code,
+      public_key: publicKey(),
+      form_factor: 'phone',
+      platform: 'web',
+      app_version: '0.3.15',
+    }),
   });
   assert.equal(res.status, 200);
   return res.json();
@@ -85,7 +91,12 @@ describe('the hub-dev command', () => {
   for (const [name, env, args, message] of /** @type {[string, Record<string, string>, string[], RegExp][]} */ ([
     ['an unknown argument', {}, ['--frsh'], /unknown argument --frsh/],
     ['--fresh without a state file', {}, ['--fresh'], /--fresh needs KAVROL_HUB_STATE/],
-    ['https without a folder for the certificate', { KAVROL_HUB_HTTPS_PORT: '0' }, [], /KAVROL_HUB_TLS_DIR or KAVROL_HUB_STATE/],
+    [
+      'https without a folder for the certificate',
+      { KAVROL_HUB_HTTPS_PORT: '0' },
+      [],
+      /KAVROL_HUB_TLS_DIR or KAVROL_HUB_STATE/,
+    ],
   ])) {
     it(`refuses ${name} with a clear message`, async () => {
       const { code, err } = await start(env, args).exited;

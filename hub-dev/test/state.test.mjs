@@ -32,22 +32,40 @@ describe('state kept in a file', () => {
 
     const second = await startHub({ stateFile });
     try {
-      assert.equal((await second.request('GET', '/sync/snapshot?scope=pos', { auth: second.deviceAuth(device) })).status, 200);
-      assert.deepEqual(await pulledIds(second, device, stream), order.events.map((e) => e.id));
+      assert.equal(
+        (await second.request('GET', '/sync/snapshot?scope=pos', { auth: second.deviceAuth(device) })).status,
+        200,
+      );
+      assert.deepEqual(
+        await pulledIds(second, device, stream),
+        order.events.map((e) => e.id),
+      );
       assert.ok(order.orderId in second.hub.book.orders);
 
       const again = await second.push(device, session, order.events);
-      assert.deepEqual(again.body.accepted, order.events.map((e) => e.id));
+      assert.deepEqual(
+        again.body.accepted,
+        order.events.map((e) => e.id),
+      );
       assert.equal(again.body.server_seq, 2);
       const more = event('order.line_qty_changed', 'order', order.orderId, { line_id: order.lineId, qty: 3 });
       const next = await second.push(device, session, [more]);
       assert.deepEqual(next.body.accepted, [more.id]);
       assert.equal(next.body.server_seq, 3);
-      assert.deepEqual(await pulledIds(second, device, stream), [...order.events, more].map((e) => e.id));
+      assert.deepEqual(
+        await pulledIds(second, device, stream),
+        [...order.events, more].map((e) => e.id),
+      );
 
       // The connection code made before the restart still links once.
       const linked = await second.request('POST', '/devices/enroll', {
-        body: { enrollment_code: code.code, public_key: publicKey(), form_factor: 'phone', platform: 'web', app_version: '0.3.15' },
+        body: {
+          enrollment_code: code.code,
+          public_key: publicKey(),
+          form_factor: 'phone',
+          platform: 'web',
+          app_version: '0.3.15',
+        },
       });
       assert.equal(linked.status, 200, linked.text);
     } finally {
@@ -95,9 +113,17 @@ describe('state kept in a file', () => {
     ['an empty file', () => '', /is not JSON/],
     ['a JSON list', () => '[]', /not a JSON object/],
     ['another format version', () => JSON.stringify({ stateVersion: 99 }), /unknown format version 99/],
-    ['events that are not a list', (dir) => savedWith(dir, (s) => (s.events = {})), /"events" is missing or not an array/],
+    [
+      'events that are not a list',
+      (dir) => savedWith(dir, (s) => (s.events = {})),
+      /"events" is missing or not an array/,
+    ],
     ['devices missing', (dir) => savedWith(dir, (s) => delete s.devices), /"devices" is missing/],
-    ['an event beyond the sequence', (dir) => savedWith(dir, (s) => s.events.push({ seq: 5 })), /an event has no valid sequence number/],
+    [
+      'an event beyond the sequence',
+      (dir) => savedWith(dir, (s) => s.events.push({ seq: 5 })),
+      /an event has no valid sequence number/,
+    ],
   ])) {
     it(`keeps a state file with ${name} aside, says so, and starts fresh`, async () => {
       const dir = stateDir();

@@ -43,7 +43,10 @@ describe('https with a certificate of its own', () => {
       assert.match(page.text, /Kavrol POS/);
       // Another certificate is not trusted: the one made here is what the client checked.
       const other = await ensureCertificate(join(dir, 'other'), { names: NAMES });
-      await assert.rejects(httpsGet(`https://127.0.0.1:${port}/`, { ca: other.cert }), /self[- ]signed|unable to verify|certificate/i);
+      await assert.rejects(
+        httpsGet(`https://127.0.0.1:${port}/`, { ca: other.cert }),
+        /self[- ]signed|unable to verify|certificate/i,
+      );
 
       socket.current = io(`https://127.0.0.1:${port}`, {
         path: '/api/ws',
@@ -76,13 +79,19 @@ describe('https with a certificate of its own', () => {
 
   it('says so when the openssl command is missing, and leaves no key behind', async () => {
     const dir = mkdtempSync(join(tmpdir(), 'hub-tls-'));
-    await assert.rejects(ensureCertificate(dir, { names: NAMES, openssl: join(dir, 'no-openssl') }), /openssl command is missing.*setup\.sh/);
+    await assert.rejects(
+      ensureCertificate(dir, { names: NAMES, openssl: join(dir, 'no-openssl') }),
+      /openssl command is missing.*setup\.sh/,
+    );
     assert.deepEqual(readdirSync(dir), []);
   });
 
-  it("names the machine: host name, NAME.local, and every address but link-local IPv6", () => {
+  it('names the machine: host name, NAME.local, and every address but link-local IPv6', () => {
     const interfaces = {
-      lo: [{ family: 'IPv4', address: '127.0.0.1', internal: true }, { family: 'IPv6', address: '::1', scopeid: 0, internal: true }],
+      lo: [
+        { family: 'IPv4', address: '127.0.0.1', internal: true },
+        { family: 'IPv6', address: '::1', scopeid: 0, internal: true },
+      ],
       eth0: [
         { family: 'IPv4', address: '192.168.1.5' },
         { family: 'IPv6', address: 'fd00::5', scopeid: 0 },
@@ -90,7 +99,10 @@ describe('https with a certificate of its own', () => {
       ],
     };
     const names = machineNames('pos-hub', interfaces);
-    assert.deepEqual(names, { dns: ['localhost', 'pos-hub', 'pos-hub.local'], ips: ['127.0.0.1', '::1', '192.168.1.5', 'fd00::5'] });
+    assert.deepEqual(names, {
+      dns: ['localhost', 'pos-hub', 'pos-hub.local'],
+      ips: ['127.0.0.1', '::1', '192.168.1.5', 'fd00::5'],
+    });
     assert.deepEqual(lanAddresses(names), ['192.168.1.5', 'fd00::5']);
     assert.deepEqual(machineNames('hub.example.lan', {}).dns, ['localhost', 'hub.example.lan']);
     // A host name a certificate cannot carry is left out rather than breaking it.

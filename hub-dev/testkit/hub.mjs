@@ -32,7 +32,13 @@ export function publicKey() {
 /** Starts a hub; `t.clock` is the hub's time in ms and may be moved by the test. */
 export async function startHub(options = {}) {
   const clock = { now: START };
-  const app = await createHub({ adminToken: ADMIN, now: () => clock.now, log: () => {}, pageDir: pageDir(), ...options });
+  const app = await createHub({
+    adminToken: ADMIN,
+    now: () => clock.now,
+    log: () => {},
+    pageDir: pageDir(),
+    ...options,
+  });
   const address = await app.listen(0, '127.0.0.1');
   const url = `http://127.0.0.1:${address.port}`;
 
@@ -47,7 +53,11 @@ export async function startHub(options = {}) {
     const h = { accept: 'application/json', ...headers };
     if (body !== undefined) h['content-type'] = 'application/json';
     if (auth) h.authorization = auth;
-    const res = await fetch(url + path, { method, headers: h, body: body === undefined ? undefined : raw ? body : JSON.stringify(body) });
+    const res = await fetch(url + path, {
+      method,
+      headers: h,
+      body: body === undefined ? undefined : raw ? body : JSON.stringify(body),
+    });
     const text = await res.text();
     let json;
     try {
@@ -57,12 +67,21 @@ export async function startHub(options = {}) {
     }
     return { status: res.status, body: json, text, headers: res.headers };
   }
-  const admin = (method, path, body) => request(method, `/__admin${path}`, { body, headers: { 'x-admin-token': ADMIN } });
+  const admin = (method, path, body) =>
+    request(method, `/__admin${path}`, { body, headers: { 'x-admin-token': ADMIN } });
 
   async function enroll(overrides = {}) {
     const { body: code } = await admin('POST', '/enrollment-codes');
     const res = await request('POST', '/devices/enroll', {
-      body: { enrollment_code: code.code, public_key: publicKey(), form_factor: 'tablet', platform: 'windows', app_version: '0.3.15', name: 'POS · tablet', ...overrides },
+      body: {
+        enrollment_code: code.code,
+        public_key: publicKey(),
+        form_factor: 'tablet',
+        platform: 'windows',
+        app_version: '0.3.15',
+        name: 'POS · tablet',
+        ...overrides,
+      },
     });
     if (res.status !== 200) throw new Error(`enroll failed: ${res.text}`);
     return res.body;
@@ -116,8 +135,21 @@ export function newOrder({ qty = 2, unitPrice = 3_500_000, number } = {}) {
     checkId,
     lineId,
     events: [
-      event('order.created', 'order', orderId, { check_id: checkId, table_ids: [], guest_count: 2, ...(number ? { order_number: number } : {}) }),
-      event('order.line_added', 'order', orderId, { line_id: lineId, menu_item_id: randomUUID(), name: 'Osh', qty, unit_price: unitPrice, tax_rate_bp: 1200, prep_station_id: 'kitchen' }),
+      event('order.created', 'order', orderId, {
+        check_id: checkId,
+        table_ids: [],
+        guest_count: 2,
+        ...(number ? { order_number: number } : {}),
+      }),
+      event('order.line_added', 'order', orderId, {
+        line_id: lineId,
+        menu_item_id: randomUUID(),
+        name: 'Osh',
+        qty,
+        unit_price: unitPrice,
+        tax_rate_bp: 1200,
+        prep_station_id: 'kitchen',
+      }),
     ],
   };
 }

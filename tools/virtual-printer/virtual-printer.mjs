@@ -139,7 +139,9 @@ async function main(args) {
   const outDir = option(args, '--out');
   const cli = option(args, '--cli');
   if (!outDir || !cli) {
-    console.error('usage: virtual-printer.mjs --out DIR --cli KAVROL_CLI [--port 9100] [--host 127.0.0.1] [--width-mm 80]');
+    console.error(
+      'usage: virtual-printer.mjs --out DIR --cli KAVROL_CLI [--port 9100] [--host 127.0.0.1] [--width-mm 80]',
+    );
     process.exit(2);
   }
   const printer = await startVirtualPrinter({

@@ -33,7 +33,11 @@ const receipt = {
     ['Ofitsiant', 'Dilnoza'],
     ['Vaqt', '14:05'],
   ],
-  items: Array.from({ length: 19 }, (_, i) => ({ name: `Toy oshi, qoy goshti bilan N${i}`, qty: '2 x 65 000', amount: '130 000' })),
+  items: Array.from({ length: 19 }, (_, i) => ({
+    name: `Toy oshi, qoy goshti bilan N${i}`,
+    qty: '2 x 65 000',
+    amount: '130 000',
+  })),
   total: ['Jami', '2 470 000'],
   payable: ['Tolovga', '2 717 000'],
   footer: ['Fiskal chek alohida beriladi', 'Rahmat! Yana kutib qolamiz'],
@@ -90,7 +94,8 @@ const theirBytes = theirs(receipt).length;
 const rounds = Number(process.env.KAVROL_BENCH_ROUNDS ?? 3000);
 const ourUs = timeIt(ours, rounds);
 const theirUs = timeIt(theirs, rounds);
-const row = (label, us, bytes) => `${label.padEnd(44)} ${us.toFixed(1).padStart(8)} µs ${String(bytes).padStart(6)} bytes`;
+const row = (label, us, bytes) =>
+  `${label.padEnd(44)} ${us.toFixed(1).padStart(8)} µs ${String(bytes).padStart(6)} bytes`;
 console.log(`40-line receipt, ESC/POS text mode, ${COLUMNS} columns`);
 console.log(row('kavrol core (wasm, JSON boundary included)', ourUs, ourBytes));
 console.log(row('@point-of-sale/receipt-printer-encoder', theirUs, theirBytes));

@@ -22,7 +22,14 @@ function order(tableId: string, employeeId: string, qty: number, unitPrice: numb
   });
   return [
     envelope('order.created', { check_id: randomUUID(), table_ids: [tableId], guest_count: 2, server_id: employeeId }),
-    envelope('order.line_added', { line_id: randomUUID(), menu_item_id: randomUUID(), name: 'Osh', qty, unit_price: unitPrice, tax_rate_bp: 1200 }),
+    envelope('order.line_added', {
+      line_id: randomUUID(),
+      menu_item_id: randomUUID(),
+      name: 'Osh',
+      qty,
+      unit_price: unitPrice,
+      tax_rate_bp: 1200,
+    }),
   ];
 }
 
@@ -38,7 +45,12 @@ test('one order no check can carry is marked on its table and the rest of the ha
     const tables = hub.hub.state.sections.tables;
     const idOf = (label: string) => tables.find((t) => t.number === label)!.id;
     // Table 3 waits for cleaning.
-    await admin(hub, 'PUT', '/reference/tables', tables.map((t) => (t.number === '3' ? { ...t, dirty_since: new Date().toISOString() } : t)));
+    await admin(
+      hub,
+      'PUT',
+      '/reference/tables',
+      tables.map((t) => (t.number === '3' ? { ...t, dirty_since: new Date().toISOString() } : t)),
+    );
     await linkAndSignIn(page, hub, staff.manager.pin);
     await expect(tile(page, '3')).toHaveAttribute('data-state', 'dirty');
     await expect(tile(page, '3')).toContainText('Tozalash kerak');
@@ -78,11 +90,21 @@ test('an area removed during the day gives way to the first; a chosen area that 
     const areas = hub.hub.state.sections.service_areas;
     const terrace = areas.find((a) => (a.name as { uz: string }).uz === 'Ayvon')!;
     // Another area goes: the chosen one stays chosen.
-    await admin(hub, 'PUT', '/reference/service_areas', areas.filter((a) => a !== terrace));
+    await admin(
+      hub,
+      'PUT',
+      '/reference/service_areas',
+      areas.filter((a) => a !== terrace),
+    );
     await expect(tabs).toHaveText(['Asosiy zal', 'VIP xonalar'], { timeout: 20_000 });
     await expect(tabs.filter({ hasText: 'VIP xonalar' })).toHaveAttribute('aria-pressed', 'true');
     // The chosen one goes: the first area is shown, with its tables.
-    await admin(hub, 'PUT', '/reference/service_areas', areas.filter((a) => a !== terrace && (a.name as { uz: string }).uz !== 'VIP xonalar'));
+    await admin(
+      hub,
+      'PUT',
+      '/reference/service_areas',
+      areas.filter((a) => a !== terrace && (a.name as { uz: string }).uz !== 'VIP xonalar'),
+    );
     await expect(tabs).toHaveText(['Asosiy zal'], { timeout: 20_000 });
     await expect(tabs.first()).toHaveAttribute('aria-pressed', 'true');
     await expect(tile(page, '1')).toBeVisible();

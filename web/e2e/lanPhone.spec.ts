@@ -10,11 +10,17 @@ import config, { ADMIN_TOKEN } from '../playwright.config';
 const LAN_NAME = 'pos-hub.test';
 const baseURL = new URL(String(config.use?.baseURL));
 const launch = config.use?.launchOptions ?? {};
-test.use({ launchOptions: { ...launch, args: [...(launch.args ?? []), `--host-resolver-rules=MAP ${LAN_NAME} 127.0.0.1`] } });
+test.use({
+  launchOptions: { ...launch, args: [...(launch.args ?? []), `--host-resolver-rules=MAP ${LAN_NAME} 127.0.0.1`] },
+});
 
 const ADMIN = { 'x-admin-token': ADMIN_TOKEN };
 
-test('a phone on plain http is told why a code cannot link it, sends a request, and the owner approves it on the admin page', async ({ page, browser, request }) => {
+test('a phone on plain http is told why a code cannot link it, sends a request, and the owner approves it on the admin page', async ({
+  page,
+  browser,
+  request,
+}) => {
   test.setTimeout(60_000);
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(String(e)));

@@ -19,7 +19,9 @@ async function connectionCode(request: APIRequestContext): Promise<string> {
 
 // How many events of the order the hub has stored.
 async function storedEvents(request: APIRequestContext, orderId: string): Promise<number> {
-  const stored = (await (await request.get('/__admin/events', { headers: ADMIN })).json()) as { events?: { aggregate_id: string }[] };
+  const stored = (await (await request.get('/__admin/events', { headers: ADMIN })).json()) as {
+    events?: { aggregate_id: string }[];
+  };
   return (stored.events ?? []).filter((e) => e.aggregate_id === orderId).length;
 }
 
@@ -39,7 +41,8 @@ async function linkAndSignIn(page: Page, request: APIRequestContext, pin: string
   await expect(page.getByText(name)).toBeVisible({ timeout: 10_000 });
 }
 
-const tableOne = (page: Page) => page.locator('.table').filter({ has: page.locator('.table-label', { hasText: /^1$/ }) });
+const tableOne = (page: Page) =>
+  page.locator('.table').filter({ has: page.locator('.table-label', { hasText: /^1$/ }) });
 
 test('link by code, sign in, push an order and see it on a second terminal', async ({ page, browser, request }) => {
   test.setTimeout(90_000);
@@ -69,9 +72,7 @@ test('link by code, sign in, push an order and see it on a second terminal', asy
     { employee: MANAGER, table: TABLE_1 },
   );
   // Pushed and stored once by the hub.
-  await expect
-    .poll(() => storedEvents(request, orderId), { timeout: 20_000 })
-    .toBe(1);
+  await expect.poll(() => storedEvents(request, orderId), { timeout: 20_000 }).toBe(1);
   // A reload starts from the hub's snapshot: the order is there.
   await page.reload();
   await wake(page, 20_000);
@@ -106,7 +107,10 @@ test('link by code, sign in, push an order and see it on a second terminal', asy
   expect(errors).toEqual([]);
 });
 
-test("the hub's plug pulled: the mark says this tablet only, taps are kept and sent once when it is back", async ({ page, request }) => {
+test("the hub's plug pulled: the mark says this tablet only, taps are kept and sent once when it is back", async ({
+  page,
+  request,
+}) => {
   test.setTimeout(90_000);
   await linkAndSignIn(page, request, '2222', 'Jasur Toshmatov');
   await expect(page.locator('.topbar .conn')).toHaveAttribute('data-connection', 'online', { timeout: 20_000 });
@@ -126,18 +130,26 @@ test("the hub's plug pulled: the mark says this tablet only, taps are kept and s
       const id = crypto.randomUUID();
       const orderId = crypto.randomUUID();
       (window as unknown as { __kavrolQueue: { push(e: unknown): void } }).__kavrolQueue.push({
-        id, type: 'order.created', aggregate_type: 'order', aggregate_id: orderId, occurred_at: new Date().toISOString(),
-        payload: { check_id: crypto.randomUUID(), guest_count: 1, server_id: employee, table_ids: ['9031be6f-127b-5263-9f2e-b7c47aecf342'] },
-        idempotency_key: id, employee_id: employee,
+        id,
+        type: 'order.created',
+        aggregate_type: 'order',
+        aggregate_id: orderId,
+        occurred_at: new Date().toISOString(),
+        payload: {
+          check_id: crypto.randomUUID(),
+          guest_count: 1,
+          server_id: employee,
+          table_ids: ['9031be6f-127b-5263-9f2e-b7c47aecf342'],
+        },
+        idempotency_key: id,
+        employee_id: employee,
       });
       return orderId;
     }, WAITER);
     await page.waitForTimeout(4_000); // more than one link cycle while the hub is away
     await request.post('/__admin/fault', { headers: ADMIN, data: { fault: 'clear' } });
     await expect(page.locator('.topbar .conn')).toHaveAttribute('data-connection', 'online', { timeout: 20_000 });
-    await expect
-      .poll(() => storedEvents(request, orderId), { timeout: 20_000 })
-      .toBe(1);
+    await expect.poll(() => storedEvents(request, orderId), { timeout: 20_000 }).toBe(1);
   } finally {
     await request.post('/__admin/fault', { headers: ADMIN, data: { fault: 'clear' } });
   }
@@ -151,9 +163,12 @@ test('a phone opening the page from the hub without a link gets the link screen'
   await expect(page.getByTestId('install-guide')).toHaveCount(0);
 });
 
-test('an iPhone browser that has not added the app is first shown how to add it to the home screen', async ({ browser }) => {
+test('an iPhone browser that has not added the app is first shown how to add it to the home screen', async ({
+  browser,
+}) => {
   const iphone = await browser.newContext({
-    userAgent: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Mobile/15E148 Safari/604.1',
+    userAgent:
+      'Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Mobile/15E148 Safari/604.1',
     viewport: { width: 390, height: 844 },
   });
   const page = await iphone.newPage();

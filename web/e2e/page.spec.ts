@@ -57,7 +57,9 @@ test('a card reader typing a burst of digits never reaches the PIN', async ({ pa
   await expect(page.getByText('Dilnoza Karimova')).toBeVisible();
 });
 
-test('switching the language changes every visible text, and a reload starts in it without an Uzbek flash', async ({ page }) => {
+test('switching the language changes every visible text, and a reload starts in it without an Uzbek flash', async ({
+  page,
+}) => {
   await page.goto('/');
   await wakeAndSignIn(page);
   await page.getByRole('button', { name: 'Yana' }).click();
@@ -125,7 +127,9 @@ test('the idle lock signs out after three quiet minutes', async ({ page }) => {
   await expect(page.getByTestId('signin-waiting')).toBeVisible();
 });
 
-test('the waiting screen: Enter wakes the keypad, 30 quiet seconds bring it back with the digits cleared', async ({ page }) => {
+test('the waiting screen: Enter wakes the keypad, 30 quiet seconds bring it back with the digits cleared', async ({
+  page,
+}) => {
   await page.clock.install({ time: new Date(2026, 11, 14, 9, 5, 50) });
   await page.goto('/');
   const waiting = page.getByTestId('signin-waiting');

@@ -61,7 +61,10 @@ export async function admin(hub: PrivateHub, method: string, path: string, body?
 // The tenant's idle-lock minutes, as the owner sets them.
 export async function setIdleLockMinutes(hub: PrivateHub, minutes: number): Promise<void> {
   const tenant = hub.hub.state.sections.tenant;
-  await admin(hub, 'PUT', '/reference/tenant', { ...tenant, settings: { ...tenant.settings, pos: { ...tenant.settings.pos, idle_lock_minutes: minutes } } });
+  await admin(hub, 'PUT', '/reference/tenant', {
+    ...tenant,
+    settings: { ...tenant.settings, pos: { ...tenant.settings.pos, idle_lock_minutes: minutes } },
+  });
 }
 
 // Links the page by a connection code and signs in with the PIN: the hall shows.

@@ -1,7 +1,10 @@
 import { expect, test } from '@playwright/test';
 
 // The offline page cache of the installed phone application, in a real browser.
-test('the service worker caches the page and assets, never the hub, and serves the page offline', async ({ page, context }) => {
+test('the service worker caches the page and assets, never the hub, and serves the page offline', async ({
+  page,
+  context,
+}) => {
   await page.goto('/');
   await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
   await page.reload(); // now controlled by the worker; the sign-in screen waits until tapped

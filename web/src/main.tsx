@@ -40,7 +40,13 @@ function webStorage(): PrefStorage | null {
 }
 
 // Development start: no hub; the demo hall and staff in the in-memory store.
-async function startDevelopment(root: HTMLElement, store: Store, form: FormFactor, prefs: Preferences, storage: PrefStorage | null) {
+async function startDevelopment(
+  root: HTMLElement,
+  store: Store,
+  form: FormFactor,
+  prefs: Preferences,
+  storage: PrefStorage | null,
+) {
   await store.saveMenu(DEV_MENU);
   await store.saveFloor(DEV_FLOOR.areas, DEV_FLOOR.tables);
   const local = await boot(store);
@@ -98,7 +104,11 @@ function showEnroll(page: Page, why: RevokeReason | null): void {
       relink={why}
       store={page.store}
       call={hubCall}
-      device={{ formFactor: page.form, platform: platformOf(page.insideHost, navigator.userAgent), appVersion: currentAppVersion() }}
+      device={{
+        formFactor: page.form,
+        platform: platformOf(page.insideHost, navigator.userAgent),
+        appVersion: currentAppVersion(),
+      }}
       onLinked={(creds) => void startLinked(page, creds)}
     />,
     page.root,
@@ -120,12 +130,18 @@ async function startLinked(page: Page, creds: DeviceCreds): Promise<void> {
       const theLink = link;
       if (!theLink) throw new Error('hub link missing');
       // A test driver (WebDriver) reaches the queue to act like a tap.
-      if (navigator.webdriver) Object.defineProperty(window, '__kavrolQueue', { value: device.queue, configurable: true });
+      if (navigator.webdriver)
+        Object.defineProperty(window, '__kavrolQueue', { value: device.queue, configurable: true });
       const local = await boot(store, theLink.base, (items) => theLink.menuExtras(items));
       performance.measure('kavrol:boot', {
         start: performance.now() - local.elapsedMs,
         duration: local.elapsedMs,
-        detail: { queued: local.queued, cold: local.cold, orders: Object.keys(local.orders), items: local.items.length },
+        detail: {
+          queued: local.queued,
+          cold: local.cold,
+          orders: Object.keys(local.orders),
+          items: local.items.length,
+        },
       });
       render(
         <LinkedTerminal

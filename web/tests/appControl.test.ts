@@ -23,7 +23,13 @@ const CREDS = {
 const MANAGER = '0193b7a2-0000-7000-8000-000000000001';
 const UUID_V7 = /^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
-type PendingEvent = { id: string; type: string; aggregate_type: string; aggregate_id: string; payload: Record<string, unknown> };
+type PendingEvent = {
+  id: string;
+  type: string;
+  aggregate_type: string;
+  aggregate_id: string;
+  payload: Record<string, unknown>;
+};
 
 async function openStore(): Promise<Store> {
   const store = memoryStore();
@@ -97,7 +103,9 @@ function fakeHost(store: Store, fail?: string) {
 describe('restart and exit from the service menu', () => {
   it('records the entry, stores the report, and only then asks the host (hub offline)', async () => {
     const store = await openStore();
-    const hub = new FakeHub().on('POST /auth/authorize', new FakeOfflineError()).on('POST /sync/events', new FakeOfflineError());
+    const hub = new FakeHub()
+      .on('POST /auth/authorize', new FakeOfflineError())
+      .on('POST /sync/events', new FakeOfflineError());
     const { host, seen } = fakeHost(store);
     const control = appControl({
       host,
@@ -126,24 +134,40 @@ describe('restart and exit from the service menu', () => {
       .on('POST /auth/authorize', { authorization_token: 'authz-1', authorized_by: 'owner-7', expires_in: 120 })
       .on('POST /sync/events', acceptAll);
     const { host, seen } = fakeHost(store);
-    const control = appControl({ host, store, reporter: createControlReporter({ store, creds: CREDS, call: hub.call }), verifyManager: async () => MANAGER });
+    const control = appControl({
+      host,
+      store,
+      reporter: createControlReporter({ store, creds: CREDS, call: hub.call }),
+      verifyManager: async () => MANAGER,
+    });
     await control.run('exit', MANAGER, '4321');
     expect(hub.requests.map((r) => `${r.method} ${r.path}`)).toEqual(['POST /auth/authorize', 'POST /sync/events']);
     expect(hub.requests[0].options).toMatchObject({
       auth: { device: CREDS.deviceToken },
       body: { permission: 'pos.service_menu', pin: '4321', scope: { aggregate_id: CREDS.deviceId } },
     });
-    const sent = (hub.requests[1].options.body as { device_id: string; events: PendingEvent[] });
+    const sent = hub.requests[1].options.body as { device_id: string; events: PendingEvent[] };
     expect(sent.device_id).toBe(CREDS.deviceId);
-    expect(sent.events[0].payload).toMatchObject({ action: 'exit', authorization_token: 'authz-1', manager_employee_id: 'owner-7' });
-    expect(seen).toEqual([{ command: 'app_exit', log: [{ at: '2026-12-14T02:00:00.000Z', action: 'exit', by: MANAGER }], pending: null }]);
+    expect(sent.events[0].payload).toMatchObject({
+      action: 'exit',
+      authorization_token: 'authz-1',
+      manager_employee_id: 'owner-7',
+    });
+    expect(seen).toEqual([
+      { command: 'app_exit', log: [{ at: '2026-12-14T02:00:00.000Z', action: 'exit', by: MANAGER }], pending: null },
+    ]);
   });
 
   it('a hub that never answers delays the restart by about 2 s, and the report waits in the store', async () => {
     const store = await openStore();
     const silent: HubCall = () => new Promise(() => {});
     const { host, seen } = fakeHost(store);
-    const control = appControl({ host, store, reporter: createControlReporter({ store, creds: CREDS, call: silent }), verifyManager: async () => MANAGER });
+    const control = appControl({
+      host,
+      store,
+      reporter: createControlReporter({ store, creds: CREDS, call: silent }),
+      verifyManager: async () => MANAGER,
+    });
     const done = control.run('restart', MANAGER, '4321');
     await vi.advanceTimersByTimeAsync(REPORT_WAIT_MS - 1);
     expect(seen).toEqual([]);
@@ -157,9 +181,20 @@ describe('restart and exit from the service menu', () => {
     const store = await openStore();
     const hub = new FakeHub();
     const { host, seen } = fakeHost(store);
-    const control = appControl({ host, store, reporter: createControlReporter({ store, creds: CREDS, call: hub.call }), verifyManager: async () => null });
+    const control = appControl({
+      host,
+      store,
+      reporter: createControlReporter({ store, creds: CREDS, call: hub.call }),
+      verifyManager: async () => null,
+    });
     await control.minimize();
-    expect(seen).toEqual([{ command: 'window_minimize', log: [{ at: '2026-12-14T02:00:00.000Z', action: 'minimize', by: null }], pending: null }]);
+    expect(seen).toEqual([
+      {
+        command: 'window_minimize',
+        log: [{ at: '2026-12-14T02:00:00.000Z', action: 'minimize', by: null }],
+        pending: null,
+      },
+    ]);
     expect(hub.requests).toEqual([]);
   });
 
@@ -215,7 +250,11 @@ function gatedHub() {
     call(base, path, {
       ...options,
       transport: () => {
-        requests.push({ body: options.body as { events: PendingEvent[] }, headers: options.headers ?? {}, auth: options.auth });
+        requests.push({
+          body: options.body as { events: PendingEvent[] },
+          headers: options.headers ?? {},
+          auth: options.auth,
+        });
         return new Promise<TransportResponse>((resolve) => gates.push(resolve));
       },
     });
@@ -265,7 +304,12 @@ describe('control reporter flush', () => {
     // A report made while the push is out stays for the next one.
     const late = reporter.report('exit', MANAGER);
     await vi.advanceTimersByTimeAsync(0);
-    answer(200, { accepted: [a], rejected: [{ id: c, code: 'VALIDATION', message: 'xato' }], server_seq: 3, server_time: '2026-12-14T02:00:00Z' });
+    answer(200, {
+      accepted: [a],
+      rejected: [{ id: c, code: 'VALIDATION', message: 'xato' }],
+      server_seq: 3,
+      server_time: '2026-12-14T02:00:00Z',
+    });
     await Promise.all([first, joined]);
     await vi.advanceTimersByTimeAsync(REPORT_WAIT_MS);
     await late;

@@ -1,5 +1,11 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { BUILD_APP_VERSION, DEV_APP_VERSION, currentAppVersion, forgetAppVersion, resolveAppVersion } from '../src/boot/appVersion';
+import {
+  BUILD_APP_VERSION,
+  DEV_APP_VERSION,
+  currentAppVersion,
+  forgetAppVersion,
+  resolveAppVersion,
+} from '../src/boot/appVersion';
 import { boot } from '../src/boot/boot';
 import { emptyOrder, type OrderMap } from '../src/core/orders';
 import type { PosEvent } from '../src/events/envelope';
@@ -59,7 +65,16 @@ const noteChanged = (id: string, orderId: string, note: string): PosEvent => ({
 describe('local boot', () => {
   it('an empty store gives empty lists, nothing queued, no orders and a cold start', async () => {
     const r = await boot(memoryStore());
-    expect(r).toMatchObject({ categories: [], items: [], modifierGroups: [], areas: [], tables: [], queued: 0, orders: {}, cold: true });
+    expect(r).toMatchObject({
+      categories: [],
+      items: [],
+      modifierGroups: [],
+      areas: [],
+      tables: [],
+      queued: 0,
+      orders: {},
+      cold: true,
+    });
     expect(r.elapsedMs).toBeGreaterThanOrEqual(0);
     expect(r).not.toHaveProperty('channelPrices');
     expect(r).not.toHaveProperty('routing');
@@ -77,7 +92,11 @@ describe('local boot', () => {
 
   it('reads 2,500 queued events with one peek and replays them over the base', async () => {
     const inner = memoryStore();
-    await inner.saveMenu({ categories: [], items: [{ id: 'osh', categoryId: 'k', name: { uz: 'Osh' }, price: 4_500_000 }], modifierGroups: [] });
+    await inner.saveMenu({
+      categories: [],
+      items: [{ id: 'osh', categoryId: 'k', name: { uz: 'Osh' }, price: 4_500_000 }],
+      modifierGroups: [],
+    });
     const events: PosEvent[] = [created('e-new', 'o-new', 't2'), noteChanged('e-base', 'o-base', 'tezroq')];
     for (let i = 0; events.length < 2_500; i++) events.push(noteChanged(`e-${i}`, 'o-new', `izoh ${i}`));
     await inner.enqueue(events);

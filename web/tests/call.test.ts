@@ -61,12 +61,25 @@ describe('call', () => {
   });
 
   it('classifies answers: offline, hub errors, proxy pages', async () => {
-    const table: { answer: { status: number; text: string; statusText?: string }; offline?: true; code?: string; message?: string }[] = [
+    const table: {
+      answer: { status: number; text: string; statusText?: string };
+      offline?: true;
+      code?: string;
+      message?: string;
+    }[] = [
       { answer: { status: 503, text: '<html>down</html>' }, offline: true },
       { answer: { status: 504, text: '' }, offline: true },
-      { answer: { status: 400, text: '<html>bad</html>', statusText: 'Bad Request' }, code: 'HTTP_400', message: 'Bad Request' },
+      {
+        answer: { status: 400, text: '<html>bad</html>', statusText: 'Bad Request' },
+        code: 'HTTP_400',
+        message: 'Bad Request',
+      },
       { answer: { status: 200, text: '<html>portal</html>' }, code: 'BAD_RESPONSE', message: 'JSON emas (19 belgi)' },
-      { answer: { status: 409, text: JSON.stringify(hubError(409, 'CURSOR_AHEAD', 'kursor oldinda').body) }, code: 'CURSOR_AHEAD', message: 'kursor oldinda' },
+      {
+        answer: { status: 409, text: JSON.stringify(hubError(409, 'CURSOR_AHEAD', 'kursor oldinda').body) },
+        code: 'CURSOR_AHEAD',
+        message: 'kursor oldinda',
+      },
     ];
     for (const row of table) {
       const hub = new SyncHub().on('GET', '/x', row.answer);
@@ -76,7 +89,12 @@ describe('call', () => {
         expect((error as Error).message).toBe('server bilan aloqa yoʻq');
       } else {
         expect(error).toBeInstanceOf(ApiError);
-        expect(error).toMatchObject({ name: 'ApiError', status: row.answer.status, code: row.code, message: row.message });
+        expect(error).toMatchObject({
+          name: 'ApiError',
+          status: row.answer.status,
+          code: row.code,
+          message: row.message,
+        });
       }
     }
   });
@@ -86,7 +104,9 @@ describe('call', () => {
       status: 422,
       body: { error: { code: 'OPEN_CHECKS', message: 'ochiq cheklar', details: { checks: ['c1'] } } },
     });
-    const error = await failure(call('http://hub', '/day-close/2026-01-01/request', { method: 'POST', transport: hub.transport }));
+    const error = await failure(
+      call('http://hub', '/day-close/2026-01-01/request', { method: 'POST', transport: hub.transport }),
+    );
     expect(error).toMatchObject({ code: 'OPEN_CHECKS', details: { checks: ['c1'] } });
   });
 
@@ -104,7 +124,12 @@ describe('call', () => {
       text: () => Promise.reject(new TypeError('terminated')),
     });
     const error = await failure(call('http://hub', '/x', { transport }));
-    expect(error).toMatchObject({ name: 'ApiError', status: 200, code: 'BODY_READ', message: 'javob tanasi oʻqilmadi: TypeError: terminated' });
+    expect(error).toMatchObject({
+      name: 'ApiError',
+      status: 200,
+      code: 'BODY_READ',
+      message: 'javob tanasi oʻqilmadi: TypeError: terminated',
+    });
   });
 
   describe('time-out', () => {
@@ -188,7 +213,9 @@ describe('attemptFor', () => {
 describe('endpoints', () => {
   it('builds the pull and delta paths with the stream when known', () => {
     expect(pullPath(41)).toBe('/sync/events?since_seq=41&limit=1000&aggregate_types=order,check,payment,table');
-    expect(pullPath(41, 'hub/1')).toBe('/sync/events?since_seq=41&limit=1000&aggregate_types=order,check,payment,table&stream_id=hub%2F1');
+    expect(pullPath(41, 'hub/1')).toBe(
+      '/sync/events?since_seq=41&limit=1000&aggregate_types=order,check,payment,table&stream_id=hub%2F1',
+    );
     expect(deltaPath(7, 's1')).toBe('/sync/delta?since=7&stream_id=s1');
     expect(fillPath('/orders/{id}', { id: 'a b/c' })).toBe('/orders/a%20b%2Fc');
     expect(() => fillPath('/orders/{id}', {})).toThrow('path parameter missing: id');

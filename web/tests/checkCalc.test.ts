@@ -55,7 +55,12 @@ describe('settings holders', () => {
   });
 
   it('start at the built-in default and report real changes only', () => {
-    expect(currentCalc()).toEqual({ taxRateBp: 1_200, taxInclusive: true, serviceChargeBp: 0, cashRoundingUnit: 100_000 });
+    expect(currentCalc()).toEqual({
+      taxRateBp: 1_200,
+      taxInclusive: true,
+      serviceChargeBp: 0,
+      cashRoundingUnit: 100_000,
+    });
     const tenant = calcFromSettings({ tax: { rate_bp: 1_500 }, service_charge: { enabled: true, rate_bp: 1_000 } });
     expect(setTenantCalc(tenant)).toBe(true);
     expect(setTenantCalc({ ...tenant })).toBe(false);

@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { Clock, clockLimits, latestPunch, parseSavedClock, punchState, serverNow, usableOffset } from '../src/core/clock';
+import {
+  Clock,
+  clockLimits,
+  latestPunch,
+  parseSavedClock,
+  punchState,
+  serverNow,
+  usableOffset,
+} from '../src/core/clock';
 import { caseName, caseTable, expectCase, useCore } from './coreFixture';
 
 useCore();

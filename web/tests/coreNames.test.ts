@@ -110,7 +110,7 @@ describe('the core is called by its own names', () => {
     ["callCore<X<Y>>('a.b', [1])", [{ name: 'a.b' }]],
     ['callCoreJson("plain", text)', [{ name: 'plain' }]],
     ['callCore(fn, [1])', [{ name: null }]],
-    ["callCore(`x${y}`, [])", [{ name: null }]],
+    ['callCore(`x${y}`, [])', [{ name: null }]],
     ["import { callCore, callCoreJson } from './core';", []],
     ["// callCore(name, args) in a comment\ncallCore('x', [])", [{ name: 'x' }]],
   ])('reads %s', (text, expected) => {

@@ -34,7 +34,11 @@ const APPROVED = {
 async function linkByCode(hub: FakeHub, code = ' ab12cd ') {
   const store = memoryStore();
   await store.open();
-  const result = await enrollByCode({ store, call: hub.call, device: TABLET, publicKey: KEY }, ' http://hub:3000/ ', code);
+  const result = await enrollByCode(
+    { store, call: hub.call, device: TABLET, publicKey: KEY },
+    ' http://hub:3000/ ',
+    code,
+  );
   return { store, result };
 }
 
@@ -56,7 +60,15 @@ describe('link by code', () => {
       },
     });
     expect(hub.requests[0].options.auth).toBeUndefined();
-    const creds = { baseUrl: 'http://hub:3000/', deviceId: 'dev-1', deviceToken: 'secret-token', tenantId: 'ten-1', locationId: 'loc-1', pinKey: 'cGluLWtleQ', deviceCode: 'T02' };
+    const creds = {
+      baseUrl: 'http://hub:3000/',
+      deviceId: 'dev-1',
+      deviceToken: 'secret-token',
+      tenantId: 'ten-1',
+      locationId: 'loc-1',
+      pinKey: 'cGluLWtleQ',
+      deviceCode: 'T02',
+    };
     expect(result).toEqual({ kind: 'linked', creds });
     expect(parseCreds(await store.getMeta(META_DEVICE))).toEqual(creds);
   });
@@ -142,15 +154,30 @@ describe('link by request', () => {
   it('waits through pending and network errors, then stores the approved credentials before linking', async () => {
     const hub = new FakeHub()
       .on(REQUEST, TICKET)
-      .on(POLL, { status: 'pending' }, new FakeOfflineError(), new FakeApiError(503, 'EDGE_OFFLINE'), { status: 'approved', ...APPROVED });
+      .on(POLL, { status: 'pending' }, new FakeOfflineError(), new FakeApiError(503, 'EDGE_OFFLINE'), {
+        status: 'approved',
+        ...APPROVED,
+      });
     const run = await requestRun(hub);
     await run.flow.send(' https://hub.example ');
-    expect(hub.requests[0].options.body).toEqual({ device_type: 'pos', form_factor: 'phone', platform: 'web', app_version: '0.3.15', name: 'POS · phone' });
-    expect(run.phases).toEqual([{ phase: 'sending' }, { phase: 'waiting', expiresAt: 1_000_000 + 1_800_000, pairingCode: '4821' }]);
+    expect(hub.requests[0].options.body).toEqual({
+      device_type: 'pos',
+      form_factor: 'phone',
+      platform: 'web',
+      app_version: '0.3.15',
+      name: 'POS · phone',
+    });
+    expect(run.phases).toEqual([
+      { phase: 'sending' },
+      { phase: 'waiting', expiresAt: 1_000_000 + 1_800_000, pairingCode: '4821' },
+    ]);
     expect(hub.count(POLL)).toBe(4);
     expect(run.linked).toHaveLength(1);
     await new Promise((resolve) => setTimeout(resolve, 0));
-    expect(parseCreds(run.storedWhenLinked[0] ?? null)).toMatchObject({ baseUrl: 'https://hub.example', deviceToken: 'secret-token' });
+    expect(parseCreds(run.storedWhenLinked[0] ?? null)).toMatchObject({
+      baseUrl: 'https://hub.example',
+      deviceToken: 'secret-token',
+    });
   });
 
   it.each([
@@ -186,7 +213,10 @@ describe('link by request', () => {
   });
 
   it('cancel stops polling at once, returns to idle and withdraws the request', async () => {
-    const hub = new FakeHub().on(REQUEST, TICKET).on(POLL, { status: 'pending' }).on('DELETE /devices/enroll-request/r%2F1?poll_token=p%26t', new FakeOfflineError());
+    const hub = new FakeHub()
+      .on(REQUEST, TICKET)
+      .on(POLL, { status: 'pending' })
+      .on('DELETE /devices/enroll-request/r%2F1?poll_token=p%26t', new FakeOfflineError());
     const run = await requestRun(hub, 2);
     await run.flow.send('/api');
     expect(run.phases.at(-1)).toEqual({ phase: 'idle' });
@@ -257,13 +287,29 @@ class ScriptedLink implements LinkPort {
 }
 
 describe('linked start-up', () => {
-  const CREDS: DeviceCreds = { baseUrl: '/api', deviceId: 'dev-1', deviceToken: 't', tenantId: 'ten', locationId: 'loc' };
+  const CREDS: DeviceCreds = {
+    baseUrl: '/api',
+    deviceId: 'dev-1',
+    deviceToken: 't',
+    tenantId: 'ten',
+    locationId: 'loc',
+  };
 
   async function start(script: (link: ScriptedLink) => unknown) {
     const store = memoryStore();
     await store.open();
     await writeCreds(store, CREDS);
-    await store.enqueue([{ id: 'e1', type: 'order.created', aggregate_type: 'order', aggregate_id: 'o1', occurred_at: '2026-01-01T12:00:00.000Z', payload: {}, idempotency_key: 'e1' }]);
+    await store.enqueue([
+      {
+        id: 'e1',
+        type: 'order.created',
+        aggregate_type: 'order',
+        aggregate_id: 'o1',
+        occurred_at: '2026-01-01T12:00:00.000Z',
+        payload: {},
+        idempotency_key: 'e1',
+      },
+    ]);
     const link = new ScriptedLink(script);
     const seen = { loading: [] as LoadingView[], sleeps: [] as number[], shells: 0, enroll: [] as (string | null)[] };
     let enrolled: () => void = () => {};
@@ -288,7 +334,10 @@ describe('linked start-up', () => {
     expect(link.snapshots).toBe(3);
     expect(seen.sleeps).toEqual([3000, 3000]);
     expect(seen.loading[0]).toEqual({ connection: 'online' });
-    expect(seen.loading[1]).toEqual({ connection: 'no-hub', failure: { kind: 'network', line: 'OfflineError: server bilan aloqa yoʻq' } });
+    expect(seen.loading[1]).toEqual({
+      connection: 'no-hub',
+      failure: { kind: 'network', line: 'OfflineError: server bilan aloqa yoʻq' },
+    });
     expect(seen.shells).toBe(1);
     expect(link.started && link.realtime).toBe(true);
     expect(device).not.toBeNull();

@@ -101,14 +101,18 @@ describe('EventQueue', () => {
   it('never runs two writes at once', async () => {
     let running = 0;
     let most = 0;
-    const q = new EventQueue({
-      enqueue: async () => {
-        running++;
-        most = Math.max(most, running);
-        await new Promise((r) => setTimeout(r, 5));
-        running--;
+    const q = new EventQueue(
+      {
+        enqueue: async () => {
+          running++;
+          most = Math.max(most, running);
+          await new Promise((r) => setTimeout(r, 5));
+          running--;
+        },
       },
-    }, 60, 2);
+      60,
+      2,
+    );
     q.push(...events(0, 5));
     const a = q.flush();
     const b = q.flush();

@@ -29,7 +29,14 @@ describe('event catalogue, shared table with the native tests', () => {
 });
 
 describe('typed wrappers', () => {
-  const line = { line_id: 'ln-1', menu_item_id: 'mi-1', name: 'Osh', qty: 1, unit_price: 3_800_000, tax_rate_bp: 1_200 };
+  const line = {
+    line_id: 'ln-1',
+    menu_item_id: 'mi-1',
+    name: 'Osh',
+    qty: 1,
+    unit_price: 3_800_000,
+    tax_rate_bp: 1_200,
+  };
 
   it('stamp the envelope from the context read at build time', () => {
     const context: EventContext = { now: () => 1_000 };

@@ -46,16 +46,26 @@ export class FakeHub {
   }
 
   readonly call: HubCall = (base, path, options = {}) =>
-    call(base, path, { ...options, transport: async () => this.answer({ base, method: options.method ?? 'GET', path, options }) });
+    call(base, path, {
+      ...options,
+      transport: async () => this.answer({ base, method: options.method ?? 'GET', path, options }),
+    });
 
   private answer(request: Request): TransportResponse {
     this.requests.push(request);
     const answers = this.routes.get(`${request.method} ${request.path}`);
-    const next = !answers || answers.length === 0 ? new FakeApiError(404, 'NOT_FOUND') : answers.length > 1 ? answers.shift() : answers[0];
+    const next =
+      !answers || answers.length === 0
+        ? new FakeApiError(404, 'NOT_FOUND')
+        : answers.length > 1
+          ? answers.shift()
+          : answers[0];
     const value = typeof next === 'function' ? (next as (r: Request) => unknown)(request) : next;
     if (value instanceof FakeOfflineError) throw value;
     const [status, body] =
-      value instanceof FakeApiError ? [value.status, { error: { code: value.code, message: value.message } }] : [200, value];
+      value instanceof FakeApiError
+        ? [value.status, { error: { code: value.code, message: value.message } }]
+        : [200, value];
     return { status, statusText: '', text: async () => (body === undefined ? '' : JSON.stringify(body)) };
   }
 }

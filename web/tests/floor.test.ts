@@ -118,9 +118,9 @@ describe('tables from the open orders', () => {
     guestCount: 3,
     openedAt: NOW - 45 * 60_000,
     servers: ['e1'],
-    lines: [
-      { lineId: 'l1', menuItemId: 'm', name: 'Palov', unitPrice: 4_500_000, taxRateBp: 1_200, qty: 2 },
-    ].map((l) => ({ ...l, status: 'sent', checkId: 'c1' })),
+    lines: [{ lineId: 'l1', menuItemId: 'm', name: 'Palov', unitPrice: 4_500_000, taxRateBp: 1_200, qty: 2 }].map(
+      (l) => ({ ...l, status: 'sent', checkId: 'c1' }),
+    ),
     calc: { taxRateBp: 1_200, taxInclusive: true, serviceChargeBp: 1_000, cashRoundingUnit: 100_000 },
   };
 

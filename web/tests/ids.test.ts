@@ -41,13 +41,16 @@ describe('typed wrappers', () => {
     expect(ids.size).toBe(500);
   });
 
-  it.each(['kavrol', '', 'Oʻzbekiston — ошхона 🍽', 'kitchen:0190a1b2-0000-7000-8000-000000000001:st-hot:2', 'x'.repeat(300)])(
-    'derive the name-based id of %j as Web Crypto does',
-    async (name) => {
-      const id = uuidFromName(name);
-      expect(id).toBe(await webCryptoUuidFromName(name));
-      expect(uuidFromName(name)).toBe(id);
-      expect(id[14]).toBe('8'); // the version digit
-    },
-  );
+  it.each([
+    'kavrol',
+    '',
+    'Oʻzbekiston — ошхона 🍽',
+    'kitchen:0190a1b2-0000-7000-8000-000000000001:st-hot:2',
+    'x'.repeat(300),
+  ])('derive the name-based id of %j as Web Crypto does', async (name) => {
+    const id = uuidFromName(name);
+    expect(id).toBe(await webCryptoUuidFromName(name));
+    expect(uuidFromName(name)).toBe(id);
+    expect(id[14]).toBe('8'); // the version digit
+  });
 });

@@ -20,8 +20,6 @@ describe('typed wrappers', () => {
   });
 
   it('throw the rule text as a CoreError', () => {
-    expect(() => t('zFiscalLine', 'uz', { done: 1 })).toThrowError(
-      new CoreError('t(zFiscalLine): {total} berilmagan'),
-    );
+    expect(() => t('zFiscalLine', 'uz', { done: 1 })).toThrowError(new CoreError('t(zFiscalLine): {total} berilmagan'));
   });
 });

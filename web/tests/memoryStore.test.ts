@@ -57,7 +57,9 @@ describe('memory store keeps the host store rules', () => {
     const s = memoryStore();
     await s.saveMenu(menu([{ id: 'i1', categoryId: 'c1', name: { uz: 'Palov' }, price: 4_500_000 }]));
     const loaded = await s.loadMenu();
-    expect(loaded.items).toEqual([{ id: 'i1', categoryId: 'c1', name: { uz: 'Palov' }, price: 4_500_000, stopped: false }]);
+    expect(loaded.items).toEqual([
+      { id: 'i1', categoryId: 'c1', name: { uz: 'Palov' }, price: 4_500_000, stopped: false },
+    ]);
     expect(loaded.categories).toEqual([{ id: 'c1', name: { uz: 'Shoʻrvalar' }, sortOrder: 1 }]);
     expect(loaded.modifierGroups[0]).toEqual({ id: 'g1', name: { uz: 'Qoʻshimcha' }, modifiers: [{ id: 'm1' }] });
 
@@ -78,7 +80,9 @@ describe('memory store keeps the host store rules', () => {
     const s = memoryStore();
     const item = { id: 'i1', categoryId: 'c1', name: { uz: 'Palov' }, price: 1 };
     await s.saveMenu(menu([item]));
-    await expect(s.saveMenu(menu([item, { ...item, price: 2 }]))).rejects.toThrow('UNIQUE constraint failed: menu_items.id');
+    await expect(s.saveMenu(menu([item, { ...item, price: 2 }]))).rejects.toThrow(
+      'UNIQUE constraint failed: menu_items.id',
+    );
     expect((await s.loadMenu()).items.map((i) => i.price)).toEqual([1]);
   });
 

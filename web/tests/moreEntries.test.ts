@@ -2,7 +2,19 @@ import { describe, expect, it } from 'vitest';
 import { type EntryPort, type MoreInputs, moreEntries } from '../src/shell/moreEntries';
 
 const ALL_PORTS: EntryPort[] = [
-  'shift', 'booking', 'refund', 'clock', 'count', 'xreport', 'stopgroups', 'advance', 'cash', 'dayclose', 'staffMeal', 'cards', 'training',
+  'shift',
+  'booking',
+  'refund',
+  'clock',
+  'count',
+  'xreport',
+  'stopgroups',
+  'advance',
+  'cash',
+  'dayclose',
+  'staffMeal',
+  'cards',
+  'training',
 ];
 
 const inputs = (over: Partial<MoreInputs> = {}): MoreInputs => ({
@@ -23,8 +35,21 @@ const keys = (m: MoreInputs) => moreEntries(m).map((e) => e.key);
 describe('the "More" entries', () => {
   it('a tablet with every port lists them in the fixed order', () => {
     expect(keys(inputs({ adminUrl: 'https://hub.local/' }))).toEqual([
-      'routeShift', 'routeBooking', 'routeRefund', 'routeClock', 'routeCount', 'readyAlertsOn', 'routeXReport', 'routeStopGroups',
-      'routeAdvance', 'routeCash', 'routeDayClose', 'routeStaffMeal', 'routeCards', 'trainingEnable', 'openAdmin',
+      'routeShift',
+      'routeBooking',
+      'routeRefund',
+      'routeClock',
+      'routeCount',
+      'readyAlertsOn',
+      'routeXReport',
+      'routeStopGroups',
+      'routeAdvance',
+      'routeCash',
+      'routeDayClose',
+      'routeStaffMeal',
+      'routeCards',
+      'trainingEnable',
+      'openAdmin',
     ]);
   });
 
@@ -57,7 +82,12 @@ describe('the "More" entries', () => {
 
   it('a phone gets the short list with sign-out or lock last, admin just before it', () => {
     expect(keys(inputs({ form: 'phone', adminUrl: 'https://hub.local/' }))).toEqual([
-      'routeClock', 'routeCount', 'closeShift', 'trainingEnable', 'openAdmin', 'lock',
+      'routeClock',
+      'routeCount',
+      'closeShift',
+      'trainingEnable',
+      'openAdmin',
+      'lock',
     ]);
     expect(keys(inputs({ form: 'phone', ports: new Set(), lockable: false }))).toEqual(['signOut']);
   });

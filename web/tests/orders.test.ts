@@ -71,8 +71,18 @@ describe('typed wrappers', () => {
   it('take a closing cash part with its events in one batch', () => {
     const s = tableOrder();
     const plan = planPart('cash', 10_000_000, 9_000_000, 100_000);
-    expect(plan).toEqual({ tender: 'cash', amount: 9_000_000, rounding: 0, received: 10_000_000, change: 1_000_000, final: true });
-    const taken = takePart(s, 'c1', 'p1', plan!, { now: () => 1_765_584_000_000, random: (n) => Uint8Array.from({ length: n }, (_, i) => i) });
+    expect(plan).toEqual({
+      tender: 'cash',
+      amount: 9_000_000,
+      rounding: 0,
+      received: 10_000_000,
+      change: 1_000_000,
+      final: true,
+    });
+    const taken = takePart(s, 'c1', 'p1', plan!, {
+      now: () => 1_765_584_000_000,
+      random: (n) => Uint8Array.from({ length: n }, (_, i) => i),
+    });
     expect(taken?.events.map((e) => e.type)).toEqual(['check.locked', 'payment.captured', 'check.closed']);
     expect(taken?.state.checks[0].status).toBe('paid');
     expect(lockCheck(taken!.state, 'c1')).toBe(taken!.state);

@@ -28,7 +28,11 @@ describe('startMode', () => {
 describe('defaultServerAddress', () => {
   const storage = (initial: Record<string, string> = {}) => {
     const data = new Map(Object.entries(initial));
-    return { data, getItem: (k: string) => data.get(k) ?? null, setItem: (k: string, v: string) => void data.set(k, v) };
+    return {
+      data,
+      getItem: (k: string) => data.get(k) ?? null,
+      setItem: (k: string, v: string) => void data.set(k, v),
+    };
   };
 
   it.each([
@@ -103,7 +107,9 @@ describe('service worker registration', () => {
     const register = vi.fn(async () => {
       throw new Error('blocked');
     });
-    expect(await registerServiceWorker('/', { insideHost: false, isSecureContext: true, serviceWorker: { register } })).toBe(false);
+    expect(
+      await registerServiceWorker('/', { insideHost: false, isSecureContext: true, serviceWorker: { register } }),
+    ).toBe(false);
   });
 });
 
@@ -117,7 +123,10 @@ describe('install hint', () => {
     [mac, 5, undefined, false, true],
     [mac, 0, undefined, false, false],
     ['Mozilla/5.0 (Linux; Android 14)', 5, undefined, false, false],
-  ])('%s touch %i standalone %s display %s → %s', (userAgent, maxTouchPoints, standalone, displayModeStandalone, hint) => {
-    expect(needsInstallHint({ userAgent, maxTouchPoints, standalone, displayModeStandalone })).toBe(hint);
-  });
+  ])(
+    '%s touch %i standalone %s display %s → %s',
+    (userAgent, maxTouchPoints, standalone, displayModeStandalone, hint) => {
+      expect(needsInstallHint({ userAgent, maxTouchPoints, standalone, displayModeStandalone })).toBe(hint);
+    },
+  );
 });

@@ -46,7 +46,12 @@ const hubModule = () => import(/* @vite-ignore */ join(HUB_DEV, 'src/hub.mjs')) 
 
 // What the channel reported: connection changes, signals, routed messages, log lines.
 function observer() {
-  const seen = { connections: [] as boolean[], signals: 0, messages: [] as RealtimeMessage[], log: [] as [LogLevel, string][] };
+  const seen = {
+    connections: [] as boolean[],
+    signals: 0,
+    messages: [] as RealtimeMessage[],
+    log: [] as [LogLevel, string][],
+  };
   const handlers = {
     signal: () => void (seen.signals += 1),
     message: (m: RealtimeMessage) => void seen.messages.push(m),
@@ -118,7 +123,10 @@ describe('realtime channel against hub-dev', () => {
     const { seen, handlers } = observer();
     const close = connectRealtime(target(hub.url, device), handlers);
     cleanups.push(close);
-    await vi.waitFor(() => expect(seen.log).toEqual([['warn', 'realtime: hub ulanishni rad etdi (EDGE_OFFLINE), qayta urinadi']]), WAIT);
+    await vi.waitFor(
+      () => expect(seen.log).toEqual([['warn', 'realtime: hub ulanishni rad etdi (EDGE_OFFLINE), qayta urinadi']]),
+      WAIT,
+    );
     expect(seen.connections).toEqual([]);
 
     await admin(hub, '/fault', { fault: 'clear' });

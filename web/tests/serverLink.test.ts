@@ -60,7 +60,9 @@ const row = (event: PosEvent, seq: number, deviceId: string, extra: Record<strin
   ...extra,
 });
 
-const page = (events: unknown[], nextSeq: number, hasMore = false) => ({ body: { events, next_seq: nextSeq, has_more: hasMore } });
+const page = (events: unknown[], nextSeq: number, hasMore = false) => ({
+  body: { events, next_seq: nextSeq, has_more: hasMore },
+});
 
 const emptyPull = (request: HubRequest) => {
   const since = Number(new URL(request.url).searchParams.get('since_seq'));
@@ -76,7 +78,9 @@ interface TestSnapshot {
 
 const lineIds = (orders: OrderMap, orderId: string) => orders[orderId]?.lines.map((l) => l.lineId) ?? [];
 
-async function setup(options: { cursor?: number | null; base?: OrderMap; floorRev?: string | null; reference?: object | null } = {}) {
+async function setup(
+  options: { cursor?: number | null; base?: OrderMap; floorRev?: string | null; reference?: object | null } = {},
+) {
   const store = memoryStore();
   await store.open();
   const cursor = options.cursor === undefined ? 10 : options.cursor;
@@ -90,7 +94,10 @@ async function setup(options: { cursor?: number | null; base?: OrderMap; floorRe
   const hub = new SyncHub();
   const queue = new EventQueue(store);
   let now = Date.parse(T);
-  const clock = new Clock(() => now, () => now);
+  const clock = new Clock(
+    () => now,
+    () => now,
+  );
   const logs: [LogLevel, string][] = [];
   const messages: RemoteMessage[] = [];
   const refreshes: number[] = [];
@@ -139,7 +146,8 @@ async function setup(options: { cursor?: number | null; base?: OrderMap; floorRe
     advance: (ms: number) => {
       now += ms;
     },
-    of: <K extends RemoteMessage['kind']>(kind: K) => messages.filter((m) => m.kind === kind) as Extract<RemoteMessage, { kind: K }>[],
+    of: <K extends RemoteMessage['kind']>(kind: K) =>
+      messages.filter((m) => m.kind === kind) as Extract<RemoteMessage, { kind: K }>[],
     queued: async () => (await store.peekQueue(10_000)).map((e) => e.id),
   };
 }
@@ -150,7 +158,10 @@ describe('ServerLink pull', () => {
     t.hub.once('GET', '/sync/events?since_seq=10&', page([row(created('e1', 'o1'), 11, 'dev-2')], 12, true));
     t.hub.once('GET', '/sync/events?since_seq=12&', page([row(lineAdded('e2', 'o1', 'l1'), 13, 'dev-2')], 15));
     await t.link.tick();
-    expect(t.hub.sent('GET', '/sync/events').map((r) => new URL(r.url).searchParams.get('since_seq'))).toEqual(['10', '12']);
+    expect(t.hub.sent('GET', '/sync/events').map((r) => new URL(r.url).searchParams.get('since_seq'))).toEqual([
+      '10',
+      '12',
+    ]);
     expect(t.hub.sent('GET', '/sync/events')[0].headers.authorization).toBe('Device dev-token');
     expect(lineIds(t.link.base, 'o1')).toEqual(['l1']);
     expect(await t.store.getMeta(META_CURSOR)).toBe('15');
@@ -165,7 +176,17 @@ describe('ServerLink pull', () => {
     // are still queued when they come back with the pull.
     await t.store.enqueue([created('e1', 'o1'), lineAdded('e2', 'o1', 'l1')]);
     t.hub.on('POST', '/sync/events', new TypeError('fetch failed'));
-    t.hub.once('GET', '/sync/events', page([row(created('e1', 'o1'), 11, DEVICE, { order_number: 'T01-000001-1' }), row(lineAdded('e2', 'o1', 'l1'), 12, DEVICE)], 12));
+    t.hub.once(
+      'GET',
+      '/sync/events',
+      page(
+        [
+          row(created('e1', 'o1'), 11, DEVICE, { order_number: 'T01-000001-1' }),
+          row(lineAdded('e2', 'o1', 'l1'), 12, DEVICE),
+        ],
+        12,
+      ),
+    );
     await t.link.tick();
     expect(lineIds(t.link.base, 'o1')).toEqual(['l1']);
     expect(t.link.base.o1.orderNumber).toBe('T01-000001-1');
@@ -175,9 +196,13 @@ describe('ServerLink pull', () => {
     expect(lineIds(replace.orders, 'o1')).toEqual(['l1']);
   });
 
-  it('announces another device\'s new order with the hub\'s number', async () => {
+  it("announces another device's new order with the hub's number", async () => {
     const t = await setup();
-    t.hub.once('GET', '/sync/events', page([row(created('e1', 'o1'), 11, 'dev-2', { order_number: 'T01-000001-2' })], 11));
+    t.hub.once(
+      'GET',
+      '/sync/events',
+      page([row(created('e1', 'o1'), 11, 'dev-2', { order_number: 'T01-000001-2' })], 11),
+    );
     await t.link.tick();
     const [message] = t.of('events');
     expect((message.events[0].payload as { order_number: string }).order_number).toBe('T01-000001-2');
@@ -186,35 +211,53 @@ describe('ServerLink pull', () => {
 
   it('skips system events but still moves the cursor', async () => {
     const t = await setup();
-    const control = { ...created('s1', DEVICE), type: 'device.app_control', aggregate_type: 'system' as const, payload: {} };
+    const control = {
+      ...created('s1', DEVICE),
+      type: 'device.app_control',
+      aggregate_type: 'system' as const,
+      payload: {},
+    };
     t.hub.once('GET', '/sync/events', page([row(control, 11, 'dev-2')], 11));
     await t.link.tick();
     expect(t.of('events')).toEqual([]);
     expect(await t.store.getMeta(META_CURSOR)).toBe('11');
   });
 
-  it.each(['CURSOR_AHEAD', 'STREAM_MISMATCH'])('answers %s with a full snapshot that sets base and cursor', async (code) => {
-    const t = await setup({ base: {} });
-    t.hub.once('GET', '/sync/events', hubError(409, code));
-    const orders = (await import('../src/core/orders')).replayOrders([created('e1', 'o1'), lineAdded('e2', 'o1', 'l1')]);
-    t.hub.once('GET', '/sync/snapshot?scope=pos', { body: { sync_seq: 7, version: 9, stream_id: 'cloud-1', orders } });
-    await t.link.tick();
-    expect(t.hub.sent('GET', '/sync/snapshot')[0].headers.authorization).toBe('Device dev-token');
-    expect(await t.store.getMeta(META_CURSOR)).toBe('7');
-    expect(t.link.base).toEqual(orders);
-    expect(t.of('snapshot')).toHaveLength(1);
-    expect(lineIds(t.of('replace')[0].orders, 'o1')).toEqual(['l1']);
-    expect(t.logs).toContainEqual(['info', 'snapshot: 4 stol, 3 koordinatali']);
-    // The next pull asks from the snapshot's cursor, in its stream.
-    t.hub.on('GET', '/sync/events', emptyPull);
-    await t.link.tick();
-    const last = new URL(t.hub.sent('GET', '/sync/events').at(-1)!.url).searchParams;
-    expect([last.get('since_seq'), last.get('stream_id')]).toEqual(['7', 'cloud-1']);
-  });
+  it.each(['CURSOR_AHEAD', 'STREAM_MISMATCH'])(
+    'answers %s with a full snapshot that sets base and cursor',
+    async (code) => {
+      const t = await setup({ base: {} });
+      t.hub.once('GET', '/sync/events', hubError(409, code));
+      const orders = (await import('../src/core/orders')).replayOrders([
+        created('e1', 'o1'),
+        lineAdded('e2', 'o1', 'l1'),
+      ]);
+      t.hub.once('GET', '/sync/snapshot?scope=pos', {
+        body: { sync_seq: 7, version: 9, stream_id: 'cloud-1', orders },
+      });
+      await t.link.tick();
+      expect(t.hub.sent('GET', '/sync/snapshot')[0].headers.authorization).toBe('Device dev-token');
+      expect(await t.store.getMeta(META_CURSOR)).toBe('7');
+      expect(t.link.base).toEqual(orders);
+      expect(t.of('snapshot')).toHaveLength(1);
+      expect(lineIds(t.of('replace')[0].orders, 'o1')).toEqual(['l1']);
+      expect(t.logs).toContainEqual(['info', 'snapshot: 4 stol, 3 koordinatali']);
+      // The next pull asks from the snapshot's cursor, in its stream.
+      t.hub.on('GET', '/sync/events', emptyPull);
+      await t.link.tick();
+      const last = new URL(t.hub.sent('GET', '/sync/events').at(-1)!.url).searchParams;
+      expect([last.get('since_seq'), last.get('stream_id')]).toEqual(['7', 'cloud-1']);
+    },
+  );
 
   it('takes a full snapshot when another device reopened a check', async () => {
     const t = await setup();
-    const reopened: PosEvent = { ...created('e9', 'c1'), type: 'check.reopened', aggregate_type: 'check', payload: { check_id: 'c1', reason: 'xato' } };
+    const reopened: PosEvent = {
+      ...created('e9', 'c1'),
+      type: 'check.reopened',
+      aggregate_type: 'check',
+      payload: { check_id: 'c1', reason: 'xato' },
+    };
     t.hub.once('GET', '/sync/events', page([row(reopened, 11, 'dev-2')], 11));
     t.hub.once('GET', '/sync/snapshot', { body: { sync_seq: 11, version: 3, orders: {} } });
     await t.link.tick();
@@ -283,7 +326,10 @@ describe('ServerLink snapshot and screen', () => {
   it('records an unreachable hub for the loading screen', async () => {
     const t = await setup({ cursor: null });
     expect(await t.link.refreshSnapshot()).toBeNull();
-    expect(t.link.lastFailure).toEqual({ kind: 'network', detail: 'OfflineError: server bilan aloqa yoʻq ← TypeError: fetch failed' });
+    expect(t.link.lastFailure).toEqual({
+      kind: 'network',
+      detail: 'OfflineError: server bilan aloqa yoʻq ← TypeError: fetch failed',
+    });
     expect(t.link.status.connection).toBe('no-hub');
     t.hub.once('GET', '/sync/snapshot', { status: 500, body: { error: { code: 'INTERNAL', message: 'ichki xato' } } });
     await t.link.refreshSnapshot();
@@ -295,7 +341,9 @@ describe('ServerLink cycle', () => {
   it('runs the delta every second cycle and stores the merged reference', async () => {
     const t = await setup({ reference: { version: 3, stream: 's1', sections: { tables: [{ id: 't1' }] } } });
     t.hub.on('GET', '/sync/events', emptyPull);
-    t.hub.on('GET', '/sync/delta', (r) => ({ body: { version: Number(new URL(r.url).searchParams.get('since')) + 1, sections: { menu_items: [{ id: 'i1' }] } } }));
+    t.hub.on('GET', '/sync/delta', (r) => ({
+      body: { version: Number(new URL(r.url).searchParams.get('since')) + 1, sections: { menu_items: [{ id: 'i1' }] } },
+    }));
     for (let i = 0; i < 4; i++) await t.link.tick();
     const deltas = t.hub.sent('GET', '/sync/delta').map((r) => r.path);
     expect(deltas).toEqual(['/sync/delta?since=3&stream_id=s1', '/sync/delta?since=4&stream_id=s1']);
@@ -338,7 +386,7 @@ describe('ServerLink cycle', () => {
     expect(t.logs.at(-1)).toEqual(['warn', 'ulanish: online → no-hub']);
   });
 
-  it('takes the sign-in code\'s word on the connection, the clock and the session', async () => {
+  it("takes the sign-in code's word on the connection, the clock and the session", async () => {
     const t = await setup();
     t.link.noteSession(true, true);
     expect(t.link.status).toEqual({ connection: 'online', blocked: null, session: true });
@@ -360,7 +408,9 @@ describe('ServerLink cycle', () => {
     await t.link.tick();
     expect(t.refreshes).toHaveLength(1);
     expect(t.link.status.blocked).toBe('unauthorized');
-    t.hub.on('POST', '/sync/events', (r) => ({ body: { accepted: (r.body as { events: PosEvent[] }).events.map((e) => e.id), rejected: [], server_time: T } }));
+    t.hub.on('POST', '/sync/events', (r) => ({
+      body: { accepted: (r.body as { events: PosEvent[] }).events.map((e) => e.id), rejected: [], server_time: T },
+    }));
     await t.link.tick();
     expect(t.link.status.blocked).toBeNull();
   });
@@ -371,7 +421,13 @@ describe('ServerLink cycle', () => {
     t.hub.on('GET', '/sync/events', emptyPull);
     t.hub.once('POST', '/sync/events', async () => {
       expect(await t.queued()).toEqual(['e1', 'e2']);
-      return { body: { accepted: ['e1'], rejected: [{ id: 'e2', code: 'DAY_CLOSED', message: 'kun yopilgan' }], server_time: T } };
+      return {
+        body: {
+          accepted: ['e1'],
+          rejected: [{ id: 'e2', code: 'DAY_CLOSED', message: 'kun yopilgan' }],
+          server_time: T,
+        },
+      };
     });
     const archiveWhenAcked: unknown[] = [];
     const ack = t.store.ackQueue.bind(t.store);
@@ -380,22 +436,39 @@ describe('ServerLink cycle', () => {
       return ack(ids);
     };
     await t.link.tick();
-    expect(archiveWhenAcked).toEqual([[{ event: lineAdded('e2', 'o1', 'l1'), code: 'DAY_CLOSED', message: 'kun yopilgan', at: T, acked: false, held: true }]]);
+    expect(archiveWhenAcked).toEqual([
+      [
+        {
+          event: lineAdded('e2', 'o1', 'l1'),
+          code: 'DAY_CLOSED',
+          message: 'kun yopilgan',
+          at: T,
+          acked: false,
+          held: true,
+        },
+      ],
+    ]);
     expect(await t.queued()).toEqual([]);
-    expect(t.link.rejected).toEqual([{ event: lineAdded('e2', 'o1', 'l1'), code: 'DAY_CLOSED', message: 'kun yopilgan' }]);
+    expect(t.link.rejected).toEqual([
+      { event: lineAdded('e2', 'o1', 'l1'), code: 'DAY_CLOSED', message: 'kun yopilgan' },
+    ]);
     expect(t.of('rejected')).toHaveLength(1);
     expect(t.of('replace')).toHaveLength(1);
     // Acknowledging keeps the archive entry, now acknowledged.
     await t.link.clearRejected();
     expect(t.link.rejected).toEqual([]);
     expect(await t.store.getMeta(META_REJECTED)).toBeNull();
-    expect(JSON.parse((await t.store.getMeta(META_REJECTED_ARCHIVE))!)).toMatchObject([{ code: 'DAY_CLOSED', acked: true, held: true }]);
+    expect(JSON.parse((await t.store.getMeta(META_REJECTED_ARCHIVE))!)).toMatchObject([
+      { code: 'DAY_CLOSED', acked: true, held: true },
+    ]);
   });
 
   it('keeps accepted events queued until the pull has brought them into the base', async () => {
     const t = await setup();
     await t.store.enqueue([created('e1', 'o1'), lineAdded('e2', 'o1', 'l1')]);
-    t.hub.on('POST', '/sync/events', { body: { accepted: ['e1', 'e2'], rejected: [], server_seq: 12, server_time: T } });
+    t.hub.on('POST', '/sync/events', {
+      body: { accepted: ['e1', 'e2'], rejected: [], server_seq: 12, server_time: T },
+    });
     // The hub goes away right after taking the push.
     await t.link.tick();
     expect(await t.queued()).toEqual(['e1', 'e2']);
@@ -408,8 +481,19 @@ describe('ServerLink cycle', () => {
     await restarted.replaceScreen();
     expect(lineIds((screens.find((m) => m.kind === 'replace') as { orders: OrderMap }).orders, 'o1')).toEqual(['l1']);
     // Once the pull reaches the push's sequence they are in the base and leave the queue.
-    t.hub.once('GET', '/sync/events', page([row(created('e1', 'o1'), 11, DEVICE), row(lineAdded('e2', 'o1', 'l1'), 12, DEVICE)], 12));
-    t.hub.on('POST', '/sync/events', (r) => ({ body: { accepted: (r.body as { events: PosEvent[] }).events.map((e) => e.id), rejected: [], server_seq: 12, server_time: T } }));
+    t.hub.once(
+      'GET',
+      '/sync/events',
+      page([row(created('e1', 'o1'), 11, DEVICE), row(lineAdded('e2', 'o1', 'l1'), 12, DEVICE)], 12),
+    );
+    t.hub.on('POST', '/sync/events', (r) => ({
+      body: {
+        accepted: (r.body as { events: PosEvent[] }).events.map((e) => e.id),
+        rejected: [],
+        server_seq: 12,
+        server_time: T,
+      },
+    }));
     await t.link.tick();
     expect(lineIds(t.link.base, 'o1')).toEqual(['l1']);
     expect(await t.queued()).toEqual([]);
@@ -422,7 +506,14 @@ describe('ServerLink cycle', () => {
     await t.store.enqueue([lineAdded('e2', 'o1', 'l1')]);
     t.hub.on('GET', '/sync/events', emptyPull);
     t.hub.on('POST', '/sync/events', {
-      body: { accepted: ['e2'], rejected: [], notices: [{ id: 'e2', code: 'ORDER_NUMBER_CHANGED', details: { order_id: 'o1', order_number: 'T01-000001-3' } }], server_time: T },
+      body: {
+        accepted: ['e2'],
+        rejected: [],
+        notices: [
+          { id: 'e2', code: 'ORDER_NUMBER_CHANGED', details: { order_id: 'o1', order_number: 'T01-000001-3' } },
+        ],
+        server_time: T,
+      },
     });
     await t.link.tick();
     expect(t.link.base.o1.orderNumber).toBe('T01-000001-3');
@@ -434,7 +525,9 @@ describe('ServerLink cycle', () => {
     const t = await setup();
     await t.store.enqueue([created('e1', 'o1')]);
     t.hub.on('GET', '/sync/events', emptyPull);
-    t.hub.on('POST', '/sync/events', { body: { accepted: ['e1'], rejected: [], server_time: '2026-12-13T09:59:57.000Z' } });
+    t.hub.on('POST', '/sync/events', {
+      body: { accepted: ['e1'], rejected: [], server_time: '2026-12-13T09:59:57.000Z' },
+    });
     await t.link.tick();
     expect(JSON.parse((await t.store.getMeta(META_CLOCK))!)).toEqual({ offset_ms: 3000, at: Date.parse(T) });
   });
@@ -454,7 +547,8 @@ describe('ServerLink cycle', () => {
     await t.link.tick();
     expect(t.link.revoked).toBe(true);
     expect(t.of('revoked')).toEqual([{ kind: 'revoked', reason }]);
-    for (const key of [META_STAFF, META_SESSION, META_CURSOR, META_ORDERS] as const) expect(await t.store.getMeta(key)).toBeNull();
+    for (const key of [META_STAFF, META_SESSION, META_CURSOR, META_ORDERS] as const)
+      expect(await t.store.getMeta(key)).toBeNull();
     expect(await t.queued()).toEqual(['e1']);
     const requests = t.hub.requests.length;
     await t.link.tick();
@@ -472,7 +566,14 @@ describe('ServerLink cycle', () => {
 
   it('loads the banner back from unacknowledged archive entries and the saved clock offset', async () => {
     const t = await setup();
-    const entry = { event: lineAdded('e2', 'o1', 'l1'), code: 'DAY_CLOSED', message: 'kun yopilgan', at: T, acked: false, held: true };
+    const entry = {
+      event: lineAdded('e2', 'o1', 'l1'),
+      code: 'DAY_CLOSED',
+      message: 'kun yopilgan',
+      at: T,
+      acked: false,
+      held: true,
+    };
     await t.store.setMeta(META_REJECTED_ARCHIVE, JSON.stringify([entry, { ...entry, event: { type: 'no id' } }]));
     await t.store.setMeta(META_CLOCK, JSON.stringify({ offset_ms: 1500, at: Date.parse(T) - 60_000 }));
     await t.link.load();
@@ -513,7 +614,12 @@ describe('ServerLink realtime', () => {
       connect: () => {},
       disconnect: () => {},
     };
-    return { socket, subscribed, fire: (event: string, ...args: unknown[]) => handlers.get(event)?.(...args), ack: (answer: unknown) => ack?.(null, answer) };
+    return {
+      socket,
+      subscribed,
+      fire: (event: string, ...args: unknown[]) => handlers.get(event)?.(...args),
+      ack: (answer: unknown) => ack?.(null, answer),
+    };
   }
 
   it('merges ten messages within 50 ms into one cycle and routes each message', async () => {
@@ -535,7 +641,13 @@ describe('ServerLink realtime', () => {
     expect(opened).toEqual([
       {
         url: 'http://hub.local:3000',
-        options: { path: '/ws', transports: ['websocket'], auth: { device_token: 'dev-token' }, reconnectionDelay: 1000, reconnectionDelayMax: 10000 },
+        options: {
+          path: '/ws',
+          transports: ['websocket'],
+          auth: { device_token: 'dev-token' },
+          reconnectionDelay: 1000,
+          reconnectionDelayMax: 10000,
+        },
       },
     ]);
     fake.fire('connect');

@@ -29,9 +29,18 @@ describe('device preferences', () => {
   const storage = (data: Record<string, string>) => ({ getItem: (k: string) => data[k] ?? null, setItem: () => {} });
   it('reads values outside their lists as the defaults', () => {
     const prefs = readPreferences(storage({ [PREF_THEME]: 'purple', [PREF_SCREEN_SCALE]: '80' }), 'tablet');
-    expect(prefs).toMatchObject({ locale: 'uz', theme: 'light', look: 'a', screenScale: 78, helpMode: 'inherit', readyAlerts: true });
+    expect(prefs).toMatchObject({
+      locale: 'uz',
+      theme: 'light',
+      look: 'a',
+      screenScale: 78,
+      helpMode: 'inherit',
+      readyAlerts: true,
+    });
     expect(readPreferences(storage({ [PREF_SCREEN_SCALE]: '80' }), 'phone').screenScale).toBe(100);
-    expect(readPreferences(storage({ 'pos.locale': 'ru', [PREF_SCREEN_SCALE]: '110', 'pos.readyAlerts': 'off' }), 'tablet')).toMatchObject({
+    expect(
+      readPreferences(storage({ 'pos.locale': 'ru', [PREF_SCREEN_SCALE]: '110', 'pos.readyAlerts': 'off' }), 'tablet'),
+    ).toMatchObject({
       locale: 'ru',
       screenScale: 110,
       readyAlerts: false,
@@ -108,11 +117,26 @@ describe('PIN from a physical keyboard', () => {
   });
 
   it('a person typing four digits 200 ms apart enters all four', () => {
-    expect(type([['1', 0], ['9', 200], ['7', 400], ['3', 600]])).toBe('1973');
+    expect(
+      type([
+        ['1', 0],
+        ['9', 200],
+        ['7', 400],
+        ['3', 600],
+      ]),
+    ).toBe('1973');
   });
 
   it('Backspace deletes one digit and other keys are ignored', () => {
-    expect(type([['1', 0], ['2', 200], ['Backspace', 400], ['Enter', 600], ['5', 610]])).toBe('15');
+    expect(
+      type([
+        ['1', 0],
+        ['2', 200],
+        ['Backspace', 400],
+        ['Enter', 600],
+        ['5', 610],
+      ]),
+    ).toBe('15');
   });
 });
 

@@ -183,7 +183,12 @@ describe('PIN keypad', () => {
     { keys: ['1', '2', '⌫', '3'], counted: [true, true, true, true], digits: 2, pin: null },
     { keys: ['1', '2', '3', '4'], counted: [true, true, true, true], digits: 0, pin: '1234' },
     { keys: ['⌫', '0', '0', '0', '7'], counted: [true, true, true, true, true], digits: 0, pin: '0007' },
-    { keys: ['000', 'a', 'Enter', ' ', '12', '5'], counted: [false, false, false, false, false, true], digits: 1, pin: null },
+    {
+      keys: ['000', 'a', 'Enter', ' ', '12', '5'],
+      counted: [false, false, false, false, false, true],
+      digits: 1,
+      pin: null,
+    },
   ])('$keys', ({ keys, counted, digits, pin }) => {
     const keypad = new PinEntry();
     let taken: string | null = null;

@@ -48,7 +48,19 @@ async function device(failOn?: string) {
   const writes: string[] = [];
   const store = recording(inner, writes, failOn);
   const verifier = new PinVerifier({ pinKey: CREDS.pinKey ?? null, persist: async () => {} });
-  const state: DeviceState = { store, clock: new Clock(() => NOW, () => 0), verifier, creds: CREDS, cardSettings: null, access: { overrides: {} }, terminal: null, now: () => NOW };
+  const state: DeviceState = {
+    store,
+    clock: new Clock(
+      () => NOW,
+      () => 0,
+    ),
+    verifier,
+    creds: CREDS,
+    cardSettings: null,
+    access: { overrides: {} },
+    terminal: null,
+    now: () => NOW,
+  };
   return { inner, writes, state, verifier };
 }
 
@@ -76,13 +88,22 @@ describe('snapshot ingest', () => {
       meta.META_STAFF_SYNC,
     ]);
     expect(ingested.data).not.toHaveProperty('creds'); // announced to the screens: no keys, no token
-    expect(ingested).toMatchObject({ cursor: 41, tables: 1, placed: 0, base: {}, reference: { version: 7, stream: 's-1' } });
+    expect(ingested).toMatchObject({
+      cursor: 41,
+      tables: 1,
+      placed: 0,
+      base: {},
+      reference: { version: 7, stream: 's-1' },
+    });
     expect(await d.inner.getMeta(meta.META_CURSOR)).toBe('41');
     expect(await d.inner.getMeta(meta.META_FLOOR_REV)).toBe('2');
     expect(await d.inner.getMeta(meta.META_STAFF_SYNC)).toBe(String(Date.parse('2026-01-01T11:59:58.000Z')));
     expect((await d.inner.loadMenu()).items.map((i) => i.id)).toEqual(['i1']);
     expect((await d.inner.loadFloor()).tables.map((t) => t.id)).toEqual(['t1']);
-    expect(JSON.parse((await d.inner.getMeta(meta.META_TERMINAL))!)).toMatchObject({ code: 'T02', locationCode: 'LOC01' });
+    expect(JSON.parse((await d.inner.getMeta(meta.META_TERMINAL))!)).toMatchObject({
+      code: 'T02',
+      locationCode: 'LOC01',
+    });
     expect(JSON.parse((await d.inner.getMeta(meta.META_NFC))!)).toEqual({
       keys: { cardKey: 'Y2FyZA', pwdKey: 'cHdk' },
       idleLockMinutes: 0,
@@ -163,7 +184,15 @@ describe('reference delta', () => {
     const d = await device();
     const stopped = {
       ...(FULL as Record<string, unknown>),
-      menu_item_availability: [{ menu_item_id: 'i1', location_id: null, channel: null, is_available: true, stopped_until: '2026-01-01T12:01:00.000Z' }],
+      menu_item_availability: [
+        {
+          menu_item_id: 'i1',
+          location_id: null,
+          channel: null,
+          is_available: true,
+          stopped_until: '2026-01-01T12:01:00.000Z',
+        },
+      ],
     };
     await ingestSnapshot(d.state, stopped, timing);
     expect((await d.inner.loadMenu()).items[0].stopped).toBe(true);

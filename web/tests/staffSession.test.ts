@@ -122,7 +122,10 @@ describe('local PIN checks', () => {
     expect(answer).toMatchObject({ ok: true, staff: { id: 'm1' } });
     expect(r.hub.requests[0].options).toMatchObject({ body: { pin: '4321' }, auth: { device: 'device-token' } });
     expect(JSON.parse((await r.store.getMeta(META_PIN_LOCK)) ?? '{}').failures).toBe(0);
-    expect(JSON.parse((await r.store.getMeta(META_SESSION)) ?? '{}')).toMatchObject({ employeeId: 'm1', accessToken: 'access-m1' });
+    expect(JSON.parse((await r.store.getMeta(META_SESSION)) ?? '{}')).toMatchObject({
+      employeeId: 'm1',
+      accessToken: 'access-m1',
+    });
   });
 
   it('signs a stale cashier in through the hub without counting a failure', async () => {
@@ -192,7 +195,12 @@ describe('online checks', () => {
 
   it('checks cards at the hub and keeps the session; an unknown card is "unknown"', async () => {
     const r = await rig();
-    r.hub.on('POST /auth/card', sessionAnswer('c1'), new FakeApiError(401, 'CARD_INVALID'), new FakeApiError(429, 'CARD_LOCKED'));
+    r.hub.on(
+      'POST /auth/card',
+      sessionAnswer('c1'),
+      new FakeApiError(401, 'CARD_INVALID'),
+      new FakeApiError(429, 'CARD_LOCKED'),
+    );
     expect(await r.sessions.checkCardOnline('ab'.repeat(32))).toMatchObject({ ok: true, staff: { id: 'c1' } });
     expect(r.sessions.session?.employeeId).toBe('c1');
     expect(await r.sessions.checkCardOnline('cd'.repeat(32))).toEqual({ ok: false, reason: 'unknown' });
@@ -285,6 +293,9 @@ describe('staff sessions', () => {
     expect(r.hub.count('POST /auth/refresh')).toBe(1);
     expect(r.sessions.session?.employeeId).toBe('m1');
     expect(await r.sessions.sessionFor('m1')).toBe('access-m1');
-    expect(JSON.parse((await r.store.getMeta(META_SESSION)) ?? 'null')).toMatchObject({ employeeId: 'm1', accessToken: 'access-m1' });
+    expect(JSON.parse((await r.store.getMeta(META_SESSION)) ?? 'null')).toMatchObject({
+      employeeId: 'm1',
+      accessToken: 'access-m1',
+    });
   });
 });

@@ -42,7 +42,10 @@ async function setup(queued: PosEvent[], given: { token?: string | null } = {}) 
   await store.enqueue(queued);
   const hub = new SyncHub();
   let now = Date.parse('2026-12-13T10:00:00.000Z');
-  const clock = new Clock(() => now, () => now);
+  const clock = new Clock(
+    () => now,
+    () => now,
+  );
   const logs: [LogLevel, string][] = [];
   const blocked: string[] = [];
   const token = 'token' in given ? given.token : 'staff-token';
@@ -102,7 +105,9 @@ describe('SyncClient', () => {
 
   it('measures the clock from the answer', async () => {
     const t = await setup(events(1));
-    t.hub.on('POST', '/sync/events', { body: { accepted: ['e1'], rejected: [], server_seq: 1, server_time: '2026-12-13T09:59:55.000Z' } });
+    t.hub.on('POST', '/sync/events', {
+      body: { accepted: ['e1'], rejected: [], server_seq: 1, server_time: '2026-12-13T09:59:55.000Z' },
+    });
     expect(t.clock.offsetMs()).toBeNull();
     await t.client.pump();
     expect(t.clock.offsetMs()).toBe(5_000);
@@ -113,7 +118,11 @@ describe('SyncClient', () => {
     const rejected: RejectedEvent[][] = [];
     t.client = t.make({ onRejected: async (r) => void rejected.push(r) });
     t.hub.on('POST', '/sync/events', {
-      body: { accepted: ['e1', 'e3'], rejected: [{ id: 'e2', code: 'SESSION_REQUIRED', message: 'seans kerak' }], server_time: SERVER_TIME },
+      body: {
+        accepted: ['e1', 'e3'],
+        rejected: [{ id: 'e2', code: 'SESSION_REQUIRED', message: 'seans kerak' }],
+        server_time: SERVER_TIME,
+      },
     });
     expect(await t.client.pump()).toEqual({ sent: 3, accepted: 2, rejected: 1 });
     expect(await t.queuedIds()).toEqual(['e2']);
@@ -129,10 +138,20 @@ describe('SyncClient', () => {
       },
     });
     t.hub.on('POST', '/sync/events', {
-      body: { accepted: ['e1'], rejected: [{ id: 'e2', code: 'DAY_CLOSED', message: 'kun yopilgan' }], server_time: SERVER_TIME },
+      body: {
+        accepted: ['e1'],
+        rejected: [{ id: 'e2', code: 'DAY_CLOSED', message: 'kun yopilgan' }],
+        server_time: SERVER_TIME,
+      },
     });
     expect(await t.client.pump()).toEqual({ sent: 2, accepted: 1, rejected: 1 });
-    expect(seen).toEqual([{ rejected: [{ id: 'e2', code: 'DAY_CLOSED', message: 'kun yopilgan' }], events: events(2), queued: ['e1', 'e2'] }]);
+    expect(seen).toEqual([
+      {
+        rejected: [{ id: 'e2', code: 'DAY_CLOSED', message: 'kun yopilgan' }],
+        events: events(2),
+        queued: ['e1', 'e2'],
+      },
+    ]);
     expect(await t.queuedIds()).toEqual([]);
   });
 
@@ -142,7 +161,11 @@ describe('SyncClient', () => {
       onRejected: () => Promise.reject(new Error('database is locked')),
     });
     t.hub.on('POST', '/sync/events', {
-      body: { accepted: ['e1'], rejected: [{ id: 'e2', code: 'BUSINESS_RULE', message: '' }], server_time: SERVER_TIME },
+      body: {
+        accepted: ['e1'],
+        rejected: [{ id: 'e2', code: 'BUSINESS_RULE', message: '' }],
+        server_time: SERVER_TIME,
+      },
     });
     expect(await t.client.pump()).toMatchObject({ skipped: 'error' });
     expect(await t.queuedIds()).toEqual(['e1', 'e2']);
@@ -156,7 +179,12 @@ describe('SyncClient', () => {
       onNotices: async () => void during.push(await t.queuedIds()),
     });
     t.hub.on('POST', '/sync/events', {
-      body: { accepted: ['e1'], rejected: [], notices: [{ id: 'e1', code: 'PENDING_LINES_FIRED', details: { line_ids: ['l1'] } }], server_time: SERVER_TIME },
+      body: {
+        accepted: ['e1'],
+        rejected: [],
+        notices: [{ id: 'e1', code: 'PENDING_LINES_FIRED', details: { line_ids: ['l1'] } }],
+        server_time: SERVER_TIME,
+      },
     });
     await t.client.pump();
     expect(during).toEqual([['e1']]);
@@ -167,7 +195,9 @@ describe('SyncClient', () => {
     const t = await setup([...events(2), { ...event(3), type: 'shift.note', aggregate_type: 'shift' }]);
     const held: [string[], number][] = [];
     t.client = t.make({ onHeld: (ids, seq) => void held.push([ids, seq]) });
-    t.hub.on('POST', '/sync/events', { body: { accepted: ['e1', 'e2', 'e3'], rejected: [], server_seq: 30, server_time: SERVER_TIME } });
+    t.hub.on('POST', '/sync/events', {
+      body: { accepted: ['e1', 'e2', 'e3'], rejected: [], server_seq: 30, server_time: SERVER_TIME },
+    });
     expect(await t.client.pump()).toEqual({ sent: 3, accepted: 3, rejected: 0 });
     expect(held).toEqual([[['e1', 'e2'], 30]]);
     expect(await t.queuedIds()).toEqual(['e1', 'e2']);
@@ -246,7 +276,9 @@ describe('SyncClient', () => {
     expect((await t.client.pump()).skipped).toBe('no-session');
     expect((await t.client.pump()).skipped).toBe('no-session');
     expect(t.hub.requests).toEqual([]);
-    expect(t.logs).toEqual([['warn', 'navbat yuborilmadi: no-session: NoSessionError: xodim seansi yoʻq — eventlar navbatda kutadi']]);
+    expect(t.logs).toEqual([
+      ['warn', 'navbat yuborilmadi: no-session: NoSessionError: xodim seansi yoʻq — eventlar navbatda kutadi'],
+    ]);
     expect(await t.queuedIds()).toEqual(['e1']);
 
     const offline = await setup(events(1));

@@ -167,7 +167,8 @@ TEST(QrOnPaper, EveryPrintedCodeReadsBack) {
     QrSize size;
     PrintProfile profile;
   };
-  const std::string longUrl = "https://kavrol.uz/r/LOC01-T12-000147?sum=15950000&t=20251213T140500Z&sig=" + std::string(40, 'f');
+  const std::string longUrl =
+      "https://kavrol.uz/r/LOC01-T12-000147?sum=15950000&t=20251213T140500Z&sig=" + std::string(40, 'f');
   const Case cases[] = {
       {"https://kavrol.uz/r/000147", QrSize::S, {.widthMm = 80, .renderMode = "raster"}},
       {"https://kavrol.uz/r/000147", QrSize::M, {.widthMm = 58, .renderMode = "raster"}},
@@ -234,10 +235,10 @@ TEST(QrOnPaper, MatricesMatchAnIndependentEncoderInByteMode) {
   // all compared.
   std::mt19937 gen(20251213);
   const std::string alphabet = "abcdefghijklmnopqrstuvwxyz/:.?=&-_~%";
-  const std::vector<std::size_t> lengths = {1, 7, 17, 18, 32, 33, 53, 78, 106, 134, 154, 192, 230, 271, 321, 367, 425,
-                                            458, 520, 586, 644, 718, 792, 858, 929, 1003, 1091, 1171, 1273, 1367,
-                                            1465, 1528, 1628, 1732, 1840, 1952, 2068, 2188, 2303, 2431, 2563, 2699,
-                                            2809, 2953};
+  const std::vector<std::size_t> lengths = {1,    7,    17,   18,   32,   33,   53,   78,   106,  134,  154,
+                                            192,  230,  271,  321,  367,  425,  458,  520,  586,  644,  718,
+                                            792,  858,  929,  1003, 1091, 1171, 1273, 1367, 1465, 1528, 1628,
+                                            1732, 1840, 1952, 2068, 2188, 2303, 2431, 2563, 2699, 2809, 2953};
   for (std::size_t length : lengths) {
     std::string data;
     while (data.size() < length) {

@@ -54,10 +54,10 @@ const Entry BOUNDARY[] = {
 
 std::span<const std::span<const Entry>> groups() {
   static const std::span<const Entry> all[] = {
-      BOUNDARY,           moneyFunctions(),  templateFunctions(), kitchenFunctions(), printFunctions(),
-      localeFunctions(),  checkCalcFunctions(), permissionsFunctions(), clockFunctions(), idsFunctions(),
-      eventsFunctions(),  floorFunctions(),  coursesFunctions(),  ordersFunctions(),  splitFunctions(),
-      syncFunctions(),    deviceFunctions()};
+      BOUNDARY,          moneyFunctions(),     templateFunctions(),    kitchenFunctions(), printFunctions(),
+      localeFunctions(), checkCalcFunctions(), permissionsFunctions(), clockFunctions(),   idsFunctions(),
+      eventsFunctions(), floorFunctions(),     coursesFunctions(),     ordersFunctions(),  splitFunctions(),
+      syncFunctions(),   deviceFunctions()};
   return all;
 }
 

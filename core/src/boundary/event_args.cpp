@@ -13,7 +13,8 @@ namespace {
 std::string argName(std::size_t index) { return "argument " + std::to_string(index + 1); }
 
 std::int64_t toTime(const Json& v, const std::string& name) {
-  if (!v.is_number() || !std::isfinite(v.get<double>()) || std::fabs(v.get<double>()) > static_cast<double>(SAFE_INTEGER_MAX)) {
+  if (!v.is_number() || !std::isfinite(v.get<double>()) ||
+      std::fabs(v.get<double>()) > static_cast<double>(SAFE_INTEGER_MAX)) {
     throw InputError(name + " must be a time in ms");
   }
   return v.is_number_integer() ? v.get<std::int64_t>() : static_cast<std::int64_t>(std::trunc(v.get<double>()));
@@ -40,8 +41,7 @@ RandomSource randomFrom(const Json& v, const std::string& name) {
   auto used = std::make_shared<std::size_t>(0);
   return [bytes, used, name](std::span<std::uint8_t> out) {
     if (bytes->size() - *used < out.size()) {
-      throw InputError(name + ": not enough random bytes (" + std::to_string(UUIDV7_RANDOM_BYTES) +
-                       " per identifier)");
+      throw InputError(name + ": not enough random bytes (" + std::to_string(UUIDV7_RANDOM_BYTES) + " per identifier)");
     }
     std::copy_n(bytes->begin() + std::ptrdiff_t(*used), out.size(), out.begin());
     *used += out.size();

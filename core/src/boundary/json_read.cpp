@@ -196,10 +196,14 @@ std::uint32_t JsonReader::hex4() {
   for (int i = 0; i < 4; ++i) {
     const char c = *at_++;
     code <<= 4;
-    if (c >= '0' && c <= '9') code |= std::uint32_t(c - '0');
-    else if (c >= 'a' && c <= 'f') code |= std::uint32_t(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') code |= std::uint32_t(c - 'A' + 10);
-    else fail("invalid \\u escape");
+    if (c >= '0' && c <= '9')
+      code |= std::uint32_t(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      code |= std::uint32_t(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      code |= std::uint32_t(c - 'A' + 10);
+    else
+      fail("invalid \\u escape");
   }
   return code;
 }

@@ -4,10 +4,10 @@
 // ({"employeeId"?, "clockOffsetMs"?, "now", "random"}). Events go out in their
 // wire form.
 #include "boundary/event_args.hpp"
+#include "events/wire_schema.hpp"
 #include "kavrol/boundary/api.hpp"
 #include "kavrol/events/order_events.hpp"
 #include "kavrol/events/payload_check.hpp"
-#include "events/wire_schema.hpp"
 
 namespace kavrol::api {
 
@@ -94,7 +94,8 @@ const Entry EVENTS[] = {
     {"tableLeftEvent", onAggregate<TablePayload, tableLeftEvent>},
     {"checkCreatedEvent", inPayload<CheckCreatedPayload, checkCreatedEvent>},
     {"checkSplitEvent", onAggregate<CheckSplitPayload, checkSplitEvent>},
-    {"checkLockedEvent", [](const Json& a) -> Json { return toJson(checkLockedEvent(textArg(a, 0), contextArg(a, 1))); }},
+    {"checkLockedEvent",
+     [](const Json& a) -> Json { return toJson(checkLockedEvent(textArg(a, 0), contextArg(a, 1))); }},
     {"paymentCapturedEvent", onAggregate<PaymentCapturedPayload, paymentCapturedEvent>},
     {"paymentVoidedEvent", onAggregate<PaymentVoidedPayload, paymentVoidedEvent>},
     {"checkClosedEvent", onAggregate<CheckClosedPayload, checkClosedEvent>},

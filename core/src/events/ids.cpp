@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "kavrol/money/money.hpp"
 #include "kavrol/events/sha256.hpp"
+#include "kavrol/money/money.hpp"
 
 namespace kavrol {
 

@@ -1,8 +1,8 @@
 #include "kavrol/events/order_events.hpp"
 
+#include "events/wire_schema.hpp"
 #include "kavrol/money/money.hpp"
 #include "kavrol/text/utc_time.hpp"
-#include "events/wire_schema.hpp"
 
 namespace kavrol {
 
@@ -87,8 +87,7 @@ PosEvent orderFiredEvent(std::string orderId, const OrderFiredPayload& payload, 
   return orderEvent("order.fired", std::move(orderId), payload, context);
 }
 
-PosEvent courseScheduledEvent(std::string orderId, const CourseScheduledPayload& payload,
-                              const EventContext& context) {
+PosEvent courseScheduledEvent(std::string orderId, const CourseScheduledPayload& payload, const EventContext& context) {
   return orderEvent("course.scheduled", std::move(orderId), payload, context);
 }
 
@@ -105,13 +104,11 @@ PosEvent serverAddedEvent(std::string orderId, const ServerAddedPayload& payload
   return orderEvent("order.server_added", std::move(orderId), payload, context);
 }
 
-PosEvent serverSharesSetEvent(std::string orderId, const ServerSharesSetPayload& payload,
-                              const EventContext& context) {
+PosEvent serverSharesSetEvent(std::string orderId, const ServerSharesSetPayload& payload, const EventContext& context) {
   return orderEvent("order.server_shares_set", std::move(orderId), payload, context);
 }
 
-PosEvent orderDiscountedEvent(std::string orderId, const OrderDiscountedPayload& payload,
-                              const EventContext& context) {
+PosEvent orderDiscountedEvent(std::string orderId, const OrderDiscountedPayload& payload, const EventContext& context) {
   return orderEvent("order.discounted", std::move(orderId), payload, context);
 }
 
@@ -119,13 +116,11 @@ PosEvent lineDiscountedEvent(std::string orderId, const LineDiscountedPayload& p
   return orderEvent("order.line_discounted", std::move(orderId), payload, context);
 }
 
-PosEvent lineNoteChangedEvent(std::string orderId, const LineNoteChangedPayload& payload,
-                              const EventContext& context) {
+PosEvent lineNoteChangedEvent(std::string orderId, const LineNoteChangedPayload& payload, const EventContext& context) {
   return orderEvent("order.line_note_changed", std::move(orderId), payload, context);
 }
 
-PosEvent lineTakeawaySetEvent(std::string orderId, const LineTakeawaySetPayload& payload,
-                              const EventContext& context) {
+PosEvent lineTakeawaySetEvent(std::string orderId, const LineTakeawaySetPayload& payload, const EventContext& context) {
   return orderEvent("order.line_takeaway_set", std::move(orderId), payload, context);
 }
 
@@ -137,8 +132,7 @@ PosEvent linesMovedEvent(std::string sourceOrderId, const LinesMovedPayload& pay
   return orderEvent("order.lines_moved", std::move(sourceOrderId), payload, context);
 }
 
-PosEvent lineQtyChangedEvent(std::string orderId, const LineQtyChangedPayload& payload,
-                             const EventContext& context) {
+PosEvent lineQtyChangedEvent(std::string orderId, const LineQtyChangedPayload& payload, const EventContext& context) {
   return orderEvent("order.line_qty_changed", std::move(orderId), payload, context);
 }
 
@@ -165,8 +159,7 @@ PosEvent orderMergedEvent(const OrderMergedPayload& payload, const EventContext&
   return orderEvent("order.merged", payload.fromOrderId, payload, context);
 }
 
-PosEvent customLineAddedEvent(std::string orderId, const CustomLineAddedPayload& payload,
-                              const EventContext& context) {
+PosEvent customLineAddedEvent(std::string orderId, const CustomLineAddedPayload& payload, const EventContext& context) {
   return orderEvent("order.custom_line_added", std::move(orderId), payload, context);
 }
 
@@ -241,8 +234,8 @@ std::vector<PosEvent> paymentEvents(std::string paymentId, const PaymentCaptured
 }
 
 std::vector<PosEvent> moveLinesToNewOrderEvents(std::string sourceOrderId, std::string newOrderId,
-                                                const OrderCreatedPayload& newOrder,
-                                                std::vector<std::string> lineIds, const EventContext& context) {
+                                                const OrderCreatedPayload& newOrder, std::vector<std::string> lineIds,
+                                                const EventContext& context) {
   std::vector<PosEvent> batch;
   batch.push_back(orderCreatedEvent(newOrderId, newOrder, context));
   batch.push_back(linesMovedEvent(std::move(sourceOrderId),

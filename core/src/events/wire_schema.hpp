@@ -23,8 +23,8 @@
 
 #include "kavrol/boundary/api.hpp"
 #include "kavrol/boundary/json_number.hpp"
-#include "kavrol/money/check_calc.hpp"
 #include "kavrol/events/order_events.hpp"
+#include "kavrol/money/check_calc.hpp"
 #include "kavrol/orders/order_line.hpp"
 
 namespace kavrol::wire {
@@ -62,7 +62,9 @@ template <class T>
 struct Schema;
 
 template <class T>
-concept Record = requires { Schema<T>::fields; };
+concept Record = requires {
+  Schema<T>::fields;
+};
 
 template <class T>
 inline constexpr bool IS_OPTIONAL = false;
@@ -71,20 +73,20 @@ inline constexpr bool IS_OPTIONAL<std::optional<T>> = true;
 
 // ---- The records -------------------------------------------------------------
 
-#define KAVROL_SCHEMA(Type, ...)                                     \
-  template <>                                                        \
-  struct Schema<Type> {                                              \
-    using T = Type;                                                  \
-    static constexpr std::tuple fields{__VA_ARGS__};                 \
+#define KAVROL_SCHEMA(Type, ...)                     \
+  template <>                                        \
+  struct Schema<Type> {                              \
+    using T = Type;                                  \
+    static constexpr std::tuple fields{__VA_ARGS__}; \
   }
 
 constexpr auto OPT = Presence::OMIT_EMPTY;
 
 KAVROL_SCHEMA(OrderCreatedPayload, field("check_id", &T::checkId), field("table_ids", &T::tableIds),
-              field("guest_count", &T::guestCount), field("channel", &T::channel),
-              field("channel_id", &T::channelId), field("server_id", &T::serverId),
-              field("section_id", &T::sectionId), field("order_number", &T::orderNumber),
-              field("service_charge_bp", &T::serviceChargeBp), field("note", &T::note));
+              field("guest_count", &T::guestCount), field("channel", &T::channel), field("channel_id", &T::channelId),
+              field("server_id", &T::serverId), field("section_id", &T::sectionId),
+              field("order_number", &T::orderNumber), field("service_charge_bp", &T::serviceChargeBp),
+              field("note", &T::note));
 KAVROL_SCHEMA(LineModifier, field("modifier_id", &T::modifierId), field("group_id", &T::groupId),
               field("name", &T::name), field("price", &T::price));
 KAVROL_SCHEMA(LineAddedPayload, field("line_id", &T::lineId), field("menu_item_id", &T::menuItemId),
@@ -93,8 +95,8 @@ KAVROL_SCHEMA(LineAddedPayload, field("line_id", &T::lineId), field("menu_item_i
               field("check_id", &T::checkId), field("course_no", &T::courseNo), field("seat_no", &T::seatNo),
               field("prep_station_id", &T::prepStationId), field("note", &T::note),
               field("takeaway", &T::takeaway, OPT));
-KAVROL_SCHEMA(LineVoidedPayload, field("line_id", &T::lineId), field("stage", &T::stage),
-              field("reason", &T::reason), field("authorized_by", &T::authorizedBy));
+KAVROL_SCHEMA(LineVoidedPayload, field("line_id", &T::lineId), field("stage", &T::stage), field("reason", &T::reason),
+              field("authorized_by", &T::authorizedBy));
 KAVROL_SCHEMA(OrderFiredPayload, field("line_ids", &T::lineIds), field("course_no", &T::courseNo));
 KAVROL_SCHEMA(CourseScheduledPayload, field("course_no", &T::courseNo), field("fire_at", &T::fireAt),
               field("gap_min", &T::gapMin));
@@ -103,8 +105,8 @@ KAVROL_SCHEMA(CourseFiredPayload, field("course_no", &T::courseNo), field("line_
 KAVROL_SCHEMA(LineCourseChangedPayload, field("line_id", &T::lineId), field("course_no", &T::courseNo));
 KAVROL_SCHEMA(ServerAddedPayload, field("employee_id", &T::employeeId), field("role", &T::role));
 KAVROL_SCHEMA(ServerShare, field("employee_id", &T::employeeId), field("share_bp", &T::shareBp));
-KAVROL_SCHEMA(ServerSharesSetPayload, field("shares", &T::shares, Presence::NULLABLE),
-              field("reason", &T::reason), field("authorized_by", &T::authorizedBy));
+KAVROL_SCHEMA(ServerSharesSetPayload, field("shares", &T::shares, Presence::NULLABLE), field("reason", &T::reason),
+              field("authorized_by", &T::authorizedBy));
 KAVROL_SCHEMA(OrderDiscountedPayload, field("check_id", &T::checkId), InlineDiscount<T>{&T::discount},
               field("name", &T::name), field("reason", &T::reason), field("authorized_by", &T::authorizedBy));
 KAVROL_SCHEMA(LineDiscountedPayload, field("line_id", &T::lineId), InlineDiscount<T>{&T::discount},
@@ -116,24 +118,23 @@ KAVROL_SCHEMA(LineMovedPayload, field("line_id", &T::lineId), field("to_order_id
 KAVROL_SCHEMA(LinesMovedPayload, field("line_ids", &T::lineIds), field("to_order_id", &T::toOrderId),
               field("authorized_by", &T::authorizedBy));
 KAVROL_SCHEMA(LineQtyChangedPayload, field("line_id", &T::lineId), field("qty", &T::qty));
-KAVROL_SCHEMA(LineCompedPayload, field("line_id", &T::lineId), field("comped", &T::comped),
-              field("reason", &T::reason), field("authorized_by", &T::authorizedBy));
+KAVROL_SCHEMA(LineCompedPayload, field("line_id", &T::lineId), field("comped", &T::comped), field("reason", &T::reason),
+              field("authorized_by", &T::authorizedBy));
 KAVROL_SCHEMA(OrderNoteChangedPayload, field("note", &T::note));
 KAVROL_SCHEMA(GuestSetPayload, field("guest_id", &T::guestId));
 KAVROL_SCHEMA(GuestsChangedPayload, field("guest_count", &T::guestCount));
 KAVROL_SCHEMA(OrderMergedPayload, field("from_order_id", &T::fromOrderId), field("into_order_id", &T::intoOrderId));
 KAVROL_SCHEMA(CustomLineAddedPayload, field("line_id", &T::lineId), field("name", &T::name), field("qty", &T::qty),
-              field("unit_price", &T::unitPrice), field("tax_rate_bp", &T::taxRateBp),
-              field("check_id", &T::checkId), field("ikpu_code", &T::ikpuCode), field("note", &T::note),
-              field("custom_ref", &T::customRef));
+              field("unit_price", &T::unitPrice), field("tax_rate_bp", &T::taxRateBp), field("check_id", &T::checkId),
+              field("ikpu_code", &T::ikpuCode), field("note", &T::note), field("custom_ref", &T::customRef));
 KAVROL_SCHEMA(OrderCancelledPayload, field("reason", &T::reason), field("authorized_by", &T::authorizedBy));
 KAVROL_SCHEMA(TablePayload, field("table_id", &T::tableId));
 KAVROL_SCHEMA(CheckCreatedPayload, field("check_id", &T::checkId), field("line_ids", &T::lineIds));
 KAVROL_SCHEMA(CheckSplitPayload, field("method", &T::method), field("n", &T::n), field("amounts", &T::amounts));
 KAVROL_SCHEMA(PaymentCapturedPayload, field("check_id", &T::checkId), field("tender_type", &T::tenderType),
               field("amount", &T::amount), field("rounding_amount", &T::roundingAmount, Presence::DEFAULTED),
-              field("tip", &T::tip), field("change_amount", &T::changeAmount, OPT),
-              field("split_part", &T::splitPart), field("house_account_id", &T::houseAccountId));
+              field("tip", &T::tip), field("change_amount", &T::changeAmount, OPT), field("split_part", &T::splitPart),
+              field("house_account_id", &T::houseAccountId));
 KAVROL_SCHEMA(PaymentVoidedPayload, field("reason", &T::reason));
 KAVROL_SCHEMA(CheckTotals, field("subtotal", &T::subtotal), field("discount_total", &T::discountTotal),
               field("net_sales", &T::netSales), field("service_charge", &T::serviceCharge),
@@ -155,12 +156,11 @@ KAVROL_SCHEMA(OrderModifier, field("modifierId", &T::modifierId), field("groupId
               field("name", &T::name), field("price", &T::price));
 KAVROL_SCHEMA(OrderLine, field("lineId", &T::lineId), field("menuItemId", &T::menuItemId), field("name", &T::name),
               field("unitPrice", &T::unitPrice), field("taxRateBp", &T::taxRateBp), field("qty", &T::qty),
-              field("status", &T::status), field("voidStage", &T::voidStage),
-              field("modifiers", &T::modifiers, OPT), field("checkId", &T::checkId),
-              field("prepStationId", &T::prepStationId), field("courseNo", &T::courseNo),
+              field("status", &T::status), field("voidStage", &T::voidStage), field("modifiers", &T::modifiers, OPT),
+              field("checkId", &T::checkId), field("prepStationId", &T::prepStationId), field("courseNo", &T::courseNo),
               field("fireStatus", &T::fireStatus), field("note", &T::note), field("discount", &T::discount),
-              field("takeaway", &T::takeaway, OPT), field("comped", &T::comped, OPT),
-              field("custom", &T::custom, OPT), field("customRef", &T::customRef));
+              field("takeaway", &T::takeaway, OPT), field("comped", &T::comped, OPT), field("custom", &T::custom, OPT),
+              field("customRef", &T::customRef));
 
 #undef KAVROL_SCHEMA
 
@@ -183,10 +183,7 @@ inline Json writeValue(const Discount& v) {
   return out;
 }
 template <class E>
-  requires std::is_enum_v<E>
-Json writeValue(E v) {
-  return std::string(nameOf(v));
-}
+requires std::is_enum_v<E> Json writeValue(E v) { return std::string(nameOf(v)); }
 template <Record T>
 Json writeValue(const T& record);
 template <class T>
@@ -259,7 +256,7 @@ void readValue(const Json& j, Discount& v, const std::string& path);
 Discount readDiscount(const Json& object, const char* bpKey, const std::string& path);
 
 template <class E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void readValue(const Json& j, E& v, const std::string& path) {
   const auto found = j.is_string() ? enumFrom<E>(j.get<std::string>()) : std::nullopt;
   if (!found) {

@@ -3,13 +3,13 @@
 // layout. Hall and menu rows and order states keep the store's camelCase
 // shape; a refusal is its word ("same", "busy", ...), null when allowed.
 #include "boundary/event_args.hpp"
+#include "events/wire_schema.hpp"
 #include "floor/floor_json.hpp"
 #include "kavrol/boundary/api.hpp"
 #include "kavrol/floor/plan_turn.hpp"
 #include "kavrol/floor/table_actions.hpp"
 #include "kavrol/floor/table_number.hpp"
 #include "orders/order_json.hpp"
-#include "events/wire_schema.hpp"
 
 namespace kavrol::api {
 

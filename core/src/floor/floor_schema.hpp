@@ -3,14 +3,14 @@
 // shape, and the answers of the course and takeaway functions.
 #pragma once
 
-#include "kavrol/orders/course_actions.hpp"
-#include "kavrol/orders/courses.hpp"
+#include "events/wire_schema.hpp"
 #include "kavrol/floor/floor_rows.hpp"
 #include "kavrol/floor/menu_categories.hpp"
+#include "kavrol/orders/course_actions.hpp"
+#include "kavrol/orders/courses.hpp"
 #include "kavrol/orders/order_number.hpp"
 #include "kavrol/orders/routing.hpp"
 #include "kavrol/orders/takeaway.hpp"
-#include "events/wire_schema.hpp"
 
 namespace kavrol::wire {
 

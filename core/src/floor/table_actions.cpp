@@ -1,8 +1,8 @@
 #include "kavrol/floor/table_actions.hpp"
 
-#include "orders/action_clock.hpp"
-#include "kavrol/orders/order_actions.hpp"
 #include "kavrol/events/order_events.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "orders/action_clock.hpp"
 
 namespace kavrol {
 

@@ -35,9 +35,8 @@ class Range {
 
   // a × b ÷ den rounded; den may be 0 only to reach rnd's own failure.
   Tiyin product(Tiyin a, std::int64_t b, std::int64_t den) const {
-    const double estimate =
-        std::fabs(static_cast<double>(a)) * std::fabs(static_cast<double>(b)) /
-        std::max(1.0, std::fabs(static_cast<double>(den)));
+    const double estimate = std::fabs(static_cast<double>(a)) * std::fabs(static_cast<double>(b)) /
+                            std::max(1.0, std::fabs(static_cast<double>(den)));
     if (!(estimate <= 2.0 * SAFE_INTEGER_MAX)) throw std::range_error(text_);
     return safe(rndProduct(a, b, den));
   }
@@ -60,8 +59,8 @@ constexpr std::int64_t BP_WHOLE = 10'000;
 // A discount applied to its base, never more than the base.
 Tiyin applyDiscount(const std::optional<Discount>& d, Tiyin base, const Range& range) {
   if (!d) return 0;
-  const Tiyin amount = d->type == Discount::Type::Percent ? range.product(base, d->valueBp, BP_WHOLE)
-                                                          : range.safe(d->value);
+  const Tiyin amount =
+      d->type == Discount::Type::Percent ? range.product(base, d->valueBp, BP_WHOLE) : range.safe(d->value);
   return std::min(amount, base);
 }
 
@@ -206,8 +205,8 @@ RefundAmounts calcRefund(const CalcResult& calc, std::span<const std::int64_t> l
     if (index < 0 || static_cast<std::uint64_t>(index) >= count || chosen[index]) continue;
     chosen[index] = true;
     net = range.add(net, range.safe(calc.lineFinalNet[index]));
-    const bool exempt = static_cast<std::size_t>(index) < calc.lineServiceExempt.size() &&
-                        calc.lineServiceExempt[index];
+    const bool exempt =
+        static_cast<std::size_t>(index) < calc.lineServiceExempt.size() && calc.lineServiceExempt[index];
     if (!exempt) base = range.add(base, calc.lineFinalNet[index]);
   }
   RefundAmounts out;

@@ -122,7 +122,8 @@ CalcInput calcInputFrom(const Json& v) {
   CalcInput input;
   const Json& lines = array(required(v, "lines", at), path(at, "lines"));
   input.lines.reserve(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) input.lines.push_back(lineFrom(lines[i], "lines[" + std::to_string(i) + "]"));
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    input.lines.push_back(lineFrom(lines[i], "lines[" + std::to_string(i) + "]"));
   input.checkDiscount = discountFrom(v, "check_discount", at);
   input.serviceChargeBp = intOr(v, "service_charge_bp", 0, at);
   input.deliveryFee = intOr(v, "delivery_fee", 0, at);
@@ -240,9 +241,7 @@ CheckConfig checkConfigFrom(const Json& v) {
 
 // A number as the hub sent it, or NaN for anything else (it then counts as no
 // valid rate).
-double anyNumber(const Json& v) {
-  return v.is_number() ? v.get<double>() : std::numeric_limits<double>::quiet_NaN();
-}
+double anyNumber(const Json& v) { return v.is_number() ? v.get<double>() : std::numeric_limits<double>::quiet_NaN(); }
 
 }  // namespace
 

@@ -33,9 +33,7 @@ bool isSafeWhole(double d) {
   return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= static_cast<double>(SAFE_INTEGER_MAX);
 }
 
-std::int64_t rnd(std::int64_t num, std::int64_t den) {
-  return static_cast<std::int64_t>(rndWide(num, den));
-}
+std::int64_t rnd(std::int64_t num, std::int64_t den) { return static_cast<std::int64_t>(rndWide(num, den)); }
 
 std::int64_t rndProduct(std::int64_t a, std::int64_t b, std::int64_t den) {
   return static_cast<std::int64_t>(rndWide(static_cast<Wide>(a) * b, den));
@@ -58,8 +56,7 @@ Tiyin roundToUnit(Tiyin amount, Tiyin unit) {
 
 Tiyin mulQty(double qty, double unitPrice) {
   if (isWhole(qty) && isWhole(unitPrice)) {
-    return static_cast<Tiyin>(static_cast<Wide>(static_cast<std::int64_t>(qty)) *
-                              static_cast<std::int64_t>(unitPrice));
+    return static_cast<Tiyin>(static_cast<Wide>(static_cast<std::int64_t>(qty)) * static_cast<std::int64_t>(unitPrice));
   }
   // Both rounded half towards +∞ to whole ten-thousandths and whole tiyin.
   const auto q = static_cast<Wide>(std::floor(qty * QTY_SCALE + 0.5));

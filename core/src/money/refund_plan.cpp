@@ -46,8 +46,8 @@ CalcResult checkCalc(const OrderDetail& detail, std::string_view checkId, const 
   return calcCheck(input);
 }
 
-RefundAmounts refundAmounts(const OrderDetail& detail, std::string_view checkId,
-                            std::span<const std::string> lineIds, const CheckConfig& tenantConfig) {
+RefundAmounts refundAmounts(const OrderDetail& detail, std::string_view checkId, std::span<const std::string> lineIds,
+                            const CheckConfig& tenantConfig) {
   const std::vector<DetailLine> lines = billable(detail, checkId);
   std::vector<std::int64_t> chosen;
   bool last = true;

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <limits>
 
-#include "money/check_calc_json.hpp"
 #include "boundary/event_args.hpp"
 #include "kavrol/boundary/api.hpp"
-#include "kavrol/orders/order_actions.hpp"
 #include "kavrol/money/refund_plan.hpp"
 #include "kavrol/money/split_plan.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "money/check_calc_json.hpp"
 #include "orders/order_json.hpp"
 
 namespace kavrol::wire {
@@ -30,9 +30,9 @@ struct Schema<PerPerson> {
 template <>
 struct Schema<PartPlan> {
   using T = PartPlan;
-  static constexpr std::tuple fields{field("tender", &T::tender),     field("amount", &T::amount),
-                                     field("rounding", &T::rounding), field("received", &T::received),
-                                     field("change", &T::change),     field("final", &T::final),
+  static constexpr std::tuple fields{field("tender", &T::tender),      field("amount", &T::amount),
+                                     field("rounding", &T::rounding),  field("received", &T::received),
+                                     field("change", &T::change),      field("final", &T::final),
                                      field("splitPart", &T::splitPart)};
 };
 
@@ -46,9 +46,8 @@ struct Schema<RefundSource> {
 template <>
 struct Schema<RefundLine> {
   using T = RefundLine;
-  static constexpr std::tuple fields{field("id", &T::id),       field("name", &T::name),
-                                     field("qty", &T::qty),     field("total", &T::total),
-                                     field("refunded", &T::refunded)};
+  static constexpr std::tuple fields{field("id", &T::id), field("name", &T::name), field("qty", &T::qty),
+                                     field("total", &T::total), field("refunded", &T::refunded)};
 };
 
 }  // namespace kavrol::wire
@@ -77,7 +76,8 @@ std::vector<PaymentPart> paymentsArg(const Json& a, std::size_t i) { return valu
 // {"method": "equal", "n"} or {"method": "amount", "amounts"}.
 SplitRequest splitRequestArg(const Json& a, std::size_t i) {
   const CheckSplitPayload payload = valueArg<CheckSplitPayload>(a, i);
-  return {.method = payload.method, .n = payload.n.value_or(0), .amounts = payload.amounts.value_or(std::vector<Tiyin>{})};
+  return {
+      .method = payload.method, .n = payload.n.value_or(0), .amounts = payload.amounts.value_or(std::vector<Tiyin>{})};
 }
 
 // ---- The hub's order detail, read as the hub sends it --------------------------------
@@ -142,7 +142,8 @@ OrderDetail orderDetailFrom(const Json& v, const std::string& at) {
   if (!v.is_object()) wire::fail(at, "an order detail object");
   OrderDetail d;
   if (const Json* order = member(v, "order")) {
-    if (const Json* settings = member(*order, "calc_settings")) d.calc = calcFromSettings(tenantSettingsFrom(*settings));
+    if (const Json* settings = member(*order, "calc_settings"))
+      d.calc = calcFromSettings(tenantSettingsFrom(*settings));
   }
   eachObject(v, "lines", at, [&](const Json& l, const std::string& here) {
     DetailLine line;
@@ -155,9 +156,8 @@ OrderDetail orderDetailFrom(const Json& v, const std::string& at) {
     line.voided = member(l, "void_status") != nullptr;
     line.refundId = optionalTextIn(l, "refund_id", here);
     if (member(l, "tax_rate_bp")) line.taxRateBp = intIn(l, "tax_rate_bp", here);
-    eachObject(l, "modifiers", here, [&](const Json& m, const std::string& each) {
-      line.modifierPrices.push_back(intIn(m, "price", each));
-    });
+    eachObject(l, "modifiers", here,
+               [&](const Json& m, const std::string& each) { line.modifierPrices.push_back(intIn(m, "price", each)); });
     d.lines.push_back(std::move(line));
   });
   eachObject(v, "payments", at, [&](const Json& p, const std::string& here) {
@@ -229,8 +229,7 @@ const Entry SPLIT[] = {
     {"isMixedTender", [](const Json& a) -> Json { return isMixedTender(valueArg<TenderType>(a, 0)); }},
     {"paidSum", [](const Json& a) -> Json { return paidSum(paymentsArg(a, 0)); }},
     {"roundingSum", [](const Json& a) -> Json { return roundingSum(paymentsArg(a, 0)); }},
-    {"remainingOf",
-     [](const Json& a) -> Json { return remainingOf(valueArg<std::int64_t>(a, 0), checkArg(a, 1)); }},
+    {"remainingOf", [](const Json& a) -> Json { return remainingOf(valueArg<std::int64_t>(a, 0), checkArg(a, 1)); }},
     {"planPart",
      [](const Json& a) -> Json {
        return orNull(planPart(valueArg<TenderType>(a, 0), anyNumber(a, 1), valueArg<std::int64_t>(a, 2),
@@ -243,7 +242,9 @@ const Entry SPLIT[] = {
                                    valueArg<std::int64_t>(a, 5)));
      }},
     {"closingTotals",
-     [](const Json& a) -> Json { return wire::writeValue(closingTotals(stateArg(a, 0), valueArg<std::string>(a, 1))); }},
+     [](const Json& a) -> Json {
+       return wire::writeValue(closingTotals(stateArg(a, 0), valueArg<std::string>(a, 1)));
+     }},
     {"takePart",
      [](const Json& a) -> Json {
        const auto taken = takePart(stateArg(a, 0), valueArg<std::string>(a, 1), valueArg<std::string>(a, 2),
@@ -256,11 +257,14 @@ const Entry SPLIT[] = {
     {"billable",
      [](const Json& a) -> Json {
        Json out = Json::array();
-       for (const DetailLine& l : billable(detailArg(a, 0), valueArg<std::string>(a, 1))) out.push_back(detailLineJson(l));
+       for (const DetailLine& l : billable(detailArg(a, 0), valueArg<std::string>(a, 1)))
+         out.push_back(detailLineJson(l));
        return out;
      }},
     {"checkCalc",
-     [](const Json& a) -> Json { return toJson(checkCalc(detailArg(a, 0), valueArg<std::string>(a, 1), currentCalc())); }},
+     [](const Json& a) -> Json {
+       return toJson(checkCalc(detailArg(a, 0), valueArg<std::string>(a, 1), currentCalc()));
+     }},
     {"refundAmounts",
      [](const Json& a) -> Json {
        return wire::writeValue(refundAmounts(detailArg(a, 0), valueArg<std::string>(a, 1),

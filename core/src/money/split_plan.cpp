@@ -84,8 +84,8 @@ std::optional<SplitPlanState> freshSplitPlan(const CheckState& check, Tiyin gran
 }
 
 Tiyin splitPartLeft(const SplitPlanState& plan, std::span<const PaymentPart> payments, std::int64_t seq) {
-  const auto part = std::find_if(plan.parts.begin(), plan.parts.end(),
-                                 [&](const SplitPlanPart& p) { return p.seq == seq; });
+  const auto part =
+      std::find_if(plan.parts.begin(), plan.parts.end(), [&](const SplitPlanPart& p) { return p.seq == seq; });
   if (part == plan.parts.end()) return 0;
   Tiyin paid = 0;
   for (const PaymentPart& p : payments) {

@@ -1,9 +1,9 @@
 #include "kavrol/orders/course_actions.hpp"
 
-#include "orders/action_clock.hpp"
-#include "orders/course_edits.hpp"
 #include "kavrol/events/order_events.hpp"
 #include "kavrol/text/utc_time.hpp"
+#include "orders/action_clock.hpp"
+#include "orders/course_edits.hpp"
 
 namespace kavrol {
 
@@ -21,7 +21,8 @@ std::optional<CourseStep> sendToKitchen(const OrderState& state, const CourseGap
         clock.context));
   }
   if (!step.firedLineIds.empty()) {
-    step.events.push_back(orderFiredEvent(state.orderId, {.lineIds = step.firedLineIds, .courseNo = {}}, clock.context));
+    step.events.push_back(
+        orderFiredEvent(state.orderId, {.lineIds = step.firedLineIds, .courseNo = {}}, clock.context));
   }
   return step;
 }

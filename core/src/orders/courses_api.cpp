@@ -62,12 +62,9 @@ Json stepOrNull(const std::optional<CourseStep>& step) {
 
 Json badgeJson(const CourseBadge& badge) {
   switch (badge.kind) {
-    case CourseBadge::Kind::Fired:
-      return {{"kind", "fired"}};
-    case CourseBadge::Kind::Waiting:
-      return {{"kind", "waiting"}, {"remainingMs", badge.remainingMs}};
-    case CourseBadge::Kind::Untimed:
-      break;
+    case CourseBadge::Kind::Fired: return {{"kind", "fired"}};
+    case CourseBadge::Kind::Waiting: return {{"kind", "waiting"}, {"remainingMs", badge.remainingMs}};
+    case CourseBadge::Kind::Untimed: break;
   }
   return {{"kind", "untimed"}, {"gapMin", badge.gapMin}};
 }

@@ -116,8 +116,7 @@ std::optional<OrderState> withoutPayment(const OrderState& state, std::string_vi
   return edited(state, [&](OrderState& s) { return edit::removePayment(s, checkId, paymentId); });
 }
 
-std::optional<OrderState> withSplitPlan(const OrderState& state, std::string_view checkId,
-                                        const SplitPlanState& plan) {
+std::optional<OrderState> withSplitPlan(const OrderState& state, std::string_view checkId, const SplitPlanState& plan) {
   return edited(state, [&](OrderState& s) { return edit::splitPlan(s, checkId, plan); });
 }
 
@@ -236,8 +235,7 @@ std::optional<MovedLines> moveLines(const OrderState& from, const OrderState& to
 bool sourceEmptied(const OrderState& state) {
   return std::all_of(state.lines.begin(), state.lines.end(),
                      [](const OrderLine& l) { return l.status == LineStatus::Voided; }) &&
-         std::all_of(state.checks.begin(), state.checks.end(),
-                     [](const CheckState& c) { return c.payments.empty(); });
+         std::all_of(state.checks.begin(), state.checks.end(), [](const CheckState& c) { return c.payments.empty(); });
 }
 
 std::optional<MergeRefusal> canMergeOrders(const OrderState& from, const OrderState& into) {

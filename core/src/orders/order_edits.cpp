@@ -11,9 +11,7 @@ namespace {
 
 OrderLine* lineIn(OrderState& s, std::string_view lineId) { return const_cast<OrderLine*>(findLine(s, lineId)); }
 
-CheckState* checkIn(OrderState& s, std::string_view checkId) {
-  return const_cast<CheckState*>(findCheck(s, checkId));
-}
+CheckState* checkIn(OrderState& s, std::string_view checkId) { return const_cast<CheckState*>(findCheck(s, checkId)); }
 
 bool checkOpen(const OrderState& s, std::string_view checkId) {
   const CheckState* check = findCheck(s, checkId);
@@ -332,8 +330,8 @@ bool moveLines(OrderState& from, OrderState& to, std::span<const std::string> li
   // comp, course) and takes the target's check; the order of the list is the
   // order they arrive in.
   for (const std::string& id : lineIds) {
-    const auto found = std::find_if(from.lines.begin(), from.lines.end(),
-                                    [&](const OrderLine& l) { return l.lineId == id; });
+    const auto found =
+        std::find_if(from.lines.begin(), from.lines.end(), [&](const OrderLine& l) { return l.lineId == id; });
     OrderLine line = std::move(*found);
     from.lines.erase(found);
     line.checkId = *target;

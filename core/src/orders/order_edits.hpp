@@ -32,8 +32,7 @@ bool addPayment(OrderState& s, std::string_view checkId, const PaymentPart& part
 bool removePayment(OrderState& s, std::string_view checkId, std::string_view paymentId);
 bool splitPlan(OrderState& s, std::string_view checkId, const SplitPlanState& plan);
 // The moved line ids; empty when refused.
-std::vector<std::string> splitByLines(OrderState& s, std::string_view newCheckId,
-                                      std::span<const std::string> lineIds);
+std::vector<std::string> splitByLines(OrderState& s, std::string_view newCheckId, std::span<const std::string> lineIds);
 
 bool addTable(OrderState& s, std::string_view tableId);
 bool removeTable(OrderState& s, std::string_view tableId);

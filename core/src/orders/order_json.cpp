@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <charconv>
 
-
 namespace kavrol::api {
 
 namespace {
 
 // The members of an OrderState, in the order they are written.
 constexpr std::string_view ORDER_KEYS[] = {
-    "orderId", "checks",       "tableIds", "guestCount", "takeaway", "openedAt",       "servers",
-    "serverRoles", "serverShares", "lines", "courses",  "courseGaps", "discounts",     "note",
-    "guestId",     "banquetPending", "orderNumber", "calc",
+    "orderId",   "checks",      "tableIds",     "guestCount",     "takeaway",    "openedAt",
+    "servers",   "serverRoles", "serverShares", "lines",          "courses",     "courseGaps",
+    "discounts", "note",        "guestId",      "banquetPending", "orderNumber", "calc",
 };
 
 template <class T>

@@ -12,11 +12,11 @@
 
 #include <string>
 
+#include "events/wire_schema.hpp"
 #include "kavrol/boundary/api.hpp"
 #include "kavrol/orders/order_actions.hpp"
-#include "kavrol/orders/order_views.hpp"
 #include "kavrol/orders/order_state.hpp"
-#include "events/wire_schema.hpp"
+#include "kavrol/orders/order_views.hpp"
 
 // The records of the order state, by the generic reader and writer.
 namespace kavrol::wire {
@@ -53,11 +53,10 @@ ORDER_SCHEMA(CustomLineItem, field("lineId", &T::lineId), field("name", &T::name
              field("unitPrice", &T::unitPrice), field("taxRateBp", &T::taxRateBp), field("checkId", &T::checkId),
              field("note", &T::note), field("customRef", &T::customRef));
 ORDER_SCHEMA(CheckRow, field("key", &T::key), field("lineIds", &T::lineIds), field("menuItemId", &T::menuItemId),
-             field("name", &T::name), field("qty", &T::qty), field("amount", &T::amount),
-             field("status", &T::status), field("modifiers", &T::modifiers), field("note", &T::note),
-             field("takeaway", &T::takeaway, OPT), field("comped", &T::comped, OPT),
-             field("discount", &T::discount), field("courseNo", &T::courseNo), field("lastQty", &T::lastQty),
-             field("source", &T::source));
+             field("name", &T::name), field("qty", &T::qty), field("amount", &T::amount), field("status", &T::status),
+             field("modifiers", &T::modifiers), field("note", &T::note), field("takeaway", &T::takeaway, OPT),
+             field("comped", &T::comped, OPT), field("discount", &T::discount), field("courseNo", &T::courseNo),
+             field("lastQty", &T::lastQty), field("source", &T::source));
 
 #undef ORDER_SCHEMA
 

@@ -6,9 +6,9 @@
 #include <unordered_set>
 
 #include "kavrol/boundary/json_number.hpp"
-#include "kavrol/sync/hub_time.hpp"
-#include "kavrol/orders/order_actions.hpp"
 #include "kavrol/money/split_plan.hpp"
+#include "kavrol/orders/order_actions.hpp"
+#include "kavrol/sync/hub_time.hpp"
 #include "orders/course_edits.hpp"
 #include "orders/order_edits.hpp"
 
@@ -109,7 +109,8 @@ std::vector<OrderModifier> modifiersIn(const Payload& p) {
     const auto modifierId = m.text("modifier_id"), groupId = m.text("group_id");
     const auto price = m.integer("price");
     if (!modifierId || !groupId || !price) continue;
-    out.push_back({.modifierId = *modifierId, .groupId = *groupId, .name = m.text("name").value_or(""), .price = *price});
+    out.push_back(
+        {.modifierId = *modifierId, .groupId = *groupId, .name = m.text("name").value_or(""), .price = *price});
   }
   return out;
 }
@@ -166,10 +167,10 @@ class Replay {
     if (p.text("channel") == "takeaway") takeaway = OrderTakeaway{p.text("note").value_or("")};
     // The order's own settings and note are not in the event: the order uses
     // the tenant's current settings until the hub's snapshot brings its own.
-    orders_.emplace(e.aggregateId, emptyOrder(e.aggregateId, *checkId, p.texts("table_ids"),
-                                              p.integer("guest_count").value_or(1),
-                                              parseHubTime(e.occurredAt).value_or(0), p.text("server_id"),
-                                              p.text("order_number"), std::nullopt, takeaway));
+    orders_.emplace(e.aggregateId,
+                    emptyOrder(e.aggregateId, *checkId, p.texts("table_ids"), p.integer("guest_count").value_or(1),
+                               parseHubTime(e.occurredAt).value_or(0), p.text("server_id"), p.text("order_number"),
+                               std::nullopt, takeaway));
   }
 
   void lineAdded(const PosEvent& e, const Payload& p) {
@@ -178,16 +179,16 @@ class Replay {
     const auto unitPrice = p.integer("unit_price");
     if (!s || !lineId || !menuItemId || !unitPrice) return;
     LineItem item{.lineId = *lineId,
-                        .menuItemId = *menuItemId,
-                        .name = p.text("name").value_or(""),
-                        .unitPrice = *unitPrice,
-                        .taxRateBp = p.integer("tax_rate_bp").value_or(0),
-                        .modifiers = modifiersIn(p),
-                        .checkId = p.text("check_id"),
-                        .prepStationId = p.text("prep_station_id"),
-                        .courseNo = p.integer("course_no"),
-                        .note = p.text("note"),
-                        .takeaway = p.isTrue("takeaway")};
+                  .menuItemId = *menuItemId,
+                  .name = p.text("name").value_or(""),
+                  .unitPrice = *unitPrice,
+                  .taxRateBp = p.integer("tax_rate_bp").value_or(0),
+                  .modifiers = modifiersIn(p),
+                  .checkId = p.text("check_id"),
+                  .prepStationId = p.text("prep_station_id"),
+                  .courseNo = p.integer("course_no"),
+                  .note = p.text("note"),
+                  .takeaway = p.isTrue("takeaway")};
     edit::addLine(*s, std::move(item), p.number("qty").value_or(1));
   }
 

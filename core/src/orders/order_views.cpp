@@ -58,9 +58,9 @@ std::string groupKey(const OrderLine& line, std::int64_t courseNo) {
   std::string modifiers;
   for (std::string_view id : modifierIds) (modifiers.empty() ? modifiers : modifiers += ",") += id;
   std::string key(nameOf(line.status));
-  for (const std::string& part : {std::to_string(courseNo), line.menuItemId, modifiers, discountMark(line.discount),
-                                  line.note.value_or(""), std::string(line.takeaway ? "t" : ""),
-                                  std::string(line.comped ? "c" : "")}) {
+  for (const std::string& part :
+       {std::to_string(courseNo), line.menuItemId, modifiers, discountMark(line.discount), line.note.value_or(""),
+        std::string(line.takeaway ? "t" : ""), std::string(line.comped ? "c" : "")}) {
     key += ':';
     key += part;
   }
@@ -143,9 +143,7 @@ const CalcResult& totals(const OrderState& state) {
   return cached(state.memo.totals, config, [&] { return totals(state, config); });
 }
 
-CalcResult totals(const OrderState& state, const CheckConfig& config) {
-  return calcCheck(toCalcInput(state, config));
-}
+CalcResult totals(const OrderState& state, const CheckConfig& config) { return calcCheck(toCalcInput(state, config)); }
 
 const CalcResult& lineTotals(const OrderState& state) {
   const CheckConfig config = configOf(state);
@@ -162,7 +160,8 @@ CalcResult paymentTotals(const OrderState& state, TenderType tender, std::option
   const std::string primary = primaryCheckId(state);
   CalcInput input = toCalcInput(state, settings, checkId.value_or(primary));
   const bool cash = tender == TenderType::Cash;
-  input.payment = CalcPayment{.tender = std::string(nameOf(tender)), .roundingUnit = cash ? settings.cashRoundingUnit : 0};
+  input.payment =
+      CalcPayment{.tender = std::string(nameOf(tender)), .roundingUnit = cash ? settings.cashRoundingUnit : 0};
   return calcCheck(input);
 }
 

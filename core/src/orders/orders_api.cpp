@@ -5,13 +5,13 @@
 // sends no event.
 #include <cmath>
 
-#include "money/check_calc_json.hpp"
 #include "boundary/event_args.hpp"
 #include "boundary/json_read.hpp"
 #include "kavrol/boundary/api.hpp"
 #include "kavrol/orders/order_actions.hpp"
 #include "kavrol/orders/order_replay.hpp"
 #include "kavrol/orders/order_views.hpp"
+#include "money/check_calc_json.hpp"
 #include "orders/order_json.hpp"
 
 namespace kavrol::api {
@@ -48,11 +48,16 @@ Json list(const std::vector<T>& items) {
 // is ignored instead of failing the whole log), the payload as it stands.
 void takeEventMember(PosEvent& e, std::string_view key, Json value) {
   const auto text = [&value] { return value.is_string() ? std::move(value.get_ref<std::string&>()) : std::string(); };
-  if (key == "id") e.id = text();
-  else if (key == "type") e.type = text();
-  else if (key == "aggregate_id") e.aggregateId = text();
-  else if (key == "occurred_at") e.occurredAt = text();
-  else if (key == "payload") e.payload = std::move(value);
+  if (key == "id")
+    e.id = text();
+  else if (key == "type")
+    e.type = text();
+  else if (key == "aggregate_id")
+    e.aggregateId = text();
+  else if (key == "occurred_at")
+    e.occurredAt = text();
+  else if (key == "payload")
+    e.payload = std::move(value);
 }
 
 PosEvent replayEventFrom(const Json& wire, const std::string& at) {
@@ -107,7 +112,8 @@ Json replay(const Json& a) {
   if (!list.is_array()) throw InputError("argument 1 must be a list of events");
   std::vector<PosEvent> events;
   events.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) events.push_back(replayEventFrom(list[i], "argument 1[" + std::to_string(i) + "]"));
+  for (std::size_t i = 0; i < list.size(); ++i)
+    events.push_back(replayEventFrom(list[i], "argument 1[" + std::to_string(i) + "]"));
   return replayOver(events, a);
 }
 
@@ -162,8 +168,8 @@ Json addedJson(const std::optional<AddedLine>& added) {
 Json empty(const Json& a) {
   std::optional<OrderTakeaway> takeaway;
   if (given(a, 8)) takeaway = orderTakeawayFrom(a[8], argName(8));
-  return toJson(emptyOrder(textArg(a, 0), textArg(a, 1), textsArg(a, 2), valueArg<std::int64_t>(a, 3),
-                           timeArg(a, 4), optionalText(a, 5), optionalText(a, 6), configArg(a, 7), takeaway));
+  return toJson(emptyOrder(textArg(a, 0), textArg(a, 1), textsArg(a, 2), valueArg<std::int64_t>(a, 3), timeArg(a, 4),
+                           optionalText(a, 5), optionalText(a, 6), configArg(a, 7), takeaway));
 }
 
 Json qtyArgOrOne(const Json& a, std::size_t i) { return given(a, i) ? a[i] : Json(1); }
@@ -186,7 +192,9 @@ const Entry ORDERS[] = {
        return stateOrNull(voidLine(stateArg(a, 0), textArg(a, 1), stage));
      }},
     {"withLineQty",
-     [](const Json& a) -> Json { return stateOrNull(withLineQty(stateArg(a, 0), textArg(a, 1), valueArg<double>(a, 2))); }},
+     [](const Json& a) -> Json {
+       return stateOrNull(withLineQty(stateArg(a, 0), textArg(a, 1), valueArg<double>(a, 2)));
+     }},
     {"withLineNote",
      [](const Json& a) -> Json {
        return stateOrNull(withLineNote(stateArg(a, 0), textArg(a, 1), optionalText(a, 2).value_or("")));
@@ -196,9 +204,13 @@ const Entry ORDERS[] = {
        return stateOrNull(withLineTakeaway(stateArg(a, 0), textArg(a, 1), valueArg<bool>(a, 2)));
      }},
     {"withLineDiscount",
-     [](const Json& a) -> Json { return stateOrNull(withLineDiscount(stateArg(a, 0), textArg(a, 1), discountArg(a, 2))); }},
+     [](const Json& a) -> Json {
+       return stateOrNull(withLineDiscount(stateArg(a, 0), textArg(a, 1), discountArg(a, 2)));
+     }},
     {"withLineComp",
-     [](const Json& a) -> Json { return stateOrNull(withLineComp(stateArg(a, 0), textArg(a, 1), valueArg<bool>(a, 2))); }},
+     [](const Json& a) -> Json {
+       return stateOrNull(withLineComp(stateArg(a, 0), textArg(a, 1), valueArg<bool>(a, 2)));
+     }},
     {"withCheckDiscount",
      [](const Json& a) -> Json {
        return stateOrNull(withCheckDiscount(stateArg(a, 0), textArg(a, 1), discountArg(a, 2)));
@@ -274,7 +286,8 @@ const Entry ORDERS[] = {
        return {{"from", toJson(moved->from)}, {"to", toJson(moved->to)}, {"sourceCancelled", moved->sourceCancelled}};
      }},
     {"sourceEmptied", [](const Json& a) -> Json { return sourceEmptied(stateArg(a, 0)); }},
-    {"canMergeOrders", [](const Json& a) -> Json { return nameOrNull(canMergeOrders(stateArg(a, 0), stateArg(a, 1))); }},
+    {"canMergeOrders",
+     [](const Json& a) -> Json { return nameOrNull(canMergeOrders(stateArg(a, 0), stateArg(a, 1))); }},
     {"mergeOrders", [](const Json& a) -> Json { return stateOrNull(mergeOrders(stateArg(a, 0), stateArg(a, 1))); }},
 
     {"pendingBanquet", [](const Json& a) -> Json { return list(pendingBanquet(stateArg(a, 0))); }},

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "orders/action_clock.hpp"
-#include "kavrol/orders/order_actions.hpp"
 #include "kavrol/events/order_events.hpp"
+#include "kavrol/orders/order_actions.hpp"
 #include "kavrol/orders/order_views.hpp"
 #include "kavrol/text/utf8.hpp"
+#include "orders/action_clock.hpp"
 
 namespace kavrol {
 

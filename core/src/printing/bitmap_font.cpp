@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "printing/font_glyphs.hpp"
 #include "kavrol/text/utf8.hpp"
+#include "printing/font_glyphs.hpp"
 
 namespace kavrol {
 

@@ -101,7 +101,7 @@ Bytes qrCommand(std::string_view data, QrSize size) {
   Bytes out;
   append(out, std::array<std::uint8_t, 9>{0x1D, 0x28, 0x6B, 0x04, 0x00, 0x31, 0x41, 0x32, 0x00});  // model 2
   append(out, std::array<std::uint8_t, 8>{0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43,
-                                          std::uint8_t(size == QrSize::M ? 6 : 4)});          // module size
+                                          std::uint8_t(size == QrSize::M ? 6 : 4)});         // module size
   append(out, std::array<std::uint8_t, 8>{0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x45, 0x30});  // level L
   const std::size_t k = data.size() + 3;
   append(out, std::array<std::uint8_t, 8>{0x1D, 0x28, 0x6B, std::uint8_t(k & 0xFF), std::uint8_t(k >> 8 & 0xFF), 0x31,

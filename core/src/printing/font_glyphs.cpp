@@ -317,29 +317,51 @@ constexpr Stamp TAIL_TSE{Zone::Below, {"....#.", "....#."}};    // Ц ц (drawn 
 
 constexpr Shared SHARED_TABLE[] = {
     // Punctuation.
-    {U'\u2014', U'-'}, {U'\u2013', U'-'}, {U'\u2212', U'-'},  // — – −
-    {U'\u2018', U'\''}, {U'\u2019', U'\''},                     // ‘ ’
-    {U'\u201C', U'"'}, {U'\u201D', U'"'},                       // “ ”
-    {U'\u2022', U'\u00B7'},                                     // • as ·
-    {U'\u00AB', U'('}, {U'\u00BB', U')'},                       // « »
-    {U'\u00A0', U' '},                                          // no-break space
-    {U'\u02BC', U'\u02BB'},                                     // ʼ as ʻ
+    {U'\u2014', U'-'},
+    {U'\u2013', U'-'},
+    {U'\u2212', U'-'},  // — – −
+    {U'\u2018', U'\''},
+    {U'\u2019', U'\''},  // ‘ ’
+    {U'\u201C', U'"'},
+    {U'\u201D', U'"'},       // “ ”
+    {U'\u2022', U'\u00B7'},  // • as ·
+    {U'\u00AB', U'('},
+    {U'\u00BB', U')'},       // « »
+    {U'\u00A0', U' '},       // no-break space
+    {U'\u02BC', U'\u02BB'},  // ʼ as ʻ
     // Cyrillic letters that look like Latin ones.
-    {U'А', U'A'}, {U'В', U'B'}, {U'Е', U'E'}, {U'К', U'K'}, {U'М', U'M'}, {U'Н', U'H'},
-    {U'О', U'O'}, {U'Р', U'P'}, {U'С', U'C'}, {U'Т', U'T'}, {U'Х', U'X'}, {U'У', U'Y'},
-    {U'а', U'a'}, {U'е', U'e'}, {U'к', U'k'}, {U'о', U'o'},
-    {U'с', U'c'}, {U'х', U'x'}, {U'р', U'p'}, {U'у', U'y'},
+    {U'А', U'A'},
+    {U'В', U'B'},
+    {U'Е', U'E'},
+    {U'К', U'K'},
+    {U'М', U'M'},
+    {U'Н', U'H'},
+    {U'О', U'O'},
+    {U'Р', U'P'},
+    {U'С', U'C'},
+    {U'Т', U'T'},
+    {U'Х', U'X'},
+    {U'У', U'Y'},
+    {U'а', U'a'},
+    {U'е', U'e'},
+    {U'к', U'k'},
+    {U'о', U'o'},
+    {U'с', U'c'},
+    {U'х', U'x'},
+    {U'р', U'p'},
+    {U'у', U'y'},
     // Further shared shapes.
-    {U'п', U'n'}, {U'З', U'3'},
+    {U'п', U'n'},
+    {U'З', U'3'},
 };
 
 constexpr Composed COMPOSED_TABLE[] = {
-    {U'Й', U'И', BREVE},       {U'й', U'и', BREVE},       {U'Щ', U'Ш', TAIL_TSE},   {U'щ', U'ш', TAIL_TSE},
-    {U'Ё', U'E', DIAERESIS},   {U'ё', U'e', DIAERESIS},   {U'Қ', U'K', TAIL_KA},    {U'қ', U'k', TAIL_KA},
-    {U'Ғ', U'Г', STROKE_GHE},  {U'ғ', U'г', STROKE_GHE},  {U'Ҳ', U'X', TAIL_HA},    {U'ҳ', U'x', TAIL_HA},
-    {U'Ç', U'C', CEDILLA},     {U'ç', U'c', CEDILLA},     {U'Ş', U'S', CEDILLA},    {U'ş', U's', CEDILLA},
-    {U'Ğ', U'G', BREVE},       {U'ğ', U'g', BREVE},       {U'Ö', U'O', DIAERESIS},  {U'ö', U'o', DIAERESIS},
-    {U'Ü', U'U', DIAERESIS},   {U'ü', U'u', DIAERESIS},   {U'İ', U'I', DOT},
+    {U'Й', U'И', BREVE},      {U'й', U'и', BREVE},      {U'Щ', U'Ш', TAIL_TSE},  {U'щ', U'ш', TAIL_TSE},
+    {U'Ё', U'E', DIAERESIS},  {U'ё', U'e', DIAERESIS},  {U'Қ', U'K', TAIL_KA},   {U'қ', U'k', TAIL_KA},
+    {U'Ғ', U'Г', STROKE_GHE}, {U'ғ', U'г', STROKE_GHE}, {U'Ҳ', U'X', TAIL_HA},   {U'ҳ', U'x', TAIL_HA},
+    {U'Ç', U'C', CEDILLA},    {U'ç', U'c', CEDILLA},    {U'Ş', U'S', CEDILLA},   {U'ş', U's', CEDILLA},
+    {U'Ğ', U'G', BREVE},      {U'ğ', U'g', BREVE},      {U'Ö', U'O', DIAERESIS}, {U'ö', U'o', DIAERESIS},
+    {U'Ü', U'U', DIAERESIS},  {U'ü', U'u', DIAERESIS},  {U'İ', U'I', DOT},
 };
 
 }  // namespace

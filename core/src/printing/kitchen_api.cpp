@@ -24,8 +24,8 @@ std::vector<PrintItem> itemsFrom(const View& v) {
   const Json& list = v.list("items");
   for (std::size_t i = 0; i < list.size(); ++i) {
     const View item(list[i], at(v.path() + ".items", i));
-    items.push_back({item.text("name"), item.number("qty"), item.texts("modifiers"), item.optText("note"),
-                     item.optWhole("seat")});
+    items.push_back(
+        {item.text("name"), item.number("qty"), item.texts("modifiers"), item.optText("note"), item.optWhole("seat")});
   }
   return items;
 }
@@ -36,7 +36,7 @@ TicketHead headFrom(const View& v) {
 
 KitchenTicketInput kitchenTicketFrom(const Json& json) {
   const View v(json, "input");
-  return {headFrom(v),           v.optWhole("course"), v.optText("server"), itemsFrom(v),
+  return {headFrom(v),          v.optWhole("course"), v.optText("server"), itemsFrom(v),
           v.optText("allergy"), v.optText("note"),    v.flag("reprint"),   v.flag("kdsDown")};
 }
 
@@ -120,7 +120,8 @@ OrderTicketFacts orderFactsFrom(const View& v) {
 std::optional<std::vector<TemplateRow>> kitchenRowsFrom(const View& v) {
   if (!v.has("templates")) return std::nullopt;
   auto rows = templateRowsFrom(v.list("templates"), v.path() + ".templates");
-  const bool any = std::any_of(rows.begin(), rows.end(), [](const TemplateRow& r) { return r.kind == PrintTemplate::KitchenTicket; });
+  const bool any = std::any_of(rows.begin(), rows.end(),
+                               [](const TemplateRow& r) { return r.kind == PrintTemplate::KitchenTicket; });
   return any ? std::optional(std::move(rows)) : std::nullopt;
 }
 
@@ -257,12 +258,14 @@ const Entry KITCHEN_FUNCTIONS[] = {
        }
        return out;
      }},
-    {"planKitchenTickets", [](const Json& a) -> Json { return toJson(planKitchenTickets(sendingFrom(View(arg(a, 0), "input")))); }},
+    {"planKitchenTickets",
+     [](const Json& a) -> Json { return toJson(planKitchenTickets(sendingFrom(View(arg(a, 0), "input")))); }},
     {"planPassTicket",
      [](const Json& a) -> Json {
        const View v(arg(a, 0), "input");
        const auto passPrinterId = v.optText("passPrinterId");
-       return toJson(planPassTicket({sendingFrom(v), passPrinterId, passTemplateOf(kitchenRowsFrom(v), passPrinterId)}));
+       return toJson(
+           planPassTicket({sendingFrom(v), passPrinterId, passTemplateOf(kitchenRowsFrom(v), passPrinterId)}));
      }},
     {"planVoidTickets",
      [](const Json& a) -> Json {

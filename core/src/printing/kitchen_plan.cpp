@@ -3,22 +3,24 @@
 #include <algorithm>
 #include <set>
 
-#include "kavrol/text/glossary.hpp"
 #include "kavrol/printing/kitchen_ids.hpp"
+#include "kavrol/text/glossary.hpp"
 
 namespace kavrol {
 
 namespace {
 
 const KitchenStation* findStation(std::span<const KitchenStation> stations, const std::string& id) {
-  const auto found = std::find_if(stations.begin(), stations.end(), [&](const KitchenStation& s) { return s.id == id; });
+  const auto found =
+      std::find_if(stations.begin(), stations.end(), [&](const KitchenStation& s) { return s.id == id; });
   return found == stations.end() ? nullptr : &*found;
 }
 
 bool usable(const std::optional<std::string>& printerId, std::span<const KitchenPrinter> printers,
             const PrinterReach& reachable) {
   if (!printerId) return false;
-  const bool known = std::any_of(printers.begin(), printers.end(), [&](const KitchenPrinter& p) { return p.id == *printerId; });
+  const bool known =
+      std::any_of(printers.begin(), printers.end(), [&](const KitchenPrinter& p) { return p.id == *printerId; });
   return known && reachable && reachable(*printerId);
 }
 
@@ -111,7 +113,8 @@ std::vector<PassCourseLines> passGroups(std::span<const OrderLine> lines, std::s
     const KitchenStation* station = line.prepStationId ? findStation(stations, *line.prepStationId) : nullptr;
     if (!station || !station->copyToPass) continue;
     auto& group = courses[courseNoOf(line.courseNo)];
-    const auto found = std::find_if(group.begin(), group.end(), [&](const PassStationLines& s) { return s.station == station; });
+    const auto found =
+        std::find_if(group.begin(), group.end(), [&](const PassStationLines& s) { return s.station == station; });
     if (found != group.end()) {
       found->lines.push_back(&line);
     } else {
@@ -168,7 +171,8 @@ PassPlan planPassTicket(const PassPlanInput& in) {
     PassCourse out{course.course, {}};
     for (const PassStationLines& station : course.stations) {
       // Station names on the pass are Uzbek, as the hub prints them.
-      out.stations.push_back({nameOrId(station.station, station.station->id, Locale::Uz), itemsOf(station.lines, s.order.locale)});
+      out.stations.push_back(
+          {nameOrId(station.station, station.station->id, Locale::Uz), itemsOf(station.lines, s.order.locale)});
     }
     ticket.groups.push_back(std::move(out));
   }
@@ -181,7 +185,8 @@ VoidPlan planVoidTickets(const VoidPlanInput& in) {
   for (const OrderLine& line : in.lines) {
     if (line.prepStationId && findStation(in.stations, *line.prepStationId)) cancelled.push_back(&line);
   }
-  const auto voidTicket = [&](std::string station, const std::vector<const OrderLine*>& lines, const EffectiveTemplate* tmpl) {
+  const auto voidTicket = [&](std::string station, const std::vector<const OrderLine*>& lines,
+                              const EffectiveTemplate* tmpl) {
     return buildVoidTicket({.head = headOf(in.order, std::move(station)),
                             .by = in.by,
                             .reason = in.reason,

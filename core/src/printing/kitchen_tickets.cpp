@@ -81,10 +81,14 @@ class DishLines {
 std::string upperCased(std::string_view text) {
   std::u32string cps = utf8::decode(text);
   for (char32_t& c : cps) {
-    if (c >= U'a' && c <= U'z') c -= 32;
-    else if (c >= 0x430 && c <= 0x44F) c -= 32;
-    else if (c >= 0x450 && c <= 0x45F) c -= 80;
-    else if (c >= 0x490 && c <= 0x4BF && c % 2 == 1) c -= 1;  // Ғ, Қ, Ҳ and their neighbours
+    if (c >= U'a' && c <= U'z')
+      c -= 32;
+    else if (c >= 0x430 && c <= 0x44F)
+      c -= 32;
+    else if (c >= 0x450 && c <= 0x45F)
+      c -= 80;
+    else if (c >= 0x490 && c <= 0x4BF && c % 2 == 1)
+      c -= 1;  // Ғ, Қ, Ҳ and their neighbours
   }
   return utf8::encode(cps);
 }

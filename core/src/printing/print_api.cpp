@@ -1,6 +1,7 @@
 // Paper documents at the JSON boundary: layout, encoders, font and QR.
 #include <algorithm>
 
+#include "boundary/text_args.hpp"
 #include "kavrol/boundary/api.hpp"
 #include "kavrol/printing/bitmap_font.hpp"
 #include "kavrol/printing/escpos.hpp"
@@ -10,7 +11,6 @@
 #include "kavrol/printing/qr_code.hpp"
 #include "kavrol/printing/raster.hpp"
 #include "kavrol/text/utf8.hpp"
-#include "boundary/text_args.hpp"
 
 namespace kavrol::api {
 
@@ -115,8 +115,7 @@ const Entry PRINT_FUNCTIONS[] = {
     {"columnsAt", [](const Json& a) -> Json { return columnsAt(columnsArg(a, 0), sizeArg(a, 1)); }},
     {"wrapText",
      [](const Json& a) -> Json { return textList(wrapText(utf8::decode(stringArg(a, 0)), columnsArg(a, 1))); }},
-    {"toPrinterText",
-     [](const Json& a) -> Json { return utf8::encode(toPrinterText(utf8::decode(stringArg(a, 0)))); }},
+    {"toPrinterText", [](const Json& a) -> Json { return utf8::encode(toPrinterText(utf8::decode(stringArg(a, 0)))); }},
     {"renderRows",
      [](const Json& a) -> Json {
        Json out = Json::array();
@@ -158,7 +157,8 @@ const Entry PRINT_FUNCTIONS[] = {
     {"missingGlyphs",
      [](const Json& a) -> Json {
        Json out = Json::array();
-       for (char32_t c : missingGlyphs(utf8::decode(stringArg(a, 0)))) out.push_back(utf8::encode(std::u32string(1, c)));
+       for (char32_t c : missingGlyphs(utf8::decode(stringArg(a, 0))))
+         out.push_back(utf8::encode(std::u32string(1, c)));
        return out;
      }},
     {"qrModules",

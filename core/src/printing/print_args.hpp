@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "boundary/text_args.hpp"
 #include "kavrol/boundary/api.hpp"
 #include "kavrol/printing/print_template.hpp"
-#include "boundary/text_args.hpp"
 
 namespace kavrol::api {
 
@@ -23,13 +23,17 @@ class View {
     if (!has(key) || !j_[key].is_string()) throw InputError(path_ + "." + key + " must be a text");
     return j_[key].get<std::string>();
   }
-  std::optional<std::string> optText(const char* key) const { return has(key) ? std::optional(text(key)) : std::nullopt; }
+  std::optional<std::string> optText(const char* key) const {
+    return has(key) ? std::optional(text(key)) : std::nullopt;
+  }
   std::int64_t whole(const char* key) const {
     const auto n = has(key) ? exactInteger(j_[key]) : std::nullopt;
     if (!n) throw InputError(path_ + "." + key + " must be a whole number");
     return *n;
   }
-  std::optional<std::int64_t> optWhole(const char* key) const { return has(key) ? std::optional(whole(key)) : std::nullopt; }
+  std::optional<std::int64_t> optWhole(const char* key) const {
+    return has(key) ? std::optional(whole(key)) : std::nullopt;
+  }
   double number(const char* key) const {
     if (!has(key) || !j_[key].is_number()) throw InputError(path_ + "." + key + " must be a number");
     return j_[key].get<double>();

@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "kavrol/text/utf8.hpp"
 #include "boundary/text_args.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 
@@ -20,7 +20,8 @@ constexpr Names<PrintTemplate, 4> TEMPLATES = {{{PrintTemplate::KitchenTicket, "
                                                 {PrintTemplate::Receipt, "receipt"},
                                                 {PrintTemplate::Prebill, "prebill"},
                                                 {PrintTemplate::Report, "report"}}};
-constexpr Names<PrintSize, 3> SIZES = {{{PrintSize::Wide, "wide"}, {PrintSize::Tall, "tall"}, {PrintSize::Large, "large"}}};
+constexpr Names<PrintSize, 3> SIZES = {
+    {{PrintSize::Wide, "wide"}, {PrintSize::Tall, "tall"}, {PrintSize::Large, "large"}}};
 constexpr Names<QrSize, 2> QR_SIZES = {{{QrSize::S, "s"}, {QrSize::M, "m"}}};
 constexpr Names<LineRole, 2> ROLES = {{{LineRole::Item, "item"}, {LineRole::Total, "total"}}};
 constexpr Names<RowStyle, 2> STYLES = {{{RowStyle::Big, "big"}, {RowStyle::Bold, "bold"}}};
@@ -81,7 +82,8 @@ class Reader {
     if (!v) return std::nullopt;
     const auto n = exactInteger(*v);
     if (!n || *n < min || *n > max) {
-      throw InputError(where(key) + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+      throw InputError(where(key) + " must be a whole number from " + std::to_string(min) + " to " +
+                       std::to_string(max));
     }
     return static_cast<int>(*n);
   }

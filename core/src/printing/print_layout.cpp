@@ -15,9 +15,9 @@ struct Plain {
   std::u32string_view to;
 };
 constexpr Plain PLAIN[] = {
-    {U'\u02BB', U"'"}, {U'\u02BC', U"'"}, {U'\u2018', U"'"}, {U'\u2019', U"'"},   {U'\u201C', U"\""},
-    {U'\u201D', U"\""}, {U'\u2014', U"-"}, {U'\u2013', U"-"}, {U'\u2116', U"N"},   {U'\u00D7', U"x"},
-    {U'\u2212', U"-"}, {U'\u00B7', U"-"}, {U'\u2022', U"-"}, {U'\u2026', U"..."}, {U'\u00AB', U"\""},
+    {U'\u02BB', U"'"},  {U'\u02BC', U"'"},  {U'\u2018', U"'"}, {U'\u2019', U"'"},   {U'\u201C', U"\""},
+    {U'\u201D', U"\""}, {U'\u2014', U"-"},  {U'\u2013', U"-"}, {U'\u2116', U"N"},   {U'\u00D7', U"x"},
+    {U'\u2212', U"-"},  {U'\u00B7', U"-"},  {U'\u2022', U"-"}, {U'\u2026', U"..."}, {U'\u00AB', U"\""},
     {U'\u00BB', U"\""}, {U'\u2192', U"->"}, {U'\u00A0', U" "},
 };
 
@@ -36,8 +36,7 @@ class Layout {
   Layout(int columns, bool plain) : columns_(columns), plain_(plain) {}
 
   void emit(std::u32string text, std::optional<RowStyle> style = std::nullopt,
-            std::optional<PrintSize> size = std::nullopt, bool center = false,
-            std::optional<RowQr> qr = std::nullopt) {
+            std::optional<PrintSize> size = std::nullopt, bool center = false, std::optional<RowQr> qr = std::nullopt) {
     if (plain_) text = toPrinterText(text);
     rows_.push_back({std::move(text), style, size, center, std::move(qr)});
   }
@@ -103,8 +102,8 @@ class Layout {
     const std::u32string indent = spaces(static_cast<std::size_t>(std::max(line.indent.value_or(0), 0)));
     const std::u32string qty = line.qty ? utf8::decode(*line.qty) + U" " : std::u32string();
     const std::u32string right = line.right ? utf8::decode(*line.right) : std::u32string();
-    const int first = width - static_cast<int>(indent.size() + qty.size()) -
-                      (right.empty() ? 0 : static_cast<int>(right.size()) + 1);
+    const int first =
+        width - static_cast<int>(indent.size() + qty.size()) - (right.empty() ? 0 : static_cast<int>(right.size()) + 1);
     const auto chunks = wrapText(text, std::max(8, first));
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       if (i > 0) {

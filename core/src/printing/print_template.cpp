@@ -13,48 +13,32 @@ namespace {
 using enum PrintTemplate;
 
 constexpr CatalogField CATALOG[] = {
-    {KitchenTicket, "table", true, FieldSize::Large},
-    {KitchenTicket, "order_no", false, FieldSize::Normal},
-    {KitchenTicket, "course", false, FieldSize::Normal},
-    {KitchenTicket, "time", false, FieldSize::Normal},
-    {KitchenTicket, "server", false, FieldSize::Normal},
-    {KitchenTicket, "station", false, FieldSize::Normal},
-    {KitchenTicket, "seat", false, FieldSize::Normal},
-    {KitchenTicket, "modifiers", true, FieldSize::Normal},
-    {KitchenTicket, "note", true, FieldSize::Normal},
-    {KitchenTicket, "allergy", true, FieldSize::Normal},
-    {Receipt, "logo", false, FieldSize::Normal},
-    {Receipt, "server", false, FieldSize::Normal},
-    {Receipt, "guests", false, FieldSize::Normal},
-    {Receipt, "cashier", false, FieldSize::Normal},
-    {Receipt, "discount_lines", false, FieldSize::Normal},
-    {Receipt, "service_charge", false, FieldSize::Normal},
-    {Receipt, "vat_line", false, FieldSize::Normal},
-    {Receipt, "payments", false, FieldSize::Normal},
-    {Receipt, "change", false, FieldSize::Normal},
-    {Receipt, "grand_total", true, FieldSize::Normal},
-    {Receipt, "fiscal_qr", false, FieldSize::Normal},
-    {Receipt, "address", false, FieldSize::Normal},
-    {Receipt, "phone", false, FieldSize::Normal},
-    {Receipt, "tax_id", false, FieldSize::Normal},
-    {Prebill, "logo", false, FieldSize::Normal},
-    {Prebill, "server", false, FieldSize::Normal},
-    {Prebill, "guests", false, FieldSize::Normal},
-    {Prebill, "discount_lines", false, FieldSize::Normal},
-    {Prebill, "service_charge", false, FieldSize::Normal},
-    {Prebill, "vat_line", false, FieldSize::Normal},
-    {Prebill, "grand_total", true, FieldSize::Normal},
-    {Prebill, "address", false, FieldSize::Normal},
-    {Prebill, "phone", false, FieldSize::Normal},
-    {Prebill, "tax_id", false, FieldSize::Normal},
+    {KitchenTicket, "table", true, FieldSize::Large},      {KitchenTicket, "order_no", false, FieldSize::Normal},
+    {KitchenTicket, "course", false, FieldSize::Normal},   {KitchenTicket, "time", false, FieldSize::Normal},
+    {KitchenTicket, "server", false, FieldSize::Normal},   {KitchenTicket, "station", false, FieldSize::Normal},
+    {KitchenTicket, "seat", false, FieldSize::Normal},     {KitchenTicket, "modifiers", true, FieldSize::Normal},
+    {KitchenTicket, "note", true, FieldSize::Normal},      {KitchenTicket, "allergy", true, FieldSize::Normal},
+    {Receipt, "logo", false, FieldSize::Normal},           {Receipt, "server", false, FieldSize::Normal},
+    {Receipt, "guests", false, FieldSize::Normal},         {Receipt, "cashier", false, FieldSize::Normal},
+    {Receipt, "discount_lines", false, FieldSize::Normal}, {Receipt, "service_charge", false, FieldSize::Normal},
+    {Receipt, "vat_line", false, FieldSize::Normal},       {Receipt, "payments", false, FieldSize::Normal},
+    {Receipt, "change", false, FieldSize::Normal},         {Receipt, "grand_total", true, FieldSize::Normal},
+    {Receipt, "fiscal_qr", false, FieldSize::Normal},      {Receipt, "address", false, FieldSize::Normal},
+    {Receipt, "phone", false, FieldSize::Normal},          {Receipt, "tax_id", false, FieldSize::Normal},
+    {Prebill, "logo", false, FieldSize::Normal},           {Prebill, "server", false, FieldSize::Normal},
+    {Prebill, "guests", false, FieldSize::Normal},         {Prebill, "discount_lines", false, FieldSize::Normal},
+    {Prebill, "service_charge", false, FieldSize::Normal}, {Prebill, "vat_line", false, FieldSize::Normal},
+    {Prebill, "grand_total", true, FieldSize::Normal},     {Prebill, "address", false, FieldSize::Normal},
+    {Prebill, "phone", false, FieldSize::Normal},          {Prebill, "tax_id", false, FieldSize::Normal},
 };
 
 constexpr std::string_view KITCHEN_SECTIONS[] = {"title", "items"};
 constexpr std::string_view CHECK_SECTIONS[] = {"title", "items", "total", "footer"};
 
 constexpr std::pair<std::string_view, std::string_view> TENDER_TERM[] = {
-    {"cash", "cash"},   {"card", "card"},          {"payme", "payme"},   {"click", "qrPayment"},
-    {"uzum", "uzum"},   {"house_account", "houseAccount"}, {"gift", "giftCard"},
+    {"cash", "cash"},       {"card", "card"}, {"payme", "payme"},
+    {"click", "qrPayment"}, {"uzum", "uzum"}, {"house_account", "houseAccount"},
+    {"gift", "giftCard"},
 };
 
 constexpr std::pair<PrintTemplate, std::string_view> KIND_NAMES[] = {
@@ -158,7 +142,8 @@ EffectiveTemplate mergeTemplate(PrintTemplate kind, std::span<const TemplateLaye
   return t;
 }
 
-EffectiveTemplate resolveTemplateFrom(PrintTemplate kind, std::span<const TemplateRow> rows, const TemplateScope& scope) {
+EffectiveTemplate resolveTemplateFrom(PrintTemplate kind, std::span<const TemplateRow> rows,
+                                      const TemplateScope& scope) {
   const auto first = [&](auto matches) -> const TemplateRow* {
     for (const TemplateRow& row : rows) {
       if (row.kind == kind && matches(row)) return &row;
@@ -208,7 +193,8 @@ PrintSpec applyTemplateStyle(PrintSpec spec, const EffectiveTemplate* tmpl) {
 }
 
 std::string printAmount(Tiyin tiyin) {
-  const std::uint64_t m = tiyin < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(tiyin) : static_cast<std::uint64_t>(tiyin);
+  const std::uint64_t m =
+      tiyin < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(tiyin) : static_cast<std::uint64_t>(tiyin);
   const std::string digits = std::to_string(m / 100);
   std::string out = tiyin < 0 ? "-" : "";
   for (std::size_t i = 0; i < digits.size(); ++i) {

@@ -62,9 +62,7 @@ int rawDataModules(int version) {
   return result;
 }
 
-int dataCodewords(int version) {
-  return rawDataModules(version) / 8 - ECC_PER_BLOCK[version] * ECC_BLOCKS[version];
-}
+int dataCodewords(int version) { return rawDataModules(version) / 8 - ECC_PER_BLOCK[version] * ECC_BLOCKS[version]; }
 
 class BitBuffer {
  public:
@@ -178,8 +176,7 @@ std::vector<std::uint8_t> withErrorCorrection(const std::vector<std::uint8_t>& d
 
 class Symbol {
  public:
-  explicit Symbol(int version)
-      : version_(version), size_(version * 4 + 17), dark_(cells(), 0), function_(cells(), 0) {
+  explicit Symbol(int version) : version_(version), size_(version * 4 + 17), dark_(cells(), 0), function_(cells(), 0) {
     drawFunctionPatterns();
   }
 
@@ -272,7 +269,8 @@ class Symbol {
     const int count = version_ / 7 + 2;
     const int step = version_ == 32 ? 26 : (version_ * 4 + count * 2 + 1) / (count * 2 - 2) * 2;
     std::vector<int> result = {6};
-    for (int pos = size_ - 7; static_cast<int>(result.size()) < count; pos -= step) result.insert(result.begin() + 1, pos);
+    for (int pos = size_ - 7; static_cast<int>(result.size()) < count; pos -= step)
+      result.insert(result.begin() + 1, pos);
     return result;
   }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "kavrol/printing/bitmap_font.hpp"
 #include "kavrol/money/money.hpp"
+#include "kavrol/printing/bitmap_font.hpp"
 #include "kavrol/printing/print_layout.hpp"
 #include "kavrol/printing/qr_code.hpp"
 
@@ -13,7 +13,7 @@ namespace kavrol {
 namespace {
 
 constexpr std::array<std::uint8_t, 4> GS_V_0 = {0x1D, 0x76, 0x30, 0x00};  // normal density; then xL xH yL yH
-constexpr int QUIET_ZONE = 2;                                              // modules
+constexpr int QUIET_ZONE = 2;                                             // modules
 constexpr std::uint8_t RASTER_FEED = 3;
 
 // Every byte with each bit doubled: 1 0 → 1 1 0 0, as two bytes.

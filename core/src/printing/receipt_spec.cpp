@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "kavrol/text/glossary.hpp"
 #include "kavrol/printing/print_layout.hpp"
+#include "kavrol/text/glossary.hpp"
 #include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
@@ -40,7 +40,9 @@ struct Look {
   bool center = false;
 };
 
-Look lookOf(const TemplateBlock& b) { return {b.size ? printSizeOf(*b.size) : std::nullopt, b.bold, b.center.value_or(false)}; }
+Look lookOf(const TemplateBlock& b) {
+  return {b.size ? printSizeOf(*b.size) : std::nullopt, b.bold, b.center.value_or(false)};
+}
 
 PrintSpecLine styled(std::string text, const Look& look) {
   PrintSpecLine line{.text = std::move(text)};
@@ -108,9 +110,7 @@ class Builder {
     return {};
   }
 
-  std::string perPersonLabel() const {
-    return t("perPersonLine", l_, {{"n", TermParam::of(v_.perPerson->people)}});
-  }
+  std::string perPersonLabel() const { return t("perPersonLine", l_, {{"n", TermParam::of(v_.perPerson->people)}}); }
 
   std::string withRate(std::string_view term, std::optional<std::int64_t> bp) const {
     std::string text = t(term, l_);
@@ -151,7 +151,8 @@ class Builder {
     std::vector<PrintSpecLine> out{separator()};
     out.push_back({.text = t(s.checkDiscountTotal != 0 ? "subtotal" : "total", l_), .right = printAmount(s.subtotal)});
     if (s.checkDiscountTotal != 0 && shown("discount_lines")) {
-      out.push_back({.text = withRate("discount", v_.discountBp), .right = printAmount(-std::llabs(s.checkDiscountTotal))});
+      out.push_back(
+          {.text = withRate("discount", v_.discountBp), .right = printAmount(-std::llabs(s.checkDiscountTotal))});
     }
     if (s.serviceCharge != 0 && shown("service_charge")) {
       out.push_back({.text = withRate("serviceCharge", v_.serviceChargeBp), .right = printAmount(s.serviceCharge)});
@@ -168,7 +169,8 @@ class Builder {
     }
     if (shown("vat_line")) {
       const std::string rate = percentOf(s.vatRateBp.value_or(1200)) + "%";
-      out.push_back({.text = t("inclVat", l_, {{"rate", TermParam::of(rate)}}), .right = printAmount(rnd(s.taxAmount, 100) * 100)});
+      out.push_back({.text = t("inclVat", l_, {{"rate", TermParam::of(rate)}}),
+                     .right = printAmount(rnd(s.taxAmount, 100) * 100)});
     }
     if (!receipt && perPersonLine && v_.perPerson) {
       out.push_back({.text = perPersonLabel(), .right = printAmount(v_.perPerson->amount), .bold = true});
@@ -176,7 +178,8 @@ class Builder {
     if (receipt) {
       if (shown("payments")) {
         out.push_back(separator());
-        for (const ReceiptPayment& p : payments) out.push_back({.text = tenderLabel(p.tender), .right = printAmount(p.received)});
+        for (const ReceiptPayment& p : payments)
+          out.push_back({.text = tenderLabel(p.tender), .right = printAmount(p.received)});
       }
       Tiyin change = 0;
       for (const ReceiptPayment& p : payments) change += p.change;
@@ -196,7 +199,8 @@ class Builder {
     if (v_.server && shown("server")) out.push_back({t("server", l_), *v_.server});
     if (v_.cashier && extra("cashier")) out.push_back({t("cashier", l_), *v_.cashier});
     if (!receipt && v_.prebill) {
-      if (v_.prebill->guests && shown("guests")) out.push_back({t("guestsTitle", l_), std::to_string(*v_.prebill->guests)});
+      if (v_.prebill->guests && shown("guests"))
+        out.push_back({t("guestsTitle", l_), std::to_string(*v_.prebill->guests)});
       if (v_.prebill->openedAt) out.push_back({t("openedLabel", l_), *v_.prebill->openedAt});
     }
     out.push_back({t(receipt ? "time" : "printedAtLabel", l_), v_.time});
@@ -273,7 +277,8 @@ std::vector<PrintSpecLine> composeBlocks(const std::vector<TemplateBlock>& block
       case BlockKind::PerGuest:
         if (parts.perGuest) {
           const std::string label = trimmed(b.label);
-          out.push_back({.text = label.empty() ? parts.perGuest->label : label, .right = parts.perGuest->amount,
+          out.push_back({.text = label.empty() ? parts.perGuest->label : label,
+                         .right = parts.perGuest->amount,
                          .bold = b.bold.value_or(true)});
         }
         break;
@@ -294,7 +299,9 @@ std::vector<PrintSpecLine> composeBlocks(const std::vector<TemplateBlock>& block
   return out;
 }
 
-PrintSpec buildReceiptSpec(const ReceiptView& view, const EffectiveTemplate* tmpl) { return Builder(view, tmpl).build(); }
+PrintSpec buildReceiptSpec(const ReceiptView& view, const EffectiveTemplate* tmpl) {
+  return Builder(view, tmpl).build();
+}
 
 std::vector<TemplateBlock> defaultBlocks() {
   using enum BlockKind;

@@ -1,11 +1,11 @@
 // Document templates and the guest check and receipt at the JSON boundary.
+#include "boundary/text_args.hpp"
 #include "kavrol/boundary/api.hpp"
-#include "printing/print_args.hpp"
 #include "kavrol/printing/print_json.hpp"
 #include "kavrol/printing/receipt_spec.hpp"
 #include "kavrol/printing/template_json.hpp"
 #include "kavrol/printing/z_report.hpp"
-#include "boundary/text_args.hpp"
+#include "printing/print_args.hpp"
 
 namespace kavrol::api {
 
@@ -18,7 +18,9 @@ PrintTemplate kindArg(const Json& args, std::size_t index) {
   return *kind;
 }
 
-ReceiptPayment paymentFrom(const View& p) { return {p.text("tender"), p.whole("received"), p.optWhole("change").value_or(0)}; }
+ReceiptPayment paymentFrom(const View& p) {
+  return {p.text("tender"), p.whole("received"), p.optWhole("change").value_or(0)};
+}
 
 ReceiptView receiptViewFrom(const Json& json) {
   const View v(json, "view");
@@ -40,7 +42,7 @@ ReceiptView receiptViewFrom(const Json& json) {
     const Json& rows = v.list("rows");
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const View r(rows[i], "view.rows[" + std::to_string(i) + "]");
-      ReceiptRow row{r.text("name"), r.number("qty"), r.whole("amount"), r.optText("status").value_or(""),
+      ReceiptRow row{r.text("name"),         r.number("qty"),   r.whole("amount"), r.optText("status").value_or(""),
                      r.optText("modifiers"), r.optText("note"), std::nullopt};
       if (r.has("discount")) {
         const View d = r.child("discount");
@@ -50,9 +52,12 @@ ReceiptView receiptViewFrom(const Json& json) {
     }
   }
   const View s = v.child("sums");
-  out.sums = {s.optWhole("subtotal").value_or(0),       s.optWhole("check_discount_total").value_or(0),
-              s.optWhole("service_charge").value_or(0), s.optWhole("rounding_amount").value_or(0),
-              s.whole("payable"),                       s.optWhole("tax_amount").value_or(0),
+  out.sums = {s.optWhole("subtotal").value_or(0),
+              s.optWhole("check_discount_total").value_or(0),
+              s.optWhole("service_charge").value_or(0),
+              s.optWhole("rounding_amount").value_or(0),
+              s.whole("payable"),
+              s.optWhole("tax_amount").value_or(0),
               std::nullopt};
   if (s.has("tax_breakdown") && !s.list("tax_breakdown").empty()) {
     out.sums.vatRateBp = View(s.list("tax_breakdown")[0], "view.sums.tax_breakdown[0]").optWhole("rate_bp");
@@ -172,7 +177,8 @@ std::vector<TemplateLayer> layersArg(PrintTemplate kind, const Json& args, std::
     if (!layer.is_object() || !layer.contains("name") || !layer["name"].is_string()) {
       throw InputError(argName(index) + ": every layer needs a name");
     }
-    layers.push_back({layer["name"].get<std::string>(), templateOptionsFromJson(kind, layer.value("config", Json::object()))});
+    layers.push_back(
+        {layer["name"].get<std::string>(), templateOptionsFromJson(kind, layer.value("config", Json::object()))});
   }
   return layers;
 }
@@ -210,14 +216,16 @@ const Entry TEMPLATE_FUNCTIONS[] = {
        }
        return toJson(resolveTemplateFrom(kindArg(a, 0), templateRowsFrom(arg(a, 1), argName(1)), scope));
      }},
-    {"checkTemplateConfig", [](const Json& a) -> Json { return toJson(checkTemplateConfig(kindArg(a, 0), arg(a, 1))); }},
+    {"checkTemplateConfig",
+     [](const Json& a) -> Json { return toJson(checkTemplateConfig(kindArg(a, 0), arg(a, 1))); }},
     {"fieldOf",
      [](const Json& a) -> Json {
        const auto tmpl = templateArg(a, 0);
        TemplateField fallback;
        if (a.size() > 2 && a[2].is_object()) {
          const View d(a[2], "argument 3");
-         fallback = {!d.has("show") || d.flag("show"), d.optText("size") == "large" ? FieldSize::Large : FieldSize::Normal};
+         fallback = {!d.has("show") || d.flag("show"),
+                     d.optText("size") == "large" ? FieldSize::Large : FieldSize::Normal};
        }
        const TemplateField f = fieldOf(tmpl ? &*tmpl : nullptr, stringArg(a, 1), fallback);
        return {{"show", f.show}, {"size", f.size == FieldSize::Large ? "large" : "normal"}};

@@ -13,8 +13,8 @@ namespace {
 using api::InputError;
 using api::Json;
 
-constexpr std::string_view TOP_KEYS[] = {"fields",     "copies",    "cut",       "header_text", "footer_text",
-                                         "style",      "blank_top", "blank_bottom", "blocks"};
+constexpr std::string_view TOP_KEYS[] = {"fields", "copies",    "cut",          "header_text", "footer_text",
+                                         "style",  "blank_top", "blank_bottom", "blocks"};
 constexpr std::string_view SECTIONS[] = {"title", "items", "total", "footer"};
 
 constexpr std::pair<TextSize, std::string_view> TEXT_SIZES[] = {
@@ -38,10 +38,10 @@ constexpr std::pair<BlockKind, std::string_view> BLOCK_KINDS[] = {
     {BlockKind::Totals, "totals"}, {BlockKind::Fiscal, "fiscal"},   {BlockKind::PerGuest, "per_guest"},
     {BlockKind::Qr, "qr"},         {BlockKind::Thanks, "thanks"}};
 constexpr std::pair<DividerStyle, std::string_view> DIVIDER_STYLES[] = {{DividerStyle::Dash, "dash"},
-                                                                       {DividerStyle::Equals, "equals"},
-                                                                       {DividerStyle::Stars, "stars"},
-                                                                       {DividerStyle::Dots, "dots"},
-                                                                       {DividerStyle::Blank, "blank"}};
+                                                                        {DividerStyle::Equals, "equals"},
+                                                                        {DividerStyle::Stars, "stars"},
+                                                                        {DividerStyle::Dots, "dots"},
+                                                                        {DividerStyle::Blank, "blank"}};
 
 // Properties accepted per block kind (`BLOCK_PROPS`), besides id, kind and on.
 std::vector<std::string_view> blockProps(BlockKind kind) {
@@ -96,7 +96,8 @@ bool hasControl(const std::string& text) {
 
 bool blank(const std::string& text) {
   const auto cps = utf8::decode(text);
-  return std::all_of(cps.begin(), cps.end(), [](char32_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0xA0; });
+  return std::all_of(cps.begin(), cps.end(),
+                     [](char32_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0xA0; });
 }
 
 bool isInt(const Json& v, int min, int max) {
@@ -119,7 +120,8 @@ class Checker {
   TemplateOptions run(const Json& raw) {
     if (!raw.is_object()) fail("obyekt kerak");
     for (const auto& [key, value] : raw.items()) {
-      if (std::find(std::begin(TOP_KEYS), std::end(TOP_KEYS), key) == std::end(TOP_KEYS)) fail("noma'lum kalit: " + key);
+      if (std::find(std::begin(TOP_KEYS), std::end(TOP_KEYS), key) == std::end(TOP_KEYS))
+        fail("noma'lum kalit: " + key);
     }
     TemplateOptions out;
     if (raw.contains("fields")) fields(raw["fields"], out);
@@ -196,8 +198,8 @@ class Checker {
       SectionStyle s;
       if (value.contains("size")) {
         const Json& size = value["size"];
-        const bool ok = size.is_string() && std::find(rule->sizes.begin(), rule->sizes.end(), size.get<std::string>()) !=
-                                                rule->sizes.end();
+        const bool ok = size.is_string() &&
+                        std::find(rule->sizes.begin(), rule->sizes.end(), size.get<std::string>()) != rule->sizes.end();
         if (!ok) fail(at + ".size: " + joined(rule->sizes));
         s.size = named(TEXT_SIZES, size);
       }
@@ -255,7 +257,8 @@ class Checker {
     const auto position = [&](BlockKind k) {
       return std::find_if(list.begin(), list.end(), [k](const TemplateBlock& b) { return b.kind == k; });
     };
-    if (position(BlockKind::Items) > position(BlockKind::Totals)) fail("blocks: items bloki totals dan oldin turishi kerak");
+    if (position(BlockKind::Items) > position(BlockKind::Totals))
+      fail("blocks: items bloki totals dan oldin turishi kerak");
     out.blocks = std::move(list);
   }
 
@@ -263,8 +266,9 @@ class Checker {
     const std::string at = "blocks[" + std::to_string(i) + "]";
     if (!b.is_object()) fail(at + ": obyekt kerak");
     const Json id = b.value("id", Json());
-    const bool idOk = id.is_string() && !id.get<std::string>().empty() && id.get<std::string>().size() <= 40 &&
-                      id.get<std::string>().find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") == std::string::npos;
+    const bool idOk =
+        id.is_string() && !id.get<std::string>().empty() && id.get<std::string>().size() <= 40 &&
+        id.get<std::string>().find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") == std::string::npos;
     const auto blockId = idOk ? std::optional(id.get<std::string>()) : std::nullopt;
     if (!idOk) fail(at + ".id: [a-z0-9_-], 1..40 belgi");
     if (!ids.insert(*blockId).second) fail(at + ".id: takrorlangan (" + *blockId + ")", std::nullopt, blockId);
@@ -287,7 +291,8 @@ class Checker {
     if (b.contains("on")) {
       if (!b["on"].is_boolean()) fail(at + ".on: true yoki false", std::nullopt, blockId);
       out.on = b["on"].get<bool>();
-      if (!out.on && locked(*kind)) fail(at + ": " + kindName + " bloki qulflangan — o'chirib bo'lmaydi", std::nullopt, blockId);
+      if (!out.on && locked(*kind))
+        fail(at + ": " + kindName + " bloki qulflangan — o'chirib bo'lmaydi", std::nullopt, blockId);
     }
     for (const auto& [key, max] : {std::pair{"text", MAX_BLOCK_TEXT}, std::pair{"label", MAX_BLOCK_LABEL}}) {
       if (!b.contains(key)) continue;
@@ -396,11 +401,16 @@ Json toJson(const EffectiveTemplate& t) {
   }
   Json style = Json::object();
   for (const auto& [key, s] : t.style) style[key] = sectionJson(s);
-  return {{"kind", templateKindName(t.kind)},       {"fields", std::move(fields)},
-          {"copies", t.copies},                     {"cut", t.cut},
-          {"header_text", optionalText(t.headerText)}, {"footer_text", optionalText(t.footerText)},
-          {"style", std::move(style)},              {"blank_top", t.blankTop},
-          {"blank_bottom", t.blankBottom},          {"blocks", blocksJson(t.blocks)},
+  return {{"kind", templateKindName(t.kind)},
+          {"fields", std::move(fields)},
+          {"copies", t.copies},
+          {"cut", t.cut},
+          {"header_text", optionalText(t.headerText)},
+          {"footer_text", optionalText(t.footerText)},
+          {"style", std::move(style)},
+          {"blank_top", t.blankTop},
+          {"blank_bottom", t.blankBottom},
+          {"blocks", blocksJson(t.blocks)},
           {"layers", t.layers}};
 }
 

@@ -1,7 +1,7 @@
 #include "kavrol/printing/z_report.hpp"
 
-#include "kavrol/text/glossary.hpp"
 #include "kavrol/printing/print_template.hpp"
+#include "kavrol/text/glossary.hpp"
 
 namespace kavrol {
 
@@ -102,8 +102,9 @@ class ZBuilder {
 
   void fiscal() {
     lines_.push_back({.text = "", .separator = true});
-    lines_.push_back({.text = t("zFiscalLine", l_, {{"done", TermParam::of(in_.fiscalConfirmed)},
-                                                     {"total", TermParam::of(in_.fiscalClosed)}})});
+    lines_.push_back(
+        {.text = t("zFiscalLine", l_,
+                   {{"done", TermParam::of(in_.fiscalConfirmed)}, {"total", TermParam::of(in_.fiscalClosed)}})});
     if (in_.fiscalMissing > 0) {
       lines_.push_back({.text = t("zFiscalMissing", l_, {{"n", TermParam::of(in_.fiscalMissing)}}), .bold = true});
     }

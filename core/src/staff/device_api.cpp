@@ -35,7 +35,8 @@ std::optional<std::string> optionalTextMember(const Json& o, const char* key, co
 std::optional<double> optionalNumberMember(const Json& o, const char* key, const std::string& at) {
   const auto it = o.find(key);
   if (it == o.end() || it->is_null()) return std::nullopt;
-  if (!it->is_number() || !std::isfinite(it->get<double>())) throw InputError(at + "." + key + " must be a number or null");
+  if (!it->is_number() || !std::isfinite(it->get<double>()))
+    throw InputError(at + "." + key + " must be a number or null");
   return it->get<double>();
 }
 
@@ -112,7 +113,9 @@ Json lockJson(const PinLockState& lock) { return {{"failures", lock.failures}, {
 const char* const HELP_MODES[] = {"inherit", "on", "off"};
 
 Json sessionJson(const StaffSession& s) {
-  Json out = {{"employeeId", s.employeeId}, {"accessToken", s.accessToken}, {"refreshToken", s.refreshToken},
+  Json out = {{"employeeId", s.employeeId},
+              {"accessToken", s.accessToken},
+              {"refreshToken", s.refreshToken},
               {"expiresAt", s.expiresAt}};
   if (s.help) {
     out["help"] = {{"enabled", s.help->enabled},
@@ -192,7 +195,8 @@ const Entry DEVICE[] = {
     {"snapshotIngestPlan",
      [](const Json& a) -> Json {
        const Json& c = objectArg(a, 1);
-       snapshot::IngestContext context{textMember(c, "locationId", "argument 2"), textMember(c, "deviceId", "argument 2"),
+       snapshot::IngestContext context{textMember(c, "locationId", "argument 2"),
+                                       textMember(c, "deviceId", "argument 2"),
                                        intValue(c.value("now", Json()), "argument 2.now"),
                                        c.value("creds", Json::object()), c.value("cardSettings", Json())};
        return snapshot::ingestPlan(objectArg(a, 0), context);
@@ -218,8 +222,8 @@ const Entry DEVICE[] = {
      [](const Json& a) -> Json {
        const VerifierState s = verifierArg(a, 0);
        const PinCheck c = checkPin(s.staff, s.pinKey, s.lock, s.freshness, clockArg(a, 2), textArg(a, 1));
-       Json out = {{"outcome", PIN_OUTCOMES[static_cast<int>(c.outcome)]}, {"lock", lockJson(c.lock)},
-                   {"persist", c.persist}};
+       Json out = {
+           {"outcome", PIN_OUTCOMES[static_cast<int>(c.outcome)]}, {"lock", lockJson(c.lock)}, {"persist", c.persist}};
        if (c.staffIndex) out["staff"] = (*s.staffRows)[*c.staffIndex];
        if (c.blockedUntil) out["blockedUntil"] = *c.blockedUntil;
        return out;
@@ -230,8 +234,7 @@ const Entry DEVICE[] = {
        const CardCheck c = checkCard(s.staff, s.freshness, clockArg(a, 2), textArg(a, 1));
        return {{"staff", c.staffIndex ? (*s.staffRows)[*c.staffIndex] : Json()}, {"stale", c.stale}};
      }},
-    {"hubOnly",
-     [](const Json& a) -> Json { return hubOnly(arg(a, 0).get<bool>(), arg(a, 1).get<bool>()); }},
+    {"hubOnly", [](const Json& a) -> Json { return hubOnly(arg(a, 0).get<bool>(), arg(a, 1).get<bool>()); }},
     {"askHubAfter",
      [](const Json& a) -> Json { return askHubAfter(outcomeArg(a, 0), arg(a, 1).get<bool>(), arg(a, 2).get<bool>()); }},
     {"hubAnswerStands", [](const Json& a) -> Json { return hubAnswerStands(outcomeArg(a, 0)); }},
@@ -287,9 +290,12 @@ const Entry DEVICE[] = {
 std::span<const Entry> deviceFunctions() { return DEVICE; }
 
 Json pinConstants() {
-  return {{"PIN_LENGTH", PIN_LENGTH},       {"PIN_MAX_DIGITS", PIN_MAX_DIGITS},
-          {"MAX_FAILURES", MAX_FAILURES},   {"BLOCK_MS", BLOCK_MS},
-          {"HUB_BLOCK_MS", HUB_BLOCK_MS},   {"OFFLINE_CASHIER_TTL_MS", OFFLINE_CASHIER_TTL_MS},
+  return {{"PIN_LENGTH", PIN_LENGTH},
+          {"PIN_MAX_DIGITS", PIN_MAX_DIGITS},
+          {"MAX_FAILURES", MAX_FAILURES},
+          {"BLOCK_MS", BLOCK_MS},
+          {"HUB_BLOCK_MS", HUB_BLOCK_MS},
+          {"OFFLINE_CASHIER_TTL_MS", OFFLINE_CASHIER_TTL_MS},
           {"SESSION_REFRESH_AHEAD_MS", SESSION_REFRESH_AHEAD_MS}};
 }
 

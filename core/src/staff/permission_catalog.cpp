@@ -25,9 +25,7 @@ struct Registry {
   std::array<std::array<bool, PERMISSION_COUNT>, ROLE_COUNT> openViewExceptions{};
 };
 
-[[noreturn]] void badTable(const std::string& what) {
-  throw std::logic_error("permission registry: " + what);
-}
+[[noreturn]] void badTable(const std::string& what) { throw std::logic_error("permission registry: " + what); }
 
 PermissionId idIn(const Registry& r, std::string_view name, const char* where) {
   const auto found = r.ids.find(name);
@@ -106,9 +104,7 @@ const Row* rowNamed(std::span<const Row> rows, std::string_view name) {
 
 std::string_view levelName(Level level) { return rowOf(table::levels(), &table::LevelRow::level, level).name; }
 
-std::string_view levelLabelKey(Level level) {
-  return rowOf(table::levels(), &table::LevelRow::level, level).labelKey;
-}
+std::string_view levelLabelKey(Level level) { return rowOf(table::levels(), &table::LevelRow::level, level).labelKey; }
 
 std::optional<Level> levelFromName(std::string_view name) {
   const auto* row = rowNamed(table::levels(), name);

@@ -65,12 +65,9 @@ Level levelFor(std::string_view role, std::string_view permission, const Overrid
 
 std::string_view overrideProblemName(OverrideProblem problem) {
   switch (problem) {
-    case OverrideProblem::OwnerFixed:
-      return "OWNER_FIXED";
-    case OverrideProblem::ProtectedNeedsApproval:
-      return "PROTECTED_NEEDS_APPROVAL";
-    case OverrideProblem::None:
-      break;
+    case OverrideProblem::OwnerFixed: return "OWNER_FIXED";
+    case OverrideProblem::ProtectedNeedsApproval: return "PROTECTED_NEEDS_APPROVAL";
+    case OverrideProblem::None: break;
   }
   return {};
 }
@@ -103,8 +100,7 @@ AuthzError::AuthzError(std::string code, std::string permission)
 void authorize(const AuthzContext& context, std::string_view permission, std::int64_t nowMs) {
   const char* refusal = nullptr;
   switch (levelFor(context.role, permission, context.overrides)) {
-    case Level::Allow:
-      return;
+    case Level::Allow: return;
     case Level::RequirePin:
       if (tokenServes(context.token, permission, nowMs)) return;
       refusal = authz_code::PIN_REQUIRED;
@@ -113,9 +109,7 @@ void authorize(const AuthzContext& context, std::string_view permission, std::in
       if (context.ownerSession || tokenServes(context.token, permission, nowMs)) return;
       refusal = authz_code::OWNER_REQUIRED;
       break;
-    case Level::Deny:
-      refusal = authz_code::FORBIDDEN;
-      break;
+    case Level::Deny: refusal = authz_code::FORBIDDEN; break;
   }
   throw AuthzError(refusal, std::string(permission));
 }

@@ -1,10 +1,10 @@
 // Permission functions at the JSON boundary. Names, roles and levels that are
 // not texts count as unknown and resolve to "deny", as they do inside; rows
 // that cannot be read are skipped like rows with unknown names.
+#include "boundary/text_args.hpp"
 #include "kavrol/boundary/api.hpp"
 #include "kavrol/staff/permissions.hpp"
 #include "kavrol/staff/staff_access.hpp"
-#include "boundary/text_args.hpp"
 
 namespace kavrol::api {
 

@@ -34,7 +34,8 @@ Json areasOf(const Json& sections) {
   for (const Json& row : rowsOf(sections, "service_areas")) {
     const auto id = text(row, "id");
     if (!id) continue;
-    Json area = {{"id", *id}, {"name", names(row.value("name", Json()))},
+    Json area = {{"id", *id},
+                 {"name", names(row.value("name", Json()))},
                  {"sortOrder", safeInteger(row, "sort_order").value_or(0)}};
     if (const Json* schedule = present(row, "schedule")) area["schedule"] = *schedule;
     copyIfPresent(row, "service_charge_bp", area, "serviceChargeBp");
@@ -50,8 +51,8 @@ Json tablesOf(const Json& sections) {
     const auto areaId = text(row, "area_id");
     const auto label = labelOf(row);
     if (!id || !areaId || !label) continue;
-    Json table = {{"id", *id}, {"label", *label}, {"areaId", *areaId},
-                  {"joinable", flag(row, "is_joinable").value_or(true)}};
+    Json table = {
+        {"id", *id}, {"label", *label}, {"areaId", *areaId}, {"joinable", flag(row, "is_joinable").value_or(true)}};
     if (const auto seats = safeInteger(row, "capacity")) table["seats"] = *seats;
     table["joinGroup"] = text(row, "join_group") ? Json(*text(row, "join_group")) : Json();
     if (const auto dirty = text(row, "dirty_since")) table["dirtySince"] = *dirty;
@@ -77,7 +78,8 @@ Json staffFromSnapshot(const Json& sections) {
   for (const Json& row : rowsOf(sections, "employees")) {
     const auto id = text(row, "id");
     if (!id) continue;
-    Json staff = {{"id", *id}, {"name", text(row, "full_name").value_or("")},
+    Json staff = {{"id", *id},
+                  {"name", text(row, "full_name").value_or("")},
                   {"role", text(row, "role").value_or("")},
                   {"pinHash", text(row, "pin_hash") ? Json(*text(row, "pin_hash")) : Json()}};
     if (const auto roleId = text(row, "role_id")) staff["roleId"] = *roleId;

@@ -1,8 +1,8 @@
 #include "kavrol/staff/snapshot_ingest.hpp"
 
 #include "kavrol/boundary/api.hpp"
-#include "kavrol/sync/hub_time.hpp"
 #include "kavrol/staff/snapshot_convert.hpp"
+#include "kavrol/sync/hub_time.hpp"
 #include "staff/snapshot_wire.hpp"
 
 namespace kavrol::snapshot {

@@ -72,7 +72,8 @@ Json categoriesOf(const Json& sections) {
   for (const Json* row : bySortOrder(objectRows(sections, "menu_categories"))) {
     const auto id = text(*row, "id");
     if (!id) continue;
-    Json c = {{"id", *id}, {"name", names(row->value("name", Json()))},
+    Json c = {{"id", *id},
+              {"name", names(row->value("name", Json()))},
               {"sortOrder", safeInteger(*row, "sort_order").value_or(0)}};
     if (const auto parent = text(*row, "parent_id")) c["parentId"] = *parent;
     out.push_back(std::move(c));
@@ -111,8 +112,8 @@ Json itemsOf(const Json& sections, std::string_view locationId, std::int64_t now
     const Availability* a = avail == availability.end() ? nullptr : &avail->second;
     const auto price = a && a->priceOverride ? a->priceOverride : safeInteger(*row, "base_price");
     if (!price) continue;
-    Json item = {{"id", *id}, {"categoryId", *categoryId}, {"name", names(row->value("name", Json()))},
-                 {"price", *price}};
+    Json item = {
+        {"id", *id}, {"categoryId", *categoryId}, {"name", names(row->value("name", Json()))}, {"price", *price}};
     if (const auto group = text(*row, "tax_group_id")) {
       if (const auto rate = taxRates.find(*group); rate != taxRates.end()) item["taxRateBp"] = rate->second;
     }

@@ -6,8 +6,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "money/check_calc_json.hpp"
 #include "kavrol/staff/snapshot_convert.hpp"
+#include "money/check_calc_json.hpp"
 #include "staff/snapshot_wire.hpp"
 
 namespace kavrol::snapshot {
@@ -57,7 +57,8 @@ std::vector<PaymentPart> paymentsOf(const Json& check, const std::vector<const J
   }
   if (parts.empty()) return parts;
   const Tiyin rounding = safeInteger(check, "rounding_amount").value_or(0);
-  auto cash = std::find_if(parts.rbegin(), parts.rend(), [](const PaymentPart& p) { return p.tender == TenderType::Cash; });
+  auto cash =
+      std::find_if(parts.rbegin(), parts.rend(), [](const PaymentPart& p) { return p.tender == TenderType::Cash; });
   (cash == parts.rend() ? parts.back() : *cash).rounding = rounding;
   return parts;
 }
@@ -188,8 +189,10 @@ void addDiscountsAndLines(OrderState& state, const Lists& lists) {
     for (const Json* row : rowsFor(lists.discounts, checkId)) {
       const auto d = discountOf(*row);
       if (!d) continue;
-      if (const auto line = text(*row, "line_id")) lineDiscounts[*line] = *d;
-      else state.discounts[checkId] = *d;
+      if (const auto line = text(*row, "line_id"))
+        lineDiscounts[*line] = *d;
+      else
+        state.discounts[checkId] = *d;
     }
   }
   for (const Json* row : rowsFor(lists.lines, state.orderId)) {
@@ -229,8 +232,8 @@ OrderState orderOf(const Json& order, const std::string& id, const Lists& lists)
     const auto courseNo = safeInteger(*row, "course_no");
     const auto status = enumFrom<CourseStatus>(text(*row, "status").value_or(""));
     if (!courseNo || !status) continue;
-    state.courses[*courseNo] =
-        CourseState{*status, safeInteger(*row, "gap_min").value_or(0), timeMs(*row, "fire_at"), timeMs(*row, "fired_at")};
+    state.courses[*courseNo] = CourseState{*status, safeInteger(*row, "gap_min").value_or(0), timeMs(*row, "fire_at"),
+                                           timeMs(*row, "fired_at")};
   }
   state.guestCount = safeInteger(order, "guest_count").value_or(1);
   state.openedAt = timeMs(order, "opened_at").value_or(0);
@@ -246,9 +249,9 @@ OrderState orderOf(const Json& order, const std::string& id, const Lists& lists)
 }  // namespace
 
 OrderMap ordersFromSnapshot(const Json& openOrders) {
-  Lists lists{groupBy(openOrders, "checks", "order_id"),  groupBy(openOrders, "payments", "check_id"),
-              groupBy(openOrders, "courses", "order_id"), groupBy(openOrders, "lines", "order_id"),
-              groupBy(openOrders, "tables", "order_id"),  groupBy(openOrders, "servers", "order_id"),
+  Lists lists{groupBy(openOrders, "checks", "order_id"),    groupBy(openOrders, "payments", "check_id"),
+              groupBy(openOrders, "courses", "order_id"),   groupBy(openOrders, "lines", "order_id"),
+              groupBy(openOrders, "tables", "order_id"),    groupBy(openOrders, "servers", "order_id"),
               groupBy(openOrders, "discounts", "check_id"), {}};
   for (const Json& id : rowsOf(openOrders, "prebills")) {
     if (id.is_string()) lists.prebills.insert(id.get<std::string>());

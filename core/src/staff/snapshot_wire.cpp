@@ -31,7 +31,8 @@ const Json& rowsOf(const Json& sections, std::string_view key) {
 std::optional<std::int64_t> safeInteger(const Json* v) {
   if (!v) return std::nullopt;
   if (v->is_number_integer()) {
-    if (v->is_number_unsigned() && v->get<std::uint64_t>() > static_cast<std::uint64_t>(SAFE_LIMIT)) return std::nullopt;
+    if (v->is_number_unsigned() && v->get<std::uint64_t>() > static_cast<std::uint64_t>(SAFE_LIMIT))
+      return std::nullopt;
     const auto n = v->get<std::int64_t>();
     if (n > SAFE_LIMIT || n < -SAFE_LIMIT) return std::nullopt;
     return n;
@@ -44,7 +45,9 @@ std::optional<std::int64_t> safeInteger(const Json* v) {
   return std::nullopt;
 }
 
-std::optional<std::int64_t> safeInteger(const Json& row, std::string_view key) { return safeInteger(present(row, key)); }
+std::optional<std::int64_t> safeInteger(const Json& row, std::string_view key) {
+  return safeInteger(present(row, key));
+}
 
 std::optional<double> numberOrText(const Json* v) {
   if (!v) return std::nullopt;
@@ -59,9 +62,12 @@ std::optional<double> numberOrText(const Json* v) {
   std::size_t digits = 0, points = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    if (c >= '0' && c <= '9') ++digits;
-    else if (c == '.') ++points;
-    else if (!((c == '-' || c == '+') && i == 0)) return std::nullopt;
+    if (c >= '0' && c <= '9')
+      ++digits;
+    else if (c == '.')
+      ++points;
+    else if (!((c == '-' || c == '+') && i == 0))
+      return std::nullopt;
   }
   if (digits == 0 || points > 1) return std::nullopt;
   const std::string copy(s);

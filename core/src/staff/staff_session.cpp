@@ -21,13 +21,19 @@ std::optional<HelpState> helpOf(const Json& answer) {
   if (def == answer.end() || !def->is_boolean() || !mode) return std::nullopt;
   HelpState help;
   help.byDefault = def->get<bool>();
-  if (*mode == "inherit") help.mode = HelpMode::Inherit;
-  else if (*mode == "on") help.mode = HelpMode::On;
-  else if (*mode == "off") help.mode = HelpMode::Off;
-  else return std::nullopt;
+  if (*mode == "inherit")
+    help.mode = HelpMode::Inherit;
+  else if (*mode == "on")
+    help.mode = HelpMode::On;
+  else if (*mode == "off")
+    help.mode = HelpMode::Off;
+  else
+    return std::nullopt;
   const auto enabled = answer.find("help_enabled");
-  if (enabled != answer.end() && enabled->is_boolean()) help.enabled = enabled->get<bool>();
-  else help.enabled = help.mode == HelpMode::Inherit ? help.byDefault : help.mode == HelpMode::On;
+  if (enabled != answer.end() && enabled->is_boolean())
+    help.enabled = enabled->get<bool>();
+  else
+    help.enabled = help.mode == HelpMode::Inherit ? help.byDefault : help.mode == HelpMode::On;
   return help;
 }
 

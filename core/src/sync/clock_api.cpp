@@ -3,10 +3,10 @@
 // own time sources, and hands both in on every call.
 #include <cmath>
 
+#include "boundary/text_args.hpp"
 #include "kavrol/boundary/api.hpp"
 #include "kavrol/sync/attendance.hpp"
 #include "kavrol/sync/clock.hpp"
-#include "boundary/text_args.hpp"
 
 namespace kavrol::api {
 

@@ -53,8 +53,8 @@ HubAnswer classifyAnswer(std::int64_t status, std::string_view statusText, std::
     answer.value = std::move(parsed);
     return answer;
   }
-  const Json* error = parsed.is_object() && parsed.contains("error") && parsed["error"].is_object() ? &parsed["error"]
-                                                                                                     : nullptr;
+  const Json* error =
+      parsed.is_object() && parsed.contains("error") && parsed["error"].is_object() ? &parsed["error"] : nullptr;
   if (!error && status >= UNREACHABLE_FROM) {
     answer.kind = AnswerKind::Offline;
     return answer;
@@ -71,7 +71,8 @@ HubAnswer classifyAnswer(std::int64_t status, std::string_view statusText, std::
   const std::string message = member("message");
   answer.error.code = code.empty() ? "HTTP_" + std::to_string(status) : code;
   answer.error.message = message.empty() ? std::string(statusText) : message;
-  if (error && error->contains("details") && (*error)["details"].is_object()) answer.error.details = (*error)["details"];
+  if (error && error->contains("details") && (*error)["details"].is_object())
+    answer.error.details = (*error)["details"];
   return answer;
 }
 

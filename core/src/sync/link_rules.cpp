@@ -32,7 +32,8 @@ PullPage pullPageFrom(const Json& body, std::optional<std::int64_t> cursor) {
       !body.contains("has_more") || !body["has_more"].is_boolean()) {
     throw RuleError(link_text::BAD_PAGE);
   }
-  PullPage page{{body["events"].begin(), body["events"].end()}, *integer(body, "next_seq"), body["has_more"].get<bool>()};
+  PullPage page{
+      {body["events"].begin(), body["events"].end()}, *integer(body, "next_seq"), body["has_more"].get<bool>()};
   if (page.hasMore && cursor && page.nextSeq <= *cursor) throw RuleError(link_text::STALLED_PAGE);
   return page;
 }

@@ -45,8 +45,8 @@ PushFailureStep pushFailure(const HubFailure& failure, std::int64_t failures, st
     case FailureKind::NoSession: step.skipped = PushSkip::NoSession; break;
     case FailureKind::Api:
       step.skipped = failure.code == DEVICE_REVOKED ? PushSkip::Revoked
-                     : failure.status == 401       ? PushSkip::Unauthorized
-                                                   : PushSkip::Error;
+                     : failure.status == 401        ? PushSkip::Unauthorized
+                                                    : PushSkip::Error;
       break;
     default: step.skipped = PushSkip::Error;
   }

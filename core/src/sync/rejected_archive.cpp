@@ -115,7 +115,7 @@ Json toJson(const RejectedItem& item) {
 }
 
 Json toJson(const ArchivedRejection& entry) {
-  return {{"event", entry.event}, {"code", entry.code}, {"message", entry.message},
+  return {{"event", entry.event}, {"code", entry.code},   {"message", entry.message},
           {"at", entry.at},       {"acked", entry.acked}, {"held", entry.held}};
 }
 
@@ -134,8 +134,9 @@ std::optional<ArchivedRejection> archivedRejectionFrom(const Json& v) {
     const auto found = v.find(key);
     return found != v.end() && found->is_boolean() && found->get<bool>();
   };
-  return ArchivedRejection{v["event"], *code, textMember(v, "message").value_or(""), textMember(v, "at").value_or(""),
-                           flag("acked"), flag("held")};
+  return ArchivedRejection{
+      v["event"],    *code,       textMember(v, "message").value_or(""), textMember(v, "at").value_or(""),
+      flag("acked"), flag("held")};
 }
 
 }  // namespace kavrol

@@ -104,7 +104,8 @@ Json effectsJson(const NoticeEffects& e) {
   Json messages = Json::array();
   if (!e.reopened.empty()) {
     Json items = Json::array();
-    for (const auto& r : e.reopened) items.push_back({{"orderNumber", optionalJson(r.orderNumber)}, {"name", optionalJson(r.name)}});
+    for (const auto& r : e.reopened)
+      items.push_back({{"orderNumber", optionalJson(r.orderNumber)}, {"name", optionalJson(r.name)}});
     messages.push_back({{"kind", "reopened"}, {"items", items}});
   }
   if (e.pendingFired > 0) messages.push_back({{"kind", "pendingFired"}, {"count", e.pendingFired}});
@@ -135,7 +136,8 @@ Json syncFailureJson(const SyncFailure& f) {
 
 SyncFailure syncFailureArg(const Json& args, std::size_t i) {
   const Json& v = arg(args, i);
-  if (!v.is_object() || !v.contains("kind") || !v["kind"].is_string()) throw InputError(argName(i) + " must be a sync failure");
+  if (!v.is_object() || !v.contains("kind") || !v["kind"].is_string())
+    throw InputError(argName(i) + " must be a sync failure");
   const auto kind = enumFrom<SyncFailureKind>(v["kind"].get<std::string>());
   if (!kind) throw InputError(argName(i) + ": unknown sync failure kind");
   SyncFailure f;
@@ -156,7 +158,10 @@ const Entry SYNC[] = {
        const HubAnswer answer = classifyAnswer(intArg(a, 0), textOf(a, 1), textOf(a, 2));
        if (answer.kind == AnswerKind::Ok) return {{"kind", "ok"}, {"value", answer.value}};
        if (answer.kind == AnswerKind::Offline) return {{"kind", "offline"}};
-       Json out = {{"kind", "api"}, {"status", answer.error.status}, {"code", answer.error.code}, {"message", answer.error.message}};
+       Json out = {{"kind", "api"},
+                   {"status", answer.error.status},
+                   {"code", answer.error.code},
+                   {"message", answer.error.message}};
        if (answer.error.details) out["details"] = *answer.error.details;
        return out;
      }},
@@ -168,8 +173,9 @@ const Entry SYNC[] = {
          const auto member = [&](const char* key) {
            return level.contains(key) && level[key].is_string() ? level[key].get<std::string>() : std::string();
          };
-         chain.push_back({member("name"), member("message"),
-                          level.contains("jsonSyntax") && level["jsonSyntax"].is_boolean() && level["jsonSyntax"].get<bool>()});
+         chain.push_back(
+             {member("name"), member("message"),
+              level.contains("jsonSyntax") && level["jsonSyntax"].is_boolean() && level["jsonSyntax"].get<bool>()});
        }
        return describeCause(chain);
      }},
@@ -195,9 +201,11 @@ const Entry SYNC[] = {
        const PushAnswer answer = pushAnswerFrom(arg(a, 0));
        std::vector<BatchEvent> batch;
        for (const Json& e : listArg(a, 1)) {
-         if (!e.is_object() || !e.contains("id") || !e["id"].is_string()) throw InputError("argument 2 must be a list of events");
+         if (!e.is_object() || !e.contains("id") || !e["id"].is_string())
+           throw InputError("argument 2 must be a list of events");
          const auto type = e.find("aggregate_type");
-         batch.push_back({e["id"].get<std::string>(), type != e.end() && type->is_string() ? type->get<std::string>() : ""});
+         batch.push_back(
+             {e["id"].get<std::string>(), type != e.end() && type->is_string() ? type->get<std::string>() : ""});
        }
        const PushPlan plan = planPush(answer, batch);
        Json finals = Json::array(), notices = Json::array();
@@ -273,11 +281,16 @@ const Entry SYNC[] = {
     {"linkFailure",
      [](const Json& a) -> Json {
        const LinkFailureEffect e = linkFailure(failureArg(a, 0));
-       return {{"offline", e.offline}, {"clockSkew", e.clockSkew}, {"revoke", e.revoke}, {"unknownDevice", e.unknownDevice},
+       return {{"offline", e.offline},
+               {"clockSkew", e.clockSkew},
+               {"revoke", e.revoke},
+               {"unknownDevice", e.unknownDevice},
                {"resync", e.resync}};
      }},
     {"syncFailureOf",
-     [](const Json& a) -> Json { return syncFailureJson(syncFailureOf(failureArg(a, 0), textOf(a, 1), optionalTextOf(a, 2))); }},
+     [](const Json& a) -> Json {
+       return syncFailureJson(syncFailureOf(failureArg(a, 0), textOf(a, 1), optionalTextOf(a, 2)));
+     }},
     {"failureLine", [](const Json& a) -> Json { return failureLine(syncFailureArg(a, 0)); }},
     {"mergeReference",
      [](const Json& a) -> Json {

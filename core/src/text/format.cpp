@@ -78,8 +78,8 @@ std::string formatMoney(Tiyin tiyin, Locale locale) {
 }
 
 std::string formatMoneyCompact(Tiyin tiyin, Locale locale) {
-  constexpr U64 MILLION = 100'000'000;         // tiyin in a million som
-  constexpr U64 BILLION = 100'000'000'000;     // tiyin in a billion som
+  constexpr U64 MILLION = 100'000'000;      // tiyin in a million som
+  constexpr U64 BILLION = 100'000'000'000;  // tiyin in a billion som
   const U64 m = magnitude(tiyin);
   if (m < MILLION) return formatMoney(tiyin, locale);
   bool billions = m >= BILLION;

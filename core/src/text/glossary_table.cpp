@@ -16,8 +16,7 @@ namespace {
 
 using enum TermKind;
 
-constexpr TermText plural(std::string_view one, std::string_view few, std::string_view many,
-                          std::string_view other) {
+constexpr TermText plural(std::string_view one, std::string_view few, std::string_view many, std::string_view other) {
   return TermText(one, few, many, other);
 }
 
@@ -108,8 +107,8 @@ const Term TERMS[] = {
     {"order", Label, "Buyurtma", "Заказ", "Order"},
     {"orderNo", Label, "№{n}", "№{n}", "№{n}"},
     {"course", Label, "{n}-kurs", "Подача {n}", "Course {n}"},
-    {"kdsDownPrint", Status, "Oshxona ekrani ishlamayapti", "Кухонный экран не работает",
-     "Kitchen screen is down", "Printed on a ticket because the kitchen screen could not be reached"},
+    {"kdsDownPrint", Status, "Oshxona ekrani ishlamayapti", "Кухонный экран не работает", "Kitchen screen is down",
+     "Printed on a ticket because the kitchen screen could not be reached"},
     {"reprint", Status, "TAKROR", "ПОВТОР", "REPRINT"},
     {"allergy", Label, "Allergiya", "Аллергия", "Allergy"},
     {"seatNo", Label, "{n}-oʻrin", "Место {n}", "Seat {n}"},
@@ -348,8 +347,8 @@ const Term TERMS[] = {
     {"linkHint", Message, "Admin paneldagi bir martalik kodni kiriting — 15\u00A0daqiqa amal qiladi",
      "Введите одноразовый код из админ-панели — он действует 15\u00A0минут",
      "Enter the one-time code from the admin panel — valid for 15\u00A0minutes"},
-    {"linkRevoked", Message, "Bu qurilma bekor qilindi — uni qayta ulang", "Это устройство отключено — подключите его заново",
-     "This device was revoked — connect it again"},
+    {"linkRevoked", Message, "Bu qurilma bekor qilindi — uni qayta ulang",
+     "Это устройство отключено — подключите его заново", "This device was revoked — connect it again"},
     {"linkUnknown", Message, "Server bu qurilmani tanimayapti (uning maʼlumotlari tozalangan) — uni qayta ulang",
      "Сервер не знает это устройство (его данные сброшены) — подключите его заново",
      "The server no longer knows this device (its data was reset) — connect it again"},
@@ -411,15 +410,14 @@ const Term TERMS[] = {
      "Нет интернета, а данным планшета больше 72\u00A0часов — кассиры могут войти только онлайн. Подключитесь",
      "No internet and the tablet data is over 72\u00A0hours old — cashiers can only sign in online. Reconnect"},
     {"clockWrong", Message, "Qurilma soati notoʻgʻri", "Часы устройства идут неверно", "The device clock is wrong"},
-    {"signInNeedsConnection", Message, "Internet yoʻq — kirish uchun aloqa kerak", "Нет интернета — для входа нужна связь",
-     "No internet — a connection is needed to sign in"},
+    {"signInNeedsConnection", Message, "Internet yoʻq — kirish uchun aloqa kerak",
+     "Нет интернета — для входа нужна связь", "No internet — a connection is needed to sign in"},
     {"noServerSession", Message, "Server seansi yoʻq — chiqib, PIN bilan qayta kiring",
      "Нет сеанса на сервере — выйдите и войдите снова по PIN-коду",
      "No server session — sign out and sign in with your PIN again"},
     // Sign-in waiting screen, the service menu (fixed Uzbek texts for service
     // staff, the same in every language) and the link screen's install guide.
-    {"signInWake", Action, "PIN kiritish", "Ввести PIN", "Enter PIN",
-     "The whole waiting screen is this one button"},
+    {"signInWake", Action, "PIN kiritish", "Ввести PIN", "Enter PIN", "The whole waiting screen is this one button"},
     {"signInTapCard", Message, "Kartangizni tekkizing", "Приложите карту", "Tap your card"},
     {"signInOrTapScreen", Message, "yoki ekranga bosing va PIN kodingizni kiriting",
      "или коснитесь экрана и введите PIN-код", "or tap the screen and enter your PIN"},

@@ -22,8 +22,8 @@ const LocaleMeta META[] = {
         .hour = "s",
         .weekdays = {"dushanba", "seshanba", "chorshanba", "payshanba", "juma", "shanba", "yakshanba"},
         .weekdaysShort = {"Du", "Se", "Ch", "Pa", "Ju", "Sh", "Ya"},
-        .months = {"yanvar", "fevral", "mart", "aprel", "may", "iyun", "iyul", "avgust", "sentabr", "oktabr",
-                   "noyabr", "dekabr"},
+        .months = {"yanvar", "fevral", "mart", "aprel", "may", "iyun", "iyul", "avgust", "sentabr", "oktabr", "noyabr",
+                   "dekabr"},
     },
     {
         .code = "ru",

@@ -1,9 +1,9 @@
 // Language and display formatting at the JSON boundary.
+#include "boundary/json_read.hpp"
+#include "boundary/text_args.hpp"
 #include "kavrol/boundary/api.hpp"
 #include "kavrol/text/format.hpp"
 #include "kavrol/text/glossary.hpp"
-#include "boundary/json_read.hpp"
-#include "boundary/text_args.hpp"
 
 namespace kavrol::api {
 
@@ -110,19 +110,37 @@ Json metaJson(Locale l) {
     for (std::string_view s : items) out.push_back(s);
     return out;
   };
-  return {{"name", m.name},         {"htmlLang", m.htmlLang},
-          {"group", m.group},       {"decimal", m.decimal},
-          {"currency", m.currency}, {"million", m.million},
-          {"billion", m.billion},   {"minute", m.minute},
-          {"hour", m.hour},         {"weekdays", list(m.weekdays)},
-          {"weekdaysShort", list(m.weekdaysShort)}, {"months", list(m.months)}};
+  return {{"name", m.name},
+          {"htmlLang", m.htmlLang},
+          {"group", m.group},
+          {"decimal", m.decimal},
+          {"currency", m.currency},
+          {"million", m.million},
+          {"billion", m.billion},
+          {"minute", m.minute},
+          {"hour", m.hour},
+          {"weekdays", list(m.weekdays)},
+          {"weekdaysShort", list(m.weekdaysShort)},
+          {"months", list(m.months)}};
 }
 
 // One table row per formatting function, named as the rule.
-#define KAVROL_MONEY(NAME) {#NAME, [](const Json& a) -> Json { return NAME(tiyinFor(a, 0, #NAME), localeArg(a, 1)); }}
-#define KAVROL_WHOLE(NAME) {#NAME, [](const Json& a) -> Json { return NAME(wholeFor(a, 0, #NAME), localeArg(a, 1)); }}
-#define KAVROL_SECONDS(NAME) {#NAME, [](const Json& a) -> Json { return NAME(wholeFor(a, 0, #NAME)); }}
-#define KAVROL_DAY(NAME) {#NAME, [](const Json& a) -> Json { return NAME(dateArg(a, 0), localeArg(a, 1)); }}
+#define KAVROL_MONEY(NAME)                                                                    \
+  {                                                                                           \
+#NAME, [](const Json& a) -> Json { return NAME(tiyinFor(a, 0, #NAME), localeArg(a, 1)); } \
+  }
+#define KAVROL_WHOLE(NAME)                                                                    \
+  {                                                                                           \
+#NAME, [](const Json& a) -> Json { return NAME(wholeFor(a, 0, #NAME), localeArg(a, 1)); } \
+  }
+#define KAVROL_SECONDS(NAME)                                                 \
+  {                                                                          \
+#NAME, [](const Json& a) -> Json { return NAME(wholeFor(a, 0, #NAME)); } \
+  }
+#define KAVROL_DAY(NAME)                                                              \
+  {                                                                                   \
+#NAME, [](const Json& a) -> Json { return NAME(dateArg(a, 0), localeArg(a, 1)); } \
+  }
 
 const Entry LOCALE_FUNCTIONS[] = {
     {"t", [](const Json& a) -> Json { return t(stringArg(a, 0), localeArg(a, 1), paramsArg(a, 2)); }},

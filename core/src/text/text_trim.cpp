@@ -1,6 +1,6 @@
-#include "kavrol/text/trim.hpp"
-
 #include <array>
+
+#include "kavrol/text/trim.hpp"
 
 namespace kavrol {
 

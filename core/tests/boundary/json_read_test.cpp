@@ -1,12 +1,12 @@
 // The boundary's JSON reader must read every text exactly as the general JSON
 // parser does (same values, same number kinds) and refuse what it refuses.
+#include "boundary/json_read.hpp"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
-
-#include "boundary/json_read.hpp"
 
 namespace kavrol::api {
 namespace {
@@ -57,17 +57,56 @@ void expectAgrees(const std::string& text) {
 TEST(JsonRead, AgreesWithTheGeneralParser) {
   const std::vector<std::string> cases = {
       // values and kinds
-      R"([])", R"({})", R"( [ 1 , -1 , 0 , -0 , 1.5 , -2e3 , 1E+2 , 3e-2 ] )", R"(true)", R"(null)",
-      R"("plain")", R"({"a":{"b":[1,{"c":null}]},"d":false})",
+      R"([])",
+      R"({})",
+      R"( [ 1 , -1 , 0 , -0 , 1.5 , -2e3 , 1E+2 , 3e-2 ] )",
+      R"(true)",
+      R"(null)",
+      R"("plain")",
+      R"({"a":{"b":[1,{"c":null}]},"d":false})",
       R"([9223372036854775807, -9223372036854775808, 18446744073709551615, 18446744073709551616, -9223372036854775809])",
       R"({"a":1,"a":2})",
       // strings
-      R"(["\"\\\/\b\f\n\r\t"])", R"(["\u0041\u00e9\u4e2d\ud83d\ude00"])", "[\"Oʻzbek Ўзбек ёлка 😀\"]",
+      R"(["\"\\\/\b\f\n\r\t"])",
+      R"(["\u0041\u00e9\u4e2d\ud83d\ude00"])",
+      "[\"Oʻzbek Ўзбек ёлка 😀\"]",
       // refused
-      "", " ", "[", "]", "[1,]", "{\"a\":1,}", "{\"a\" 1}", "{a:1}", "[01]", "[1.]", "[.5]", "[1e]", "[+1]", "[-]",
-      "[tru]", "[nul]", "[True]", "[1] x", "[\"a\nb\"]", "[\"\\x\"]", "[\"\\u12\"]", "[\"\\ud800\"]", "[\"\\udc00\"]",
-      "[\"\\ud800\\u0041\"]", "[\"abc", "[1e400]", "[-1e400]", "[\"\xC0\xAF\"]", "[\"\xED\xA0\x80\"]", "[\"\xF4\x90\x80\x80\"]",
-      "[\"\xE2\x82\"]", "[\"\x80\"]", "[\"\xF0\x9F\x98\x80\"]", "{\"\":\"\"}", "[1]\n", "\t{ }\r\n",
+      "",
+      " ",
+      "[",
+      "]",
+      "[1,]",
+      "{\"a\":1,}",
+      "{\"a\" 1}",
+      "{a:1}",
+      "[01]",
+      "[1.]",
+      "[.5]",
+      "[1e]",
+      "[+1]",
+      "[-]",
+      "[tru]",
+      "[nul]",
+      "[True]",
+      "[1] x",
+      "[\"a\nb\"]",
+      "[\"\\x\"]",
+      "[\"\\u12\"]",
+      "[\"\\ud800\"]",
+      "[\"\\udc00\"]",
+      "[\"\\ud800\\u0041\"]",
+      "[\"abc",
+      "[1e400]",
+      "[-1e400]",
+      "[\"\xC0\xAF\"]",
+      "[\"\xED\xA0\x80\"]",
+      "[\"\xF4\x90\x80\x80\"]",
+      "[\"\xE2\x82\"]",
+      "[\"\x80\"]",
+      "[\"\xF0\x9F\x98\x80\"]",
+      "{\"\":\"\"}",
+      "[1]\n",
+      "\t{ }\r\n",
   };
   for (const std::string& text : cases) expectAgrees(text);
 }

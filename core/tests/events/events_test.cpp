@@ -1,5 +1,3 @@
-#include "kavrol/events/order_events.hpp"
-
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "case_runner.hpp"
+#include "kavrol/events/order_events.hpp"
 #include "kavrol/money/money.hpp"
 #include "kavrol/text/utc_time.hpp"
 
@@ -19,9 +18,10 @@ struct TestContext {
   std::mt19937_64 gen{7};
   EventContext context() {
     return {.now = [this] { return nowMs; },
-            .random = [this](std::span<std::uint8_t> out) {
-              for (auto& b : out) b = std::uint8_t(gen());
-            }};
+            .random =
+                [this](std::span<std::uint8_t> out) {
+                  for (auto& b : out) b = std::uint8_t(gen());
+                }};
   }
 };
 
@@ -30,8 +30,7 @@ TEST(Events, SharedCaseTable) { test::runCaseTable("events.json", 80); }
 // Every instant is written as the C library's gmtime reads it, with
 // milliseconds (as far as its time_t reaches: 32 bits in the WebAssembly build).
 TEST(UtcTime, MatchesGmtimeAcrossTheRange) {
-  constexpr std::int64_t LIMIT =
-      sizeof(std::time_t) < 8 ? std::int64_t{INT32_MAX} * 1'000 : UTC_TEXT_END_MS - 1;
+  constexpr std::int64_t LIMIT = sizeof(std::time_t) < 8 ? std::int64_t{INT32_MAX} * 1'000 : UTC_TEXT_END_MS - 1;
   std::mt19937_64 gen(1970);
   std::uniform_int_distribution<std::int64_t> ms(0, LIMIT);
   for (int i = 0; i < 20'000; ++i) {
@@ -183,8 +182,7 @@ TEST(Events, ClosingTotalsAreCopiedFromTheCalculation) {
 
 TEST(Events, AppControlUsesTheGivenInstantOnly) {
   TestContext test;
-  const PosEvent event =
-      appControlEvent("dev-7", AppControlAction::Restart, "mgr-2", 1'000, test.context().random);
+  const PosEvent event = appControlEvent("dev-7", AppControlAction::Restart, "mgr-2", 1'000, test.context().random);
   EXPECT_EQ(event.occurredAt, "1970-01-01T00:00:01.000Z");
   EXPECT_EQ(event.payload.at("occurred_at"), event.occurredAt);
   EXPECT_EQ(event.payload.at("action"), "reload");

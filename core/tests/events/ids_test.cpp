@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "case_runner.hpp"
-#include "kavrol/money/money.hpp"
 #include "kavrol/events/sha256.hpp"
+#include "kavrol/money/money.hpp"
 
 #ifndef __EMSCRIPTEN__
 #include <openssl/sha.h>

@@ -6,9 +6,9 @@
 
 #include "event_context_fixture.hpp"
 #include "kavrol/floor/live_floor.hpp"
+#include "kavrol/floor/table_actions.hpp"
 #include "kavrol/orders/order_actions.hpp"
 #include "kavrol/orders/order_replay.hpp"
-#include "kavrol/floor/table_actions.hpp"
 
 namespace kavrol {
 namespace {

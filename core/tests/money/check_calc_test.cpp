@@ -108,8 +108,8 @@ void expectConsistent(const CalcInput& in, const CalcResult& r) {
     bases += r.taxBreakdown[g].base;
     taxes += r.taxBreakdown[g].tax;
   }
-  const Tiyin extra = (in.config.serviceChargeTaxable ? r.serviceCharge : 0) +
-                      (in.config.deliveryFeeTaxable ? r.deliveryFee : 0);
+  const Tiyin extra =
+      (in.config.serviceChargeTaxable ? r.serviceCharge : 0) + (in.config.deliveryFeeTaxable ? r.deliveryFee : 0);
   EXPECT_EQ(bases, r.netSales + extra);
   EXPECT_EQ(taxes, r.taxAmount);
   EXPECT_EQ(r.grandTotal, in.tax.inclusive ? r.preTaxTotal : r.preTaxTotal + r.taxAmount);
@@ -205,7 +205,8 @@ TEST(CheckCalc, FiguresBeyondTheSafeRangeAreRefused) {
   CalcInput in;
   in.lines.push_back({.qty = 1, .unitPrice = INT64_MAX});
   EXPECT_TRUE(refused(in)) << "price";
-  in.lines = {{.qty = 1, .unitPrice = 1'000, .discount = Discount{.type = Discount::Type::Percent, .valueBp = INT64_MAX}}};
+  in.lines = {
+      {.qty = 1, .unitPrice = 1'000, .discount = Discount{.type = Discount::Type::Percent, .valueBp = INT64_MAX}}};
   EXPECT_TRUE(refused(in)) << "percent";
   in.lines = {{.qty = 1, .unitPrice = 1'000}};
   in.tax.rateBp = INT64_MAX;
@@ -266,7 +267,8 @@ TEST_F(CalcSettings, TenantCalcStartsAtTheBuiltInDefaultAndReportsRealChanges) {
 }
 
 TEST_F(CalcSettings, TenantCalcThroughTheBoundary) {
-  const Json config = {{"taxRateBp", 1'500}, {"taxInclusive", false}, {"serviceChargeBp", 1'000}, {"cashRoundingUnit", 100'000}};
+  const Json config = {
+      {"taxRateBp", 1'500}, {"taxInclusive", false}, {"serviceChargeBp", 1'000}, {"cashRoundingUnit", 100'000}};
   EXPECT_EQ(call("setTenantCalc", Json::array({config})), Json({{"ok", true}}));
   EXPECT_EQ(call("setTenantCalc", Json::array({config})), Json({{"ok", false}}));
   EXPECT_EQ(call("currentCalc", Json::array()), Json({{"ok", config}}));
@@ -282,7 +284,7 @@ TEST_F(CalcSettings, TakeawayRateTakesOnlyWholeRatesUpToHalf) {
     Json value;
     std::int64_t stored;
   } cases[] = {
-      {1'000, 1'000}, {5'000, 5'000}, {0, 0},   {5'001, 0},   {-1, 0},
+      {1'000, 1'000}, {5'000, 5'000},  {0, 0},      {5'001, 0},   {-1, 0},
       {12.5, 0},      {2500.0, 2'500}, {"1000", 0}, {nullptr, 0}, {Json::array({1}), 0},
   };
   for (const auto& c : cases) {

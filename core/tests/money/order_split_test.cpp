@@ -1,13 +1,12 @@
-#include "kavrol/money/split_plan.hpp"
-
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <random>
 
 #include "case_runner.hpp"
-#include "kavrol/orders/order_views.hpp"
 #include "kavrol/money/refund_plan.hpp"
+#include "kavrol/money/split_plan.hpp"
+#include "kavrol/orders/order_views.hpp"
 #include "order_fixtures.hpp"
 
 namespace kavrol {
@@ -25,9 +24,10 @@ struct TestContext {
   std::mt19937_64 gen{3};
   EventContext context() {
     return {.now = [this] { return nowMs; },
-            .random = [this](std::span<std::uint8_t> out) {
-              for (auto& b : out) b = std::uint8_t(gen());
-            }};
+            .random =
+                [this](std::span<std::uint8_t> out) {
+                  for (auto& b : out) b = std::uint8_t(gen());
+                }};
   }
 };
 
@@ -79,8 +79,8 @@ TEST(OrderSplit, MixedPaymentCarriesTheSummedRounding) {
   const CalcResult card = paymentTotals(s, TenderType::Card);
   ASSERT_EQ(card.grandTotal, 4'730'000);
 
-  const auto first = takePart(s, "c1", "p1", *planPart(TenderType::Cash, 1'000'000, 4'730'000, CASH_ROUNDING_UNIT),
-                              ctx.context());
+  const auto first =
+      takePart(s, "c1", "p1", *planPart(TenderType::Cash, 1'000'000, 4'730'000, CASH_ROUNDING_UNIT), ctx.context());
   ASSERT_TRUE(first);
   ASSERT_EQ(first->events.size(), 2u);
   EXPECT_EQ(first->events[0].type, "check.locked");
@@ -90,8 +90,8 @@ TEST(OrderSplit, MixedPaymentCarriesTheSummedRounding) {
   EXPECT_EQ(left, 3'730'000);
 
   // Card for the rest: no rounding anywhere.
-  const auto byCard = takePart(first->state, "c1", "p2", *planPart(TenderType::Card, 9'999'999, left, CASH_ROUNDING_UNIT),
-                               ctx.context());
+  const auto byCard = takePart(first->state, "c1", "p2",
+                               *planPart(TenderType::Card, 9'999'999, left, CASH_ROUNDING_UNIT), ctx.context());
   ASSERT_TRUE(byCard);
   ASSERT_EQ(byCard->events.size(), 2u) << "no second check.locked";
   EXPECT_EQ(byCard->events[1].type, "check.closed");
@@ -100,8 +100,8 @@ TEST(OrderSplit, MixedPaymentCarriesTheSummedRounding) {
   EXPECT_EQ(byCard->state.checks[0].status, CheckStatus::Paid);
 
   // Cash for the rest instead: the closing part is rounded, and so are the totals.
-  const auto byCash = takePart(first->state, "c1", "p3", *planPart(TenderType::Cash, 4'000'000, left, CASH_ROUNDING_UNIT),
-                               ctx.context());
+  const auto byCash = takePart(first->state, "c1", "p3",
+                               *planPart(TenderType::Cash, 4'000'000, left, CASH_ROUNDING_UNIT), ctx.context());
   ASSERT_TRUE(byCash);
   const auto& captured = byCash->events[0].payload;
   EXPECT_EQ(captured["amount"], 3'700'000);

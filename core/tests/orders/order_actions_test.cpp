@@ -25,7 +25,9 @@ OrderState after(const OrderState& s, const Act& step) {
 
 OrderState twoDishes() { return order({dish("l1"), dish("l2", 3'000'000, "lagman")}); }
 OrderState locked() { return *lockCheck(twoDishes(), "c1"); }
-OrderState withSent() { return after(twoDishes(), [](const OrderState& s) { return voidLine(s, "l2", VoidStage::PostSend); }); }
+OrderState withSent() {
+  return after(twoDishes(), [](const OrderState& s) { return voidLine(s, "l2", VoidStage::PostSend); });
+}
 
 OrderState withCustom() {
   CustomLineItem item;
@@ -37,7 +39,8 @@ OrderState withCustom() {
 
 OrderState withServers(int n) {
   OrderState s = twoDishes();
-  for (int i = 2; i <= n; ++i) s = after(s, [i](const OrderState& x) { return withServer(x, "w" + std::to_string(i)); });
+  for (int i = 2; i <= n; ++i)
+    s = after(s, [i](const OrderState& x) { return withServer(x, "w" + std::to_string(i)); });
   return s;
 }
 
@@ -60,7 +63,8 @@ TEST(OrderActions, RefusalsChangeNothing) {
   };
   const std::vector<std::string> none, repeated{"l1", "l1"}, l1{"l1"};
   const Case cases[] = {
-      {"a line id already used", twoDishes(), [](const OrderState& s) {
+      {"a line id already used", twoDishes(),
+       [](const OrderState& s) {
          auto r = addLine(s, dish("l1"));
          return r ? std::optional(r->state) : std::nullopt;
        }},
@@ -72,11 +76,14 @@ TEST(OrderActions, RefusalsChangeNothing) {
       {"quantity of a free-form line", withCustom(), [](const OrderState& s) { return withLineQty(s, "x1", 2); }},
       {"quantity on a locked check", locked(), [](const OrderState& s) { return withLineQty(s, "l1", 2); }},
       {"quantity of an unknown line", twoDishes(), [](const OrderState& s) { return withLineQty(s, "nope", 2); }},
-      {"note of a free-form (sent) line", withCustom(), [](const OrderState& s) { return withLineNote(s, "x1", "hot"); }},
-      {"blank note where there is none", twoDishes(), [](const OrderState& s) { return withLineNote(s, "l1", " \t "); }},
+      {"note of a free-form (sent) line", withCustom(),
+       [](const OrderState& s) { return withLineNote(s, "x1", "hot"); }},
+      {"blank note where there is none", twoDishes(),
+       [](const OrderState& s) { return withLineNote(s, "l1", " \t "); }},
       {"note on a locked check", locked(), [](const OrderState& s) { return withLineNote(s, "l1", "hot"); }},
       {"takeaway: the same flag", twoDishes(), [](const OrderState& s) { return withLineTakeaway(s, "l1", false); }},
-      {"takeaway of a free-form line", withCustom(), [](const OrderState& s) { return withLineTakeaway(s, "x1", true); }},
+      {"takeaway of a free-form line", withCustom(),
+       [](const OrderState& s) { return withLineTakeaway(s, "x1", true); }},
       {"takeaway of a voided line", withSent(), [](const OrderState& s) { return withLineTakeaway(s, "l2", true); }},
       {"line discount of a voided line", withSent(),
        [](const OrderState& s) { return withLineDiscount(s, "l2", percentOff(1'000)); }},
@@ -91,11 +98,12 @@ TEST(OrderActions, RefusalsChangeNothing) {
       {"locking a locked check", locked(), [](const OrderState& s) { return lockCheck(s, "c1"); }},
       {"paying a paid check", *payCheck(locked(), "c1"), [](const OrderState& s) { return payCheck(s, "c1"); }},
       {"a payment id already booked, on another check",
-       after(*lockCheck(secondCheck(), "c2"), [](const OrderState& s) { return withPayment(s, "c2", payment("p1", 10)); }),
+       after(*lockCheck(secondCheck(), "c2"),
+             [](const OrderState& s) { return withPayment(s, "c2", payment("p1", 10)); }),
        [](const OrderState& s) { return withPayment(s, "c1", payment("p1", 10)); }},
-      {"a payment on an unknown check", twoDishes(), [](const OrderState& s) { return withPayment(s, "c9", payment("p1", 1)); }},
-      {"removing a payment of a paid check",
-       *payCheck(*withPayment(locked(), "c1", payment("p1", 10)), "c1"),
+      {"a payment on an unknown check", twoDishes(),
+       [](const OrderState& s) { return withPayment(s, "c9", payment("p1", 1)); }},
+      {"removing a payment of a paid check", *payCheck(*withPayment(locked(), "c1", payment("p1", 10)), "c1"),
        [](const OrderState& s) { return withoutPayment(s, "c1", "p1"); }},
       {"removing an unknown payment", locked(), [](const OrderState& s) { return withoutPayment(s, "c1", "p9"); }},
       {"a plan on a paid check", *payCheck(locked(), "c1"),
@@ -127,14 +135,23 @@ TEST(OrderActions, RefusalsChangeNothing) {
       {"a fifth server", withServers(4), [](const OrderState& s) { return withServer(s, "w5"); }},
       {"a server once a check is locked", locked(), [](const OrderState& s) { return withServer(s, "w2"); }},
       {"shares summing to 9 999", withServers(2),
-       [](const OrderState& s) { return withShares(s, std::vector<ServerShare>{{"w1", 5'000}, {"w2", 4'999}}); }},
+       [](const OrderState& s) {
+         return withShares(s, std::vector<ServerShare>{{"w1", 5'000}, {"w2", 4'999}});
+       }},
       {"shares naming a helper", *withServer(withServers(2), "h1", ServerRole::Helper),
-       [](const OrderState& s) { return withShares(s, std::vector<ServerShare>{{"w1", 5'000}, {"h1", 5'000}}); }},
+       [](const OrderState& s) {
+         return withShares(s, std::vector<ServerShare>{{"w1", 5'000}, {"h1", 5'000}});
+       }},
       {"shares naming one sharer twice", withServers(2),
-       [](const OrderState& s) { return withShares(s, std::vector<ServerShare>{{"w1", 5'000}, {"w1", 5'000}}); }},
+       [](const OrderState& s) {
+         return withShares(s, std::vector<ServerShare>{{"w1", 5'000}, {"w1", 5'000}});
+       }},
       {"a negative share", withServers(2),
-       [](const OrderState& s) { return withShares(s, std::vector<ServerShare>{{"w1", 12'000}, {"w2", -2'000}}); }},
-      {"back to equal when already equal", withServers(2), [](const OrderState& s) { return withShares(s, std::nullopt); }},
+       [](const OrderState& s) {
+         return withShares(s, std::vector<ServerShare>{{"w1", 12'000}, {"w2", -2'000}});
+       }},
+      {"back to equal when already equal", withServers(2),
+       [](const OrderState& s) { return withShares(s, std::nullopt); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

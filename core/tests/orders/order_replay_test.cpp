@@ -6,15 +6,15 @@
 #include <memory>
 #include <random>
 
+#include "boundary/json_read.hpp"
 #include "case_runner.hpp"
-#include "kavrol/orders/courses.hpp"
 #include "kavrol/events/order_events.hpp"
-#include "kavrol/orders/order_views.hpp"
 #include "kavrol/money/split_plan.hpp"
+#include "kavrol/orders/courses.hpp"
+#include "kavrol/orders/order_views.hpp"
 #include "kavrol/orders/takeaway.hpp"
 #include "kavrol/text/utc_time.hpp"
 #include "order_fixtures.hpp"
-#include "boundary/json_read.hpp"
 
 namespace kavrol {
 namespace {
@@ -44,15 +44,13 @@ class Terminal {
     switch (below(24)) {
       case 0:
       case 1:
-      case 2:
-        return addDish(s);
-      case 3:
-        return addCustom(s);
+      case 2: return addDish(s);
+      case 3: return addCustom(s);
       case 4:
         pickLine(s);
         return take(s, voidLine(s, lastLine_, lastStage_), [&](const OrderState&) {
-                      return lineVoidedEvent(s.orderId, {.lineId = lastLine_, .stage = lastStage_}, context());
-                    });
+          return lineVoidedEvent(s.orderId, {.lineId = lastLine_, .stage = lastStage_}, context());
+        });
       case 5: {
         const std::int64_t qty = between(0, 4);
         return take(s, withLineQty(s, pickLine(s), double(qty)), [&](const OrderState&) {
@@ -82,7 +80,8 @@ class Terminal {
         const bool comped = chance(2);
         return take(s, withLineComp(s, pickLine(s), comped), [&](const OrderState&) {
           return lineCompedEvent(s.orderId,
-                                 {.lineId = lastLine_, .comped = comped,
+                                 {.lineId = lastLine_,
+                                  .comped = comped,
                                   .reason = comped ? std::optional<std::string>("guest") : std::nullopt},
                                  context());
         });
@@ -94,29 +93,18 @@ class Terminal {
           return orderDiscountedEvent(s.orderId, {.checkId = checkId, .discount = d}, context());
         });
       }
-      case 11:
-        return fire(s);
-      case 12:
-        return splitLines(s);
-      case 13:
-        return splitPlan(s);
+      case 11: return fire(s);
+      case 12: return splitLines(s);
+      case 13: return splitPlan(s);
       case 14:
-      case 15:
-        return pay(s);
-      case 16:
-        return voidPayment(s);
-      case 17:
-        return servers(s);
-      case 18:
-        return tables(s);
-      case 19:
-        return guests(s);
-      case 20:
-        return moveLines(s);
-      case 21:
-        return merge(s);
-      case 22:
-        return courses(s);
+      case 15: return pay(s);
+      case 16: return voidPayment(s);
+      case 17: return servers(s);
+      case 18: return tables(s);
+      case 19: return guests(s);
+      case 20: return moveLines(s);
+      case 21: return merge(s);
+      case 22: return courses(s);
       default:
         if (chance(3)) return cancel(s);
         return addDish(s);
@@ -126,9 +114,13 @@ class Terminal {
  private:
   // ---- Random choices ----
   int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen_); }
-  std::int64_t between(std::int64_t a, std::int64_t b) { return std::uniform_int_distribution<std::int64_t>(a, b)(gen_); }
+  std::int64_t between(std::int64_t a, std::int64_t b) {
+    return std::uniform_int_distribution<std::int64_t>(a, b)(gen_);
+  }
   bool chance(int oneIn) { return below(oneIn) == 0; }
-  std::string pick(std::initializer_list<const char*> options) { return *(options.begin() + below(int(options.size()))); }
+  std::string pick(std::initializer_list<const char*> options) {
+    return *(options.begin() + below(int(options.size())));
+  }
 
   OrderState& pickOrder() {
     auto it = orders_.begin();
@@ -161,9 +153,10 @@ class Terminal {
   EventContext context() {
     now_ += between(1, 90'000);
     return {.now = [t = now_] { return t; },
-            .random = [this](std::span<std::uint8_t> out) {
-              for (auto& b : out) b = std::uint8_t(gen_());
-            }};
+            .random =
+                [this](std::span<std::uint8_t> out) {
+                  for (auto& b : out) b = std::uint8_t(gen_());
+                }};
   }
 
   // ---- Taking an action: the state first, the event only on a change ----
@@ -208,9 +201,14 @@ class Terminal {
   }
 
   void addCustom(OrderState& s) {
-    CustomLineItem item{.lineId = newId("x"), .name = "Zal", .qty = between(1, 3000) / 1000.0,
-                        .unitPrice = between(1, 20) * 100'000, .taxRateBp = 0, .checkId = openCheckId(s),
-                        .note = std::nullopt, .customRef = chance(2) ? std::optional<std::string>("bq:hall_fee") : std::nullopt};
+    CustomLineItem item{.lineId = newId("x"),
+                        .name = "Zal",
+                        .qty = between(1, 3000) / 1000.0,
+                        .unitPrice = between(1, 20) * 100'000,
+                        .taxRateBp = 0,
+                        .checkId = openCheckId(s),
+                        .note = std::nullopt,
+                        .customRef = chance(2) ? std::optional<std::string>("bq:hall_fee") : std::nullopt};
     const auto added = addCustomLine(s, item);
     const PosEvent e = customLineAddedEvent(s.orderId, customLineAddedPayload(added->line), context());
     s = added->state;
@@ -222,7 +220,8 @@ class Terminal {
     for (const OrderLine& l : s.lines) {
       if (l.status == LineStatus::New && chance(2)) ids.push_back(l.lineId);
     }
-    take(s, markSent(s, ids), [&](const OrderState&) { return orderFiredEvent(s.orderId, {.lineIds = ids}, context()); });
+    take(s, markSent(s, ids),
+         [&](const OrderState&) { return orderFiredEvent(s.orderId, {.lineIds = ids}, context()); });
   }
 
   void courses(OrderState& s) {
@@ -265,7 +264,8 @@ class Terminal {
       request.amounts = {between(0, 3'000'000)};
       payload.amounts = request.amounts;
     }
-    take(s, planSplit(s, checkId, request), [&](const OrderState&) { return checkSplitEvent(checkId, payload, context()); });
+    take(s, planSplit(s, checkId, request),
+         [&](const OrderState&) { return checkSplitEvent(checkId, payload, context()); });
   }
 
   void pay(OrderState& s) {
@@ -276,9 +276,11 @@ class Terminal {
     const Tiyin remaining = remainingOf(due.grandTotal, *check);
     const double entered = chance(3) ? double(remaining + between(0, 200'000)) : double(between(1, 2'000'000));
     std::optional<PartPlan> plan;
-    if (const auto fresh = freshSplitPlan(*check, paymentTotals(s, TenderType::Card, checkId).grandTotal); fresh && chance(2)) {
+    if (const auto fresh = freshSplitPlan(*check, paymentTotals(s, TenderType::Card, checkId).grandTotal);
+        fresh && chance(2)) {
       const std::int64_t seq = between(1, std::int64_t(fresh->parts.size()));
-      plan = planSplitPart(tender, entered, remaining, splitPartLeft(*fresh, check->payments, seq), seq, CASH_ROUNDING_UNIT);
+      plan = planSplitPart(tender, entered, remaining, splitPartLeft(*fresh, check->payments, seq), seq,
+                           CASH_ROUNDING_UNIT);
     } else {
       plan = planPart(tender, entered, remaining, CASH_ROUNDING_UNIT);
     }
@@ -330,7 +332,8 @@ class Terminal {
                   [&](const OrderState&) { return tableJoinedEvent(s.orderId, {tableId}, context()); });
     }
     const std::string tableId = s.tableIds.front();
-    take(s, withoutTable(s, tableId), [&](const OrderState&) { return tableLeftEvent(s.orderId, {tableId}, context()); });
+    take(s, withoutTable(s, tableId),
+         [&](const OrderState&) { return tableLeftEvent(s.orderId, {tableId}, context()); });
   }
 
   void guests(OrderState& s) {
@@ -342,13 +345,13 @@ class Terminal {
       }
       case 1: {
         const auto guestId = chance(2) ? std::optional<std::string>("g1") : std::nullopt;
-        return take(s, withGuest(s, guestId), [&](const OrderState&) { return guestSetEvent(s.orderId, {guestId}, context()); });
+        return take(s, withGuest(s, guestId),
+                    [&](const OrderState&) { return guestSetEvent(s.orderId, {guestId}, context()); });
       }
       default: {
         const std::string note = pick({"", "VIP", " birthday "});
-        return take(s, withOrderNote(s, note), [&](const OrderState& next) {
-          return orderNoteChangedEvent(s.orderId, {next.note}, context());
-        });
+        return take(s, withOrderNote(s, note),
+                    [&](const OrderState& next) { return orderNoteChangedEvent(s.orderId, {next.note}, context()); });
       }
     }
   }
@@ -494,7 +497,8 @@ TEST(OrderReplay, ATakeawayRebuiltFromItsEventsKeepsTheTakeawayRate) {
   };
   for (const Case c : {Case{0, 1'000'000}, Case{500, 1'050'000}}) {
     setTakeawayServiceBp(c.takeawayBp);
-    const OpenedOrder opened = openTakeaway({.orderId = "k1", .checkId = "k1c", .name = "Ali"}, takeawayCalc(), context);
+    const OpenedOrder opened =
+        openTakeaway({.orderId = "k1", .checkId = "k1c", .name = "Ali"}, takeawayCalc(), context);
     const auto added = addLine(opened.state, test::dish("l1", 1'000'000));
     ASSERT_TRUE(added);
     const OrderState& onScreen = added->state;
@@ -564,8 +568,9 @@ TEST(OrderReplay, ALineForACheckWhosePaymentStartedGoesToTheFirstOpenCheck) {
   const Tiyin closing = paymentTotals(locked, TenderType::Card, "c2").grandTotal;
   EXPECT_EQ(addLine(locked, late)->line.checkId, "c1");
   // The cashier's terminal and the hub replay the waiter's event over the locked check.
-  const OrderMap replayed = replayOrders(
-      std::vector<PosEvent>{lineAddedEvent("o1", lineAddedPayload(onWaiters->line), context)}, OrderMap{{"o1", locked}});
+  const OrderMap replayed =
+      replayOrders(std::vector<PosEvent>{lineAddedEvent("o1", lineAddedPayload(onWaiters->line), context)},
+                   OrderMap{{"o1", locked}});
   EXPECT_EQ(findLine(replayed.at("o1"), "l3")->checkId, "c1");
   EXPECT_EQ(paymentTotals(replayed.at("o1"), TenderType::Card, "c2").grandTotal, closing);
 }
@@ -634,7 +639,9 @@ TEST(OrderReplay, ReadFromTextAnswersAsTheGeneralWay) {
       {"[[" + created + "," + line + "],{}]", true},
       {"[[" + line + "],{},[\"e2\"]]", true},
       {"[[" + created + "," + line + "],null,null]", true},
-      {"[[" + created + ",{\"id\":7,\"type\":\"order.note_changed\",\"aggregate_id\":\"o1\",\"payload\":{\"note\":\"x\"}}]]", true},
+      {"[[" + created +
+           ",{\"id\":7,\"type\":\"order.note_changed\",\"aggregate_id\":\"o1\",\"payload\":{\"note\":\"x\"}}]]",
+       true},
       {"[[{\"id\":\"e9\",\"id\":5,\"payload\":1,\"payload\":{}}]]", true},
       {"[[{}]]", true},
       // refusals the text path reaches too
@@ -642,7 +649,7 @@ TEST(OrderReplay, ReadFromTextAnswersAsTheGeneralWay) {
       {"[[" + created + "],{},[1]]", true},
       {"[[" + created + "],[]]", true},
       {"[[" + created + "]] x", true},
-      {"[[{\"id\":\"e1\"" , true},
+      {"[[{\"id\":\"e1\"", true},
       // shapes left to the general way
       {"[]", false},
       {"[null]", false},

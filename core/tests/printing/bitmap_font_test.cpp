@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "printing/font_glyphs.hpp"
-#include "kavrol/text/glossary.hpp"
 #include "kavrol/printing/raster.hpp"
+#include "kavrol/text/glossary.hpp"
 #include "kavrol/text/utf8.hpp"
+#include "printing/font_glyphs.hpp"
 
 namespace kavrol {
 namespace {
@@ -14,7 +14,8 @@ namespace {
 const std::u32string COVERAGE =
     U"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
     U"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюяЁё"
-    U"ҚқҒғҲҳ" U"ÇçŞşĞğÖöÜüİı"
+    U"ҚқҒғҲҳ"
+    U"ÇçŞşĞğÖöÜüİı"
     U" :,-'()%ʻ\"×№·…→.!?;/#&+={}*@"
     U"—–−‘’“”•«»\u00A0ʼ";
 
@@ -69,9 +70,9 @@ TEST(BitmapFont, RowBytesAndTheBoxForMissingCharacters) {
 }
 
 TEST(BitmapFont, SharedShapesAndStamps) {
-  const std::pair<char32_t, char32_t> same[] = {{U'А', U'A'}, {U'у', U'y'}, {U'п', U'n'}, {U'З', U'3'},
-                                                {U'—', U'-'}, {U'«', U'('}, {U'ʼ', U'ʻ'}, {U'\u00A0', U' '},
-                                                {U'•', U'·'}};
+  const std::pair<char32_t, char32_t> same[] = {{U'А', U'A'}, {U'у', U'y'},      {U'п', U'n'},
+                                                {U'З', U'3'}, {U'—', U'-'},      {U'«', U'('},
+                                                {U'ʼ', U'ʻ'}, {U'\u00A0', U' '}, {U'•', U'·'}};
   for (auto [c, base] : same) EXPECT_EQ(glyphBytes(c), glyphBytes(base)) << static_cast<int>(c);
   // Letters a reader must tell apart: "Подача" never reads "Лодача", "снова"
   // never "cнoba".

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "case_runner.hpp"
-#include "kavrol/text/glossary.hpp"
 #include "kavrol/events/ids.hpp"
 #include "kavrol/printing/kitchen_ids.hpp"
 #include "kavrol/printing/kitchen_plan.hpp"
 #include "kavrol/printing/print_layout.hpp"
 #include "kavrol/printing/template_json.hpp"
+#include "kavrol/text/glossary.hpp"
 
 namespace kavrol {
 namespace {
@@ -28,7 +28,8 @@ OrderLine line(std::string id, std::optional<std::string> station, std::optional
   return l;
 }
 
-KitchenStation station(std::string id, std::optional<std::string> printer, std::optional<std::string> fallback = std::nullopt) {
+KitchenStation station(std::string id, std::optional<std::string> printer,
+                       std::optional<std::string> fallback = std::nullopt) {
   KitchenStation s;
   s.id = id;
   s.name = "Station " + id;
@@ -51,7 +52,8 @@ KitchenPlanInput sending(std::vector<OrderLine> lines) {
 }
 
 const PrintSpecLine* lineWith(const PrintSpec& spec, std::string_view text) {
-  const auto found = std::find_if(spec.lines.begin(), spec.lines.end(), [&](const PrintSpecLine& l) { return l.text == text; });
+  const auto found =
+      std::find_if(spec.lines.begin(), spec.lines.end(), [&](const PrintSpecLine& l) { return l.text == text; });
   return found == spec.lines.end() ? nullptr : &*found;
 }
 
@@ -115,7 +117,8 @@ TEST(KitchenTicket, TakeawayDishOfATableOrder) {
   l.modifiers = {{"m1", "g1", "Achchiq", 0}};
   l.note = "Piyozsiz";
   const PrintSpec spec = planKitchenTickets(sending({l})).tickets.at(0).spec;
-  const auto dish = std::find_if(spec.lines.begin(), spec.lines.end(), [](const PrintSpecLine& x) { return x.text == "Dish a"; });
+  const auto dish =
+      std::find_if(spec.lines.begin(), spec.lines.end(), [](const PrintSpecLine& x) { return x.text == "Dish a"; });
   ASSERT_NE(dish, spec.lines.end());
   EXPECT_EQ(dish->qty, "1 ×");
   EXPECT_EQ(dish->size, PrintSize::Tall);
@@ -128,12 +131,15 @@ TEST(KitchenTicket, TakeawayDishOfATableOrder) {
 
 EffectiveTemplate kitchenTemplate(const char* json) {
   return mergeTemplate(PrintTemplate::KitchenTicket,
-                       std::vector<TemplateLayer>{{"kind", templateOptionsFromJson(PrintTemplate::KitchenTicket, api::Json::parse(json))}});
+                       std::vector<TemplateLayer>{
+                           {"kind", templateOptionsFromJson(PrintTemplate::KitchenTicket, api::Json::parse(json))}});
 }
 
 TEST(KitchenTicket, NormalTableFieldIsTheFirstHeaderRow) {
-  const EffectiveTemplate tmpl = kitchenTemplate(R"({"fields": {"table": {"size": "normal"}}, "style": {"items": {"size": "normal"}}})");
-  KitchenTicketInput in{.head = {Locale::Uz, "Issiq", "T12", false, "0147", "14:05"}, .items = {{.name = "Osh", .qty = 2}}};
+  const EffectiveTemplate tmpl =
+      kitchenTemplate(R"({"fields": {"table": {"size": "normal"}}, "style": {"items": {"size": "normal"}}})");
+  KitchenTicketInput in{.head = {Locale::Uz, "Issiq", "T12", false, "0147", "14:05"},
+                        .items = {{.name = "Osh", .qty = 2}}};
   const PrintSpec spec = buildKitchenTicket(in, &tmpl);
   EXPECT_FALSE(spec.big);
   ASSERT_TRUE(spec.header);

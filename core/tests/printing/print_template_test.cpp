@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "case_runner.hpp"
-#include "kavrol/text/glossary.hpp"
 #include "kavrol/printing/print_layout.hpp"
 #include "kavrol/printing/receipt_spec.hpp"
 #include "kavrol/printing/template_json.hpp"
-#include "kavrol/text/utf8.hpp"
 #include "kavrol/printing/z_report.hpp"
+#include "kavrol/text/glossary.hpp"
+#include "kavrol/text/utf8.hpp"
 
 namespace kavrol {
 namespace {
@@ -34,17 +34,19 @@ ReceiptView guestCheck() {
 }
 
 EffectiveTemplate withConfig(PrintTemplate kind, const char* json) {
-  return mergeTemplate(kind, std::vector<TemplateLayer>{{"kind", templateOptionsFromJson(kind, api::Json::parse(json))}});
+  return mergeTemplate(kind,
+                       std::vector<TemplateLayer>{{"kind", templateOptionsFromJson(kind, api::Json::parse(json))}});
 }
 
 const PrintSpecLine* lineWith(const PrintSpec& spec, std::string_view text) {
-  const auto found = std::find_if(spec.lines.begin(), spec.lines.end(), [&](const PrintSpecLine& l) { return l.text == text; });
+  const auto found =
+      std::find_if(spec.lines.begin(), spec.lines.end(), [&](const PrintSpecLine& l) { return l.text == text; });
   return found == spec.lines.end() ? nullptr : &*found;
 }
 
 bool headerHas(const PrintSpec& spec, std::string_view label) {
-  return spec.header && std::any_of(spec.header->begin(), spec.header->end(),
-                                    [&](const HeaderPair& p) { return p.label == label; });
+  return spec.header &&
+         std::any_of(spec.header->begin(), spec.header->end(), [&](const HeaderPair& p) { return p.label == label; });
 }
 
 TEST(ReceiptSpec, GuestCheckWithoutTemplate) {
@@ -117,9 +119,11 @@ TEST(ReceiptSpec, FooterTextReplacesTheThanks) {
 
 TEST(ReceiptSpec, LargeGrandTotalIsFramedAndStyled) {
   const EffectiveTemplate tmpl =
-      withConfig(PrintTemplate::Prebill, R"({"fields": {"grand_total": {"size": "large"}}, "style": {"total": {"size": "tall"}}})");
+      withConfig(PrintTemplate::Prebill,
+                 R"({"fields": {"grand_total": {"size": "large"}}, "style": {"total": {"size": "tall"}}})");
   const PrintSpec spec = buildReceiptSpec(guestCheck(), &tmpl);
-  const auto due = std::find_if(spec.lines.begin(), spec.lines.end(), [](const PrintSpecLine& l) { return l.text == "Toʻlovga"; });
+  const auto due =
+      std::find_if(spec.lines.begin(), spec.lines.end(), [](const PrintSpecLine& l) { return l.text == "Toʻlovga"; });
   ASSERT_NE(due, spec.lines.end());
   EXPECT_EQ(due->size, PrintSize::Tall) << "the total section's style wins";
   EXPECT_TRUE((due - 1)->separator.value_or(false));
@@ -244,7 +248,8 @@ TEST(ZReport, SectionsAndFigures) {
   EXPECT_EQ(lineWith(spec, "Fiskal raqamsiz: 2")->bold, true);
   EXPECT_EQ(lineWith(spec, "Hisobot")->right, "0") << "a reported zero is a figure";
   // A section is a dash row and a bold title.
-  const auto title = std::find_if(spec.lines.begin(), spec.lines.end(), [](const PrintSpecLine& l) { return l.text == "Savdo"; });
+  const auto title =
+      std::find_if(spec.lines.begin(), spec.lines.end(), [](const PrintSpecLine& l) { return l.text == "Savdo"; });
   ASSERT_NE(title, spec.lines.begin());
   EXPECT_TRUE((title - 1)->separator.value_or(false));
   EXPECT_EQ(title->bold, true);

@@ -17,9 +17,9 @@ TEST(QrCode, VersionIsTheSmallestThatHoldsTheData) {
     int size;
   };
   const Case cases[] = {
-      {std::string(17, 'a'), 21},  {std::string(18, 'a'), 25},   // byte mode, versions 1 and 2
-      {std::string(41, '7'), 21},  {std::string(42, '7'), 25},   // numeric
-      {std::string(25, 'A'), 21},  {std::string(26, 'A'), 25},   // alphanumeric
+      {std::string(17, 'a'), 21},    {std::string(18, 'a'), 25},  // byte mode, versions 1 and 2
+      {std::string(41, '7'), 21},    {std::string(42, '7'), 25},  // numeric
+      {std::string(25, 'A'), 21},    {std::string(26, 'A'), 25},  // alphanumeric
       {std::string(2953, 'a'), 177}, {"", 21},
   };
   for (const auto& c : cases) EXPECT_EQ(qrModules(c.data).size, c.size) << c.data.size();

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "case_runner.hpp"
-#include "kavrol/printing/bitmap_font.hpp"
 #include "kavrol/money/money.hpp"
+#include "kavrol/printing/bitmap_font.hpp"
 #include "kavrol/printing/qr_code.hpp"
 
 namespace kavrol {

@@ -13,9 +13,9 @@
 namespace kavrol {
 namespace {
 
-const std::vector<std::string_view> SYSTEM_ROLES = {"owner",   "manager", "accountant", "host",      "waiter",
-                                                    "bartender", "runner", "cook",       "pastry",    "cleaner",
-                                                    "courier", "purchaser", "storekeeper", "cashier"};
+const std::vector<std::string_view> SYSTEM_ROLES = {"owner",     "manager",   "accountant",  "host",   "waiter",
+                                                    "bartender", "runner",    "cook",        "pastry", "cleaner",
+                                                    "courier",   "purchaser", "storekeeper", "cashier"};
 
 TEST(Permissions, SharedCaseTable) { test::runCaseTable("permissions.json", 100); }
 
@@ -56,15 +56,14 @@ TEST(PermissionRegistry, SectionsKindsAndFlagsMatchTheCatalogue) {
     }
   }
   const std::map<std::string_view, int> expected = {
-      {"hall", 13},    {"orders", 24}, {"cash", 9},    {"menu", 7},     {"inventory", 12},
-      {"staff", 17},   {"payroll", 11}, {"finance", 12}, {"fiscal", 5},  {"reports", 9},
-      {"channels", 3}, {"control", 8}, {"settings", 15},
+      {"hall", 13},    {"orders", 24},  {"cash", 9},      {"menu", 7},   {"inventory", 12},
+      {"staff", 17},   {"payroll", 11}, {"finance", 12},  {"fiscal", 5}, {"reports", 9},
+      {"channels", 3}, {"control", 8},  {"settings", 15},
   };
   EXPECT_EQ(perSection, expected);
-  EXPECT_EQ(protectedOnes, (std::vector<std::string_view>{"payroll.approve", "salary.approve", "period.reopen",
-                                                          "day.close_approve", "day.reopen", "settings.edit",
-                                                          "user.manage", "face.key_approve", "device.remote",
-                                                          "role.manage"}));
+  EXPECT_EQ(protectedOnes, (std::vector<std::string_view>{
+                               "payroll.approve", "salary.approve", "period.reopen", "day.close_approve", "day.reopen",
+                               "settings.edit", "user.manage", "face.key_approve", "device.remote", "role.manage"}));
   EXPECT_EQ(hidden, std::vector<std::string_view>{"check.void"});
   EXPECT_EQ(openViews.size(), 11u);
   EXPECT_EQ(gated.size(), 20u);

@@ -1,5 +1,3 @@
-#include "kavrol/staff/pin_rules.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "case_runner.hpp"
 #include "kavrol/staff/hmac.hpp"
+#include "kavrol/staff/pin_rules.hpp"
 #include "kavrol/staff/staff_session.hpp"
 
 namespace kavrol {

@@ -1,10 +1,9 @@
-#include "kavrol/staff/snapshot_convert.hpp"
-
 #include <gtest/gtest.h>
 
 #include "case_runner.hpp"
 #include "cases.hpp"
 #include "kavrol/boundary/api.hpp"
+#include "kavrol/staff/snapshot_convert.hpp"
 #include "kavrol/staff/snapshot_ingest.hpp"
 
 namespace kavrol {

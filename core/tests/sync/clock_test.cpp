@@ -64,9 +64,9 @@ TEST(Clock, ANewMeasurementReplacesTheOld) {
 TEST(Clock, TruncatesTowardsZero) {
   // Monotonic readings are fractional; offsets are whole milliseconds.
   const ClockAnchor anchor{1'000, 10.75};
-  EXPECT_EQ(offsetFromAnchor(anchor, 1'000, 10.0), 0);   // 0.75
-  EXPECT_EQ(offsetFromAnchor(anchor, 999, 10.0), 0);     // -0.25, not -1
-  EXPECT_EQ(offsetFromAnchor(anchor, 998, 10.0), -1);    // -1.25
+  EXPECT_EQ(offsetFromAnchor(anchor, 1'000, 10.0), 0);                             // 0.75
+  EXPECT_EQ(offsetFromAnchor(anchor, 999, 10.0), 0);                               // -0.25, not -1
+  EXPECT_EQ(offsetFromAnchor(anchor, 998, 10.0), -1);                              // -1.25
   EXPECT_EQ(anchorFromHubTime("1970-01-01T00:00:01.000Z", 0, -3, 0)->hubMs, 999);  // half of -3 is -1
 }
 

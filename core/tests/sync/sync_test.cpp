@@ -115,7 +115,8 @@ TEST(Sync, FailureLineJoinsPresentParts) {
   f.code = "INTERNAL";
   f.detail = "boom";
   EXPECT_EQ(failureLine(f), "HTTP 500 · INTERNAL · boom");
-  EXPECT_EQ(failureLine(syncFailureOf({FailureKind::Other, 0, "", ""}, "Error: disk", "saveMenu")), "saveMenu · Error: disk");
+  EXPECT_EQ(failureLine(syncFailureOf({FailureKind::Other, 0, "", ""}, "Error: disk", "saveMenu")),
+            "saveMenu · Error: disk");
 }
 
 }  // namespace

@@ -30,11 +30,11 @@ TEST(Locale, RussianPluralsOverARange) {
     double n;
     PluralCategory want;
   };
-  const Case cases[] = {{0, PluralCategory::Many},   {1, PluralCategory::One},     {2, PluralCategory::Few},
-                        {4, PluralCategory::Few},    {5, PluralCategory::Many},    {11, PluralCategory::Many},
-                        {12, PluralCategory::Many},  {14, PluralCategory::Many},   {21, PluralCategory::One},
-                        {22, PluralCategory::Few},   {101, PluralCategory::One},   {111, PluralCategory::Many},
-                        {1001, PluralCategory::One}, {-21, PluralCategory::One},   {0.5, PluralCategory::Other}};
+  const Case cases[] = {{0, PluralCategory::Many},   {1, PluralCategory::One},   {2, PluralCategory::Few},
+                        {4, PluralCategory::Few},    {5, PluralCategory::Many},  {11, PluralCategory::Many},
+                        {12, PluralCategory::Many},  {14, PluralCategory::Many}, {21, PluralCategory::One},
+                        {22, PluralCategory::Few},   {101, PluralCategory::One}, {111, PluralCategory::Many},
+                        {1001, PluralCategory::One}, {-21, PluralCategory::One}, {0.5, PluralCategory::Other}};
   for (const auto& c : cases) EXPECT_EQ(pluralCategory(c.n, Locale::Ru), c.want) << c.n;
 }
 

@@ -25,14 +25,16 @@ TEST(Utf8, WellFormedOrNot) {
       {"\x80", 0, false},                             // a continuation byte alone
       {"\xC0\xAF", 0, false},                         // overlong "/"
       {"\xC1\xBF", 0, false},
-      {"\xE0\x9F\xBF", 0, false},                     // overlong three bytes
-      {"\xF0\x8F\xBF\xBF", 0, false},                 // overlong four bytes
-      {"\xED\xA0\x80", 0, false},                     // a surrogate
-      {"\xF4\x90\x80\x80", 0, false},                 // above U+10FFFF
+      {"\xE0\x9F\xBF", 0, false},      // overlong three bytes
+      {"\xF0\x8F\xBF\xBF", 0, false},  // overlong four bytes
+      {"\xED\xA0\x80", 0, false},      // a surrogate
+      {"\xF4\x90\x80\x80", 0, false},  // above U+10FFFF
       {"\xF5\x80\x80\x80", 0, false},
-      {"\xE2\x82", 0, false},                         // cut short
-      {"\xE2\x82" "a", 0, false},
-      {"a\xFF", 1, false},                            // well formed first, then not
+      {"\xE2\x82", 0, false},  // cut short
+      {"\xE2\x82"
+       "a",
+       0, false},
+      {"a\xFF", 1, false},  // well formed first, then not
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
@@ -50,12 +52,21 @@ TEST(Utf8, DecodesMalformedSequencesAsOneReplacementEach) {
   };
   const Case cases[] = {
       {"Osh \xE2\x82\xAC", U"Osh \u20AC"},
-      {"\xE2\x82" "a", U"\uFFFD" "a"},
-      {"\xC0\xAF" "a", U"\uFFFD" "a"},
+      {"\xE2\x82"
+       "a",
+       U"\uFFFD"
+       "a"},
+      {"\xC0\xAF"
+       "a",
+       U"\uFFFD"
+       "a"},
       {"\xED\xA0\x80", U"\uFFFD"},
       {"\xF5\x80\x80\x80", U"\uFFFD"},
       {"\x80\x80", U"\uFFFD\uFFFD"},
-      {"\xFF" "a", U"\uFFFD" "a"},
+      {"\xFF"
+       "a",
+       U"\uFFFD"
+       "a"},
       {"\xE2", U"\uFFFD"},
   };
   for (const Case& c : cases) {
@@ -76,12 +87,12 @@ TEST(Trim, BothEndsOfTheWhiteSpaceThePageTrims) {
       {"", ""},
       {"  Osh\t\n", "Osh"},
       {"\v\f\rOsh", "Osh"},
-      {"\xC2\xA0Osh\xE3\x80\x80", "Osh"},            // no-break space, ideographic space
+      {"\xC2\xA0Osh\xE3\x80\x80", "Osh"},                  // no-break space, ideographic space
       {"\xEF\xBB\xBFOsh\xE2\x80\xA8\xE2\x80\xA9", "Osh"},  // byte-order mark, line and paragraph separators
       {"\xE2\x80\x80\xE2\x80\x8A\xE2\x80\xAF\xE2\x81\x9FOsh\xE1\x9A\x80", "Osh"},
-      {"Osh  plov", "Osh  plov"},                      // inside stays
-      {"\xC2\x85Osh", "\xC2\x85Osh"},                  // next line (U+0085) is not white space to the page
-      {"\xE2\x80\x8BOsh", "\xE2\x80\x8BOsh"},          // nor the zero-width space
+      {"Osh  plov", "Osh  plov"},              // inside stays
+      {"\xC2\x85Osh", "\xC2\x85Osh"},          // next line (U+0085) is not white space to the page
+      {"\xE2\x80\x8BOsh", "\xE2\x80\x8BOsh"},  // nor the zero-width space
       {" \xC2\xA0 ", ""},
   };
   for (const Case& c : cases) {

@@ -58,7 +58,8 @@ void Bridge::attach(WebKitWebView* view, WebKitUserContentManager* contentManage
   view_ = view;
   const std::string name(BRIDGE_HANDLER);
   webkit_user_content_manager_register_script_message_handler_with_reply(contentManager, name.c_str(), nullptr);
-  g_signal_connect(contentManager, ("script-message-with-reply-received::" + name).c_str(), G_CALLBACK(onMessage), this);
+  g_signal_connect(contentManager, ("script-message-with-reply-received::" + name).c_str(), G_CALLBACK(onMessage),
+                   this);
 }
 
 gboolean Bridge::onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -100,7 +101,8 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
         done, [](gpointer data) { delete static_cast<Done*>(data); });
   };
   try {
-    if (const auto outcome = dispatchCall(host_, command, args, std::move(later))) answer(reply, pending->context, *outcome);
+    if (const auto outcome = dispatchCall(host_, command, args, std::move(later)))
+      answer(reply, pending->context, *outcome);
   } catch (const BridgeRefusal& e) {
     refuse(reply, e.what());
   }

@@ -17,8 +17,8 @@ constexpr const char* WINDOW_LABEL = "main";
 WebKitWebContext* makeContext(const std::filesystem::path& localDataFolder) {
   const std::string data = (localDataFolder / "webview").string();
   const std::string cache = (localDataFolder / "webview-cache").string();
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                                      "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   return context;
@@ -27,8 +27,9 @@ WebKitWebContext* makeContext(const std::filesystem::path& localDataFolder) {
 // The platform's answers that need no command, there before the page's first
 // script runs. The view only ever shows our own page.
 void addPlatformFacts(WebKitUserContentManager* manager) {
-  const std::string source = "Object.defineProperty(window, '__kavrolPlatform', { value: Object.freeze({ appVersion: '" +
-                             std::string(APP_VERSION) + "' }) });";
+  const std::string source =
+      "Object.defineProperty(window, '__kavrolPlatform', { value: Object.freeze({ appVersion: '" +
+      std::string(APP_VERSION) + "' }) });";
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);

@@ -7,11 +7,10 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "../app_control.hpp"
 #include "bridge.hpp"

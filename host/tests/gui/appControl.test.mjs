@@ -35,7 +35,10 @@ describe('app control in the real window', () => {
       return found.length > 0 && found;
     }, 'the web processes of the fresh instance');
     process.kill(fresh, 'SIGTERM');
-    await waitFor(() => [fresh, ...helpers].every((p) => !isRunning(p)), 'the fresh instance and its web processes to end');
+    await waitFor(
+      () => [fresh, ...helpers].every((p) => !isRunning(p)),
+      'the fresh instance and its web processes to end',
+    );
     await window.close();
   });
 

@@ -12,7 +12,13 @@ import { assertStored, UNREACHABLE_LINK } from './storeData.mjs';
 import { waitFor } from './wait.mjs';
 
 const order = (id, type, payload) => ({
-  id, type, aggregate_type: 'order', aggregate_id: 'o-gui', occurred_at: '2026-12-13T09:00:00.000Z', payload, idempotency_key: id,
+  id,
+  type,
+  aggregate_type: 'order',
+  aggregate_id: 'o-gui',
+  occurred_at: '2026-12-13T09:00:00.000Z',
+  payload,
+  idempotency_key: id,
 });
 
 describe('the page booting from the encrypted store', () => {
@@ -30,19 +36,44 @@ describe('the page booting from the encrypted store', () => {
   before(async () => {
     driver = await startDriver();
     window = await driver.openWindow();
-    assertStored(await window.bridge([
-      ['db_save_menu', { menu: {
-        categories: [{ id: 'k1', name: { uz: 'Taomlar' }, sortOrder: 1 }],
-        items: [{ id: 'osh', categoryId: 'k1', name: { uz: 'Osh' }, price: 4500000 }],
-        modifierGroups: [],
-      } }],
-      ['db_save_floor', {
-        areas: [{ id: 'a2', name: { uz: 'Terrasa' }, sortOrder: 2 }, { id: 'a1', name: { uz: 'Zal' }, sortOrder: 1 }],
-        tables: [{ id: 't1', label: '1', areaId: 'a1', joinable: true }],
-      }],
-      ['db_enqueue_events', { events: [order('e-gui-1', 'order.created', { check_id: 'c-gui', guest_count: 2, server_id: 'w1', table_ids: ['t1'] })] }],
-      ...UNREACHABLE_LINK,
-    ]));
+    assertStored(
+      await window.bridge([
+        [
+          'db_save_menu',
+          {
+            menu: {
+              categories: [{ id: 'k1', name: { uz: 'Taomlar' }, sortOrder: 1 }],
+              items: [{ id: 'osh', categoryId: 'k1', name: { uz: 'Osh' }, price: 4500000 }],
+              modifierGroups: [],
+            },
+          },
+        ],
+        [
+          'db_save_floor',
+          {
+            areas: [
+              { id: 'a2', name: { uz: 'Terrasa' }, sortOrder: 2 },
+              { id: 'a1', name: { uz: 'Zal' }, sortOrder: 1 },
+            ],
+            tables: [{ id: 't1', label: '1', areaId: 'a1', joinable: true }],
+          },
+        ],
+        [
+          'db_enqueue_events',
+          {
+            events: [
+              order('e-gui-1', 'order.created', {
+                check_id: 'c-gui',
+                guest_count: 2,
+                server_id: 'w1',
+                table_ids: ['t1'],
+              }),
+            ],
+          },
+        ],
+        ...UNREACHABLE_LINK,
+      ]),
+    );
   });
   after(async () => {
     await window?.close();
@@ -76,7 +107,10 @@ describe('the page booting from the encrypted store', () => {
     assert.doesNotMatch(db.subarray(0, 16).toString('latin1'), /^SQLite format 3/);
     // Neither the file nor its write-ahead log shows what was stored.
     for (const file of readdirSync(driver.dataDir).filter((f) => f.startsWith('kavrol_pos.db'))) {
-      assert.ok(!readFileSync(join(driver.dataDir, file)).includes('Taomlar'), `${file} holds a stored text in the clear`);
+      assert.ok(
+        !readFileSync(join(driver.dataDir, file)).includes('Taomlar'),
+        `${file} holds a stored text in the clear`,
+      );
     }
   });
 

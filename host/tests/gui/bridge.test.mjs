@@ -23,7 +23,10 @@ describe('the command bridge in the real window', () => {
 
   it('shows the embedded page, which renders content once its scripts run', async () => {
     assert.ok((await window.execute('return location.href')).startsWith(POS_URL));
-    await waitFor(async () => (await window.execute('return document.body ? document.body.innerText.length : 0')) > 0, 'page content');
+    await waitFor(
+      async () => (await window.execute('return document.body ? document.body.innerText.length : 0')) > 0,
+      'page content',
+    );
   });
 
   it('answers commands with their results', async () => {
@@ -42,7 +45,11 @@ describe('the command bridge in the real window', () => {
   /** @type {[string, unknown[], RegExp][]} */
   const refusals = [
     ['an unknown command', ['db_frobnicate', {}], /^unknown command `db_frobnicate`$/],
-    ['a missing argument', ['db_get_meta', {}], /^invalid args for command `db_get_meta`: key: missing required field$/],
+    [
+      'a missing argument',
+      ['db_get_meta', {}],
+      /^invalid args for command `db_get_meta`: key: missing required field$/,
+    ],
     ['a malformed argument', ['db_peek_queue', { limit: -1 }], /limit: expected a non-negative integer/],
     ['a message of another shape', [42], /malformed message/],
   ];
@@ -59,9 +66,14 @@ describe('the command bridge in the real window', () => {
   });
 
   it('writes an app_log line to the log file, line breaks made spaces', async () => {
-    assert.deepEqual(await window.bridge([['app_log', { level: 'info', line: 'gui test: bridge\r\nok' }]]), [{ ok: null }]);
+    assert.deepEqual(await window.bridge([['app_log', { level: 'info', line: 'gui test: bridge\r\nok' }]]), [
+      { ok: null },
+    ]);
     const log = join(driver.dataDir, 'logs', 'pos.log');
-    await waitFor(() => / UTC \[info\] gui test: bridge {2}ok\n/.test(readFileSync(log, 'utf8')), `the app_log line in ${log}`);
+    await waitFor(
+      () => / UTC \[info\] gui test: bridge {2}ok\n/.test(readFileSync(log, 'utf8')),
+      `the app_log line in ${log}`,
+    );
   });
 
   it('answers window_minimize', async () => {

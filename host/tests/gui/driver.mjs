@@ -47,7 +47,8 @@ async function request(url, method, body) {
       signal: AbortSignal.timeout(REQUEST_TIMEOUT_MS),
     });
   } catch (e) {
-    const why = e.name === 'TimeoutError' ? `no answer within ${REQUEST_TIMEOUT_MS} ms` : (e.cause?.message ?? e.message);
+    const why =
+      e.name === 'TimeoutError' ? `no answer within ${REQUEST_TIMEOUT_MS} ms` : (e.cause?.message ?? e.message);
     throw new Error(`WebDriver ${method} ${new URL(url).pathname}: ${why}`, { cause: e });
   }
   const answer = await response.json();
@@ -77,7 +78,10 @@ export async function startDriver(program = programPath()) {
     started.push(xvfb);
     let displayText = '';
     xvfb.stdio[3]?.on('data', (chunk) => (displayText += chunk));
-    const display = await waitFor(() => displayText.includes('\n') && `:${displayText.trim()}`, 'Xvfb to name its display');
+    const display = await waitFor(
+      () => displayText.includes('\n') && `:${displayText.trim()}`,
+      'Xvfb to name its display',
+    );
     const env = {
       PATH: process.env.PATH,
       DISPLAY: display,
@@ -110,7 +114,8 @@ export async function startDriver(program = programPath()) {
         try {
           // The instance this session launched: the driver's child not seen before.
           window.pid = childrenOf(webdriver.pid).find((p) => executableOf(p) === program && !launched.has(p));
-          if (window.pid === undefined) throw new Error('the program the session launched is not among the driver\'s children');
+          if (window.pid === undefined)
+            throw new Error("the program the session launched is not among the driver's children");
           launched.add(window.pid);
           await window.load();
         } catch (e) {

@@ -83,7 +83,8 @@ describe('a terminal linked to hub-dev in the real window', () => {
        return orderId;`,
       [WAITER.id, TABLE_ID],
     );
-    const stored = async () => (await hub.admin('GET', '/__admin/events')).events.filter((e) => e.aggregate_id === orderId).length;
+    const stored = async () =>
+      (await hub.admin('GET', '/__admin/events')).events.filter((e) => e.aggregate_id === orderId).length;
     await waitFor(stored, 'the hub to store the order event');
     // The page acknowledges the push: nothing of it stays queued to be sent again.
     await waitFor(

@@ -122,7 +122,11 @@ export function LinkScreen(props: LinkScreenProps) {
     setBusy(true);
     setUnreachable(null);
     try {
-      const result = await enrollByCode({ store: props.store, call: props.call, device: props.device, publicKey: props.publicKey }, address, code);
+      const result = await enrollByCode(
+        { store: props.store, call: props.call, device: props.device, publicKey: props.publicKey },
+        address,
+        code,
+      );
       if (result.kind === 'linked') link(result.creds);
       else if (result.kind === 'invalid-code') setCodeError(true);
       else if (result.kind === 'insecure-page') setByCode(false);
@@ -177,7 +181,14 @@ export function LinkScreen(props: LinkScreenProps) {
               onInput={(e) => setAddress((e.target as HTMLInputElement).value)}
             />
           </label>
-          <RequestPanel texts={texts} phase={phase} now={now()} idle={address.trim() === ''} onSend={sendRequest} onCancel={() => flow.cancel()} />
+          <RequestPanel
+            texts={texts}
+            phase={phase}
+            now={now()}
+            idle={address.trim() === ''}
+            onSend={sendRequest}
+            onCancel={() => flow.cancel()}
+          />
           <p class="link-or">{texts.t('orConnectWithCode')}</p>
           {!byCode && (
             <div class="link-card danger" role="alert" data-testid="insecure-page">

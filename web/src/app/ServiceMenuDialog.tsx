@@ -13,10 +13,22 @@ export function ServiceMenuDialog({ texts, menu }: { texts: Texts; menu: Service
   if (view.kind === 'prompt') {
     return (
       <div class="dialog-backdrop">
-        <div class="dialog service-menu" role="dialog" aria-modal="true" aria-label={texts.t(PROMPT_TITLE[view.action])}>
+        <div
+          class="dialog service-menu"
+          role="dialog"
+          aria-modal="true"
+          aria-label={texts.t(PROMPT_TITLE[view.action])}
+        >
           <h1>{texts.t(PROMPT_TITLE[view.action])}</h1>
           <p>{texts.t('servicePinPrompt')}</p>
-          <PinPad digits={view.digits} length={pinLength()} wrong={view.wrong} message="" disabled={view.busy} onKey={(k) => menu.press(k)} />
+          <PinPad
+            digits={view.digits}
+            length={pinLength()}
+            wrong={view.wrong}
+            message=""
+            disabled={view.busy}
+            onKey={(k) => menu.press(k)}
+          />
           <button type="button" onClick={() => menu.cancelPrompt()}>
             {texts.t('serviceCancel')}
           </button>

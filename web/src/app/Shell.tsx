@@ -378,7 +378,11 @@ export function Shell(props: ShellProps) {
       <TopBarAction icon={ShoppingBag} label={texts.t('takeaway')} onClick={() => setTakeawayOpen(true)} />
       <TopBarAction icon={Menu} label={texts.t('more')} onClick={() => setMoreOpen(true)} />
       {props.form === 'tablet' && (
-        <TopBarAction icon={lockable ? Lock : LogOut} label={texts.t(lockable ? 'lock' : 'signOut')} onClick={signOut} />
+        <TopBarAction
+          icon={lockable ? Lock : LogOut}
+          label={texts.t(lockable ? 'lock' : 'signOut')}
+          onClick={signOut}
+        />
       )}
     </>
   );

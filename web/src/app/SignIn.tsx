@@ -80,7 +80,8 @@ export function SignIn(props: SignInProps) {
     const menuKeys = new PinKeyboard();
     const onKey = (e: KeyboardEvent) => {
       if (menu?.open) {
-        if (menu.view.kind === 'prompt') for (const k of menuKeys.key(e.key, performance.now())) menu.press(k.kind === 'digit' ? k.digit : '⌫');
+        if (menu.view.kind === 'prompt')
+          for (const k of menuKeys.key(e.key, performance.now())) menu.press(k.kind === 'digit' ? k.digit : '⌫');
         return;
       }
       if (!flow.awake && (e.key === ' ' || e.key === 'Enter')) e.preventDefault();
@@ -102,8 +103,13 @@ export function SignIn(props: SignInProps) {
       }}
     />
   );
-  const terminal = props.terminalName ? <p class="signin-terminal">{texts.t('terminalCode', { code: props.terminalName })}</p> : null;
-  const mark = props.connection && props.connection !== 'online' ? <ConnectionMark connection={props.connection} texts={texts} /> : null;
+  const terminal = props.terminalName ? (
+    <p class="signin-terminal">{texts.t('terminalCode', { code: props.terminalName })}</p>
+  ) : null;
+  const mark =
+    props.connection && props.connection !== 'online' ? (
+      <ConnectionMark connection={props.connection} texts={texts} />
+    ) : null;
   const dialog = menu?.open ? <ServiceMenuDialog texts={texts} menu={menu} /> : null;
 
   if (!flow.awake) {
@@ -146,7 +152,13 @@ export function SignIn(props: SignInProps) {
       <section class="signin-entry">
         <h1>{texts.t('enterPin')}</h1>
         <p class="signin-hint">{texts.t('ownCode')}</p>
-        <PinPad digits={flow.digits} length={pinLength()} wrong={flow.refusal !== null} message={message} onKey={(k) => flow.press(k)} />
+        <PinPad
+          digits={flow.digits}
+          length={pinLength()}
+          wrong={flow.refusal !== null}
+          message={message}
+          onKey={(k) => flow.press(k)}
+        />
         {props.cardReady && <p class="signin-hint">{texts.t('signInOrStaffCard')}</p>}
       </section>
       {dialog}

@@ -27,7 +27,8 @@ export interface BootResult {
 }
 
 // Service areas as the hall shows them: by their sort order.
-export const inServiceOrder = (areas: readonly AreaRow[]): AreaRow[] => [...areas].sort((a, b) => a.sortOrder - b.sortOrder);
+export const inServiceOrder = (areas: readonly AreaRow[]): AreaRow[] =>
+  [...areas].sort((a, b) => a.sortOrder - b.sortOrder);
 
 export async function boot(
   store: Store,

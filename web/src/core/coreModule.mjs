@@ -69,7 +69,9 @@ export async function loadCoreModule(create, wasmBinary) {
 
   /** @type {CoreCalls['callRaw']} */
   const callRaw = (name, argsJson) =>
-    withCString(name, (namePtr) => withCString(argsJson, (argsPtr) => m.UTF8ToString(m._kavrol_call(namePtr, argsPtr))));
+    withCString(name, (namePtr) =>
+      withCString(argsJson, (argsPtr) => m.UTF8ToString(m._kavrol_call(namePtr, argsPtr))),
+    );
   /** @type {CoreCalls['callJson']} */
   const callJson = (name, argsJson) => {
     const answer = JSON.parse(callRaw(name, argsJson));

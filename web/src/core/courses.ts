@@ -55,9 +55,7 @@ export interface SendPlan {
 }
 
 export type CourseBadge =
-  | { kind: 'fired' }
-  | { kind: 'waiting'; remainingMs: number }
-  | { kind: 'untimed'; gapMin: number };
+  { kind: 'fired' } | { kind: 'waiting'; remainingMs: number } | { kind: 'untimed'; gapMin: number };
 
 // A course action in one step: the new state, the events to push in one call
 // (then ask the queue to send at once) and the lines for kitchen printing.
@@ -121,7 +119,8 @@ export const sendToKitchen = <S extends CourseOrder>(
   state: S,
   settings: CourseGaps,
   context: EventContext,
-): CourseStep<S> | null => callCore('sendToKitchen', [state, settings, coreContext(context, coreConstants().courses.MAX_COURSE)]);
+): CourseStep<S> | null =>
+  callCore('sendToKitchen', [state, settings, coreContext(context, coreConstants().courses.MAX_COURSE)]);
 // "Send now" and the automatic firing.
 export const fireCourse = <S extends CourseOrder>(
   state: S,

@@ -39,16 +39,7 @@ function wireContext(context: EventContext, events = 1) {
 
 export type VoidStage = 'pre_send' | 'post_send';
 export type TenderType =
-  | 'cash'
-  | 'card'
-  | 'payme'
-  | 'click'
-  | 'uzum'
-  | 'gift'
-  | 'loyalty'
-  | 'house_account'
-  | 'prepayment'
-  | 'external';
+  'cash' | 'card' | 'payme' | 'click' | 'uzum' | 'gift' | 'loyalty' | 'house_account' | 'prepayment' | 'external';
 export type ServerRole = 'server' | 'helper';
 export type AppControlAction = 'restart' | 'exit';
 export type LineStatus = 'new' | 'sent' | 'voided';
@@ -407,13 +398,7 @@ export const appControlEvent = (
   instantMs: number,
   random: RandomBytes = cryptoRandom,
 ): PosEvent =>
-  callCore('appControlEvent', [
-    deviceId,
-    action,
-    managerEmployeeId,
-    instantMs,
-    randomHex(eventRandomBytes(), random),
-  ]);
+  callCore('appControlEvent', [deviceId, action, managerEmployeeId, instantMs, randomHex(eventRandomBytes(), random)]);
 
 // ---- Batches whose order the hub relies on: push each to the queue in one call ------
 

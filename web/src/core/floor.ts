@@ -17,7 +17,11 @@ export type AreaHours = { open: true } | { open: false; opensAt?: string };
 
 // The device clock is taken as restaurant time: the local weekday and minute of `date`.
 export const areaHours = (area: AreaRow, date: Date): AreaHours =>
-  callCore('areaHours', [area, coreConstants().floor.WEEKDAYS[date.getDay()], date.getHours() * 60 + date.getMinutes()]);
+  callCore('areaHours', [
+    area,
+    coreConstants().floor.WEEKDAYS[date.getDay()],
+    date.getHours() * 60 + date.getMinutes(),
+  ]);
 
 // ---- Room plan turn, kept per area in the device's local storage -------------------
 

@@ -156,8 +156,11 @@ export const buildPassTicket = (input: PassTicketInput, template: EffectiveTempl
 
 export const stationName = (station: StationRow | null, locale: Locale): string =>
   callCore('stationName', [station, locale]);
-export const printerFor = (station: StationRow, printers: readonly PrinterRef[], reachable: readonly string[]): string | null =>
-  callCore('printerFor', [station, printers, reachable]);
+export const printerFor = (
+  station: StationRow,
+  printers: readonly PrinterRef[],
+  reachable: readonly string[],
+): string | null => callCore('printerFor', [station, printers, reachable]);
 export const passGroups = (lines: readonly OrderLine[], stations: readonly StationRow[]): PassGroup[] =>
   callCore('passGroups', [lines, stations]);
 

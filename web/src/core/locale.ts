@@ -30,8 +30,10 @@ export const t = (key: string, locale: Locale, params?: TermParams): string =>
   callCore('t', params ? [key, locale, params] : [key, locale]);
 export const termOrRaw = (value: string, locale: Locale): string => callCore('termOrRaw', [value, locale]);
 export const localName = (names: LocalNames, locale: Locale): string => callCore('localName', [names, locale]);
-export const resolveLocale = (candidates: readonly (string | null | undefined)[], allowed?: readonly Locale[]): Locale =>
-  callCore('resolveLocale', [candidates.map((c) => c ?? null), allowed ?? null]);
+export const resolveLocale = (
+  candidates: readonly (string | null | undefined)[],
+  allowed?: readonly Locale[],
+): Locale => callCore('resolveLocale', [candidates.map((c) => c ?? null), allowed ?? null]);
 export const isLocale = (value: unknown): value is Locale => callCore('isLocale', [value ?? null]);
 export const pluralCategory = (n: number, locale: Locale): PluralCategory => callCore('pluralCategory', [n, locale]);
 export const localeMeta = (locale: Locale): LocaleMeta => callCore('localeMeta', [locale]);

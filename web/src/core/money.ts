@@ -8,8 +8,7 @@ export const rnd = (num: number, den: number): number => callCore('rnd', [num, d
 export const pct = (amount: Tiyin, bp: number): Tiyin => callCore('pct', [amount, bp]);
 export const taxInclusive = (base: Tiyin, bp: number): Tiyin => callCore('taxInclusive', [base, bp]);
 export const taxExclusive = (base: Tiyin, bp: number): Tiyin => callCore('taxExclusive', [base, bp]);
-export const roundToUnit = (amount: Tiyin, unit?: Tiyin): Tiyin =>
-  callCore('roundToUnit', [amount, unit ?? 0]);
+export const roundToUnit = (amount: Tiyin, unit?: Tiyin): Tiyin => callCore('roundToUnit', [amount, unit ?? 0]);
 export const mulQty = (qty: number, unitPrice: Tiyin): Tiyin => callCore('mulQty', [qty, unitPrice]);
 export const perPersonShare = (totalTiyin: Tiyin, people: number): Tiyin =>
   callCore('perPersonShare', [totalTiyin, people]);

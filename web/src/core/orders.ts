@@ -164,8 +164,17 @@ export const emptyOrder = (
   calc?: CheckConfig,
   takeaway?: { label: string },
 ): OrderState =>
-  callCore('emptyOrder', [orderId, checkId, tableIds, guestCount, openedAt, serverId ?? null, orderNumber ?? null,
-    calc ?? null, takeaway ?? null]);
+  callCore('emptyOrder', [
+    orderId,
+    checkId,
+    tableIds,
+    guestCount,
+    openedAt,
+    serverId ?? null,
+    orderNumber ?? null,
+    calc ?? null,
+    takeaway ?? null,
+  ]);
 
 export const addLine = (state: OrderState, item: LineItem, qty = 1): AddedLine =>
   added(state, callCore('addLine', [state, item, qty]));
@@ -231,8 +240,11 @@ export const sharesMode = (state: OrderState): 'equal' | 'manual' => callCore('s
 export const withShares = (state: OrderState, shares: ServerShare[] | null): OrderState =>
   next(state, callCore('withShares', [state, shares]));
 
-export const moveLine = (from: OrderState, to: OrderState, lineId: string): { from: OrderState; to: OrderState } | null =>
-  callCore('moveLine', [from, to, lineId]);
+export const moveLine = (
+  from: OrderState,
+  to: OrderState,
+  lineId: string,
+): { from: OrderState; to: OrderState } | null => callCore('moveLine', [from, to, lineId]);
 export const moveLines = (
   from: OrderState,
   to: OrderState,
@@ -286,9 +298,7 @@ function cached(cache: WeakMap<OrderState, Cached>, state: OrderState, compute: 
 }
 
 export const totals = (state: OrderState, config?: CheckConfig): CalcResult =>
-  config
-    ? callCore('totals', [state, config])
-    : cached(totalsCache, state, () => callCore('totals', [state]));
+  config ? callCore('totals', [state, config]) : cached(totalsCache, state, () => callCore('totals', [state]));
 
 export const lineTotals = (state: OrderState, checkId?: string): CalcResult =>
   checkId
@@ -300,8 +310,11 @@ export const lineTotals = (state: OrderState, checkId?: string): CalcResult =>
 // The open orders after the events, applied strictly in order over a copy of
 // the base. An event applies once: a repeated event id is skipped, and so are
 // the ids in `applied` (events the base already holds).
-export const replayOrders = (events: readonly PosEvent[], base: OrderMap = {}, applied: readonly string[] = []): OrderMap =>
-  callCore('replayOrders', [events, base, applied]);
+export const replayOrders = (
+  events: readonly PosEvent[],
+  base: OrderMap = {},
+  applied: readonly string[] = [],
+): OrderMap => callCore('replayOrders', [events, base, applied]);
 
 // The same replay of events given as the JSON text of their list (the store's
 // queue as read), passed to the core as it stands.
@@ -344,7 +357,8 @@ export const splitPartLeft = (plan: SplitPlanState, payments: PaymentPart[], seq
 export const isMixedTender = (tender: TenderType): boolean => callCore('isMixedTender', [tender]);
 export const paidSum = (parts: PaymentPart[]): Tiyin => callCore('paidSum', [parts]);
 export const roundingSum = (parts: PaymentPart[]): Tiyin => callCore('roundingSum', [parts]);
-export const remainingOf = (grandTotal: Tiyin, check: CheckState): Tiyin => callCore('remainingOf', [grandTotal, check]);
+export const remainingOf = (grandTotal: Tiyin, check: CheckState): Tiyin =>
+  callCore('remainingOf', [grandTotal, check]);
 export const planPart = (tender: TenderType, entered: number, remaining: Tiyin, roundingUnit: Tiyin): PartPlan | null =>
   callCore('planPart', [tender, entered, remaining, roundingUnit]);
 export const planSplitPart = (
@@ -401,6 +415,7 @@ export const refundSource = (
   detail: OrderDetail,
   checkId: string,
   amount: Tiyin,
-): { paymentId: string; tender: string; refundable: Tiyin } | null => callCore('refundSource', [detail, checkId, amount]);
+): { paymentId: string; tender: string; refundable: Tiyin } | null =>
+  callCore('refundSource', [detail, checkId, amount]);
 export const refundLines = (detail: OrderDetail, checkId: string): RefundLine[] =>
   callCore('refundLines', [detail, checkId]);

@@ -67,12 +67,12 @@ export const renderPlain = (spec: PrintSpec, columns: number, plain = true): str
   callCore('renderPlain', [spec, columns, plain]);
 
 // Printer bytes: the array of integers 0..255 that the host's print_tcp sends.
-export const renderPrint = (spec: PrintSpec, profile: PrintProfile): number[] => callCore('renderPrint', [spec, profile]);
+export const renderPrint = (spec: PrintSpec, profile: PrintProfile): number[] =>
+  callCore('renderPrint', [spec, profile]);
 export const renderEscPos = (spec: PrintSpec, profile: PrintProfile): number[] =>
   callCore('renderEscPos', [spec, profile]);
 export const renderRaster = (spec: PrintSpec, columns: number): number[] => callCore('renderRaster', [spec, columns]);
-export const encodeText = (text: string, codepage: string | null): number[] =>
-  callCore('encodeText', [text, codepage]);
+export const encodeText = (text: string, codepage: string | null): number[] => callCore('encodeText', [text, codepage]);
 export const cp866Byte = (char: string): number | null => callCore('cp866Byte', [char]);
 export const qrCommand = (data: string, size: QrSize): number[] => callCore('qrCommand', [data, size]);
 

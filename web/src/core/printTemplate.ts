@@ -21,17 +21,7 @@ export interface SectionStyle {
 }
 
 export type BlockKind =
-  | 'brand'
-  | 'divider'
-  | 'text'
-  | 'place'
-  | 'meta'
-  | 'items'
-  | 'totals'
-  | 'fiscal'
-  | 'per_guest'
-  | 'qr'
-  | 'thanks';
+  'brand' | 'divider' | 'text' | 'place' | 'meta' | 'items' | 'totals' | 'fiscal' | 'per_guest' | 'qr' | 'thanks';
 
 export interface TemplateBlock {
   id: string;
@@ -144,11 +134,8 @@ export const resolveTemplateFrom = (
 ): EffectiveTemplate => callCore('resolveTemplateFrom', [kind, rows, scope]);
 export const checkTemplateConfig = (kind: PrintTemplate, raw: unknown): TemplateCheck =>
   callCore('checkTemplateConfig', [kind, raw ?? null]);
-export const fieldOf = (
-  template: EffectiveTemplate | null,
-  key: string,
-  fallback?: TemplateField,
-): TemplateField => callCore('fieldOf', [template, key, fallback ?? null]);
+export const fieldOf = (template: EffectiveTemplate | null, key: string, fallback?: TemplateField): TemplateField =>
+  callCore('fieldOf', [template, key, fallback ?? null]);
 export const applyTemplateStyle = (spec: PrintSpec, template: EffectiveTemplate | null): PrintSpec =>
   callCore('applyTemplateStyle', [spec, template]);
 export const buildReceiptSpec = (view: ReceiptView, template: EffectiveTemplate | null): PrintSpec =>
@@ -183,7 +170,11 @@ export interface ZDrawerReport {
   handed_over?: number | null;
   unassigned_cash?: number | null;
   tenders?: { tender_type: string; amount: number; count?: number }[];
-  refunds?: { count?: number; total?: number; by_tender?: { cash?: number; card?: number; qr?: number; other?: number } };
+  refunds?: {
+    count?: number;
+    total?: number;
+    by_tender?: { cash?: number; card?: number; qr?: number; other?: number };
+  };
   checks?: { closed?: number; net_sales?: number; tax_total?: number; discount_total?: number; tip_total?: number };
   voids_post_send?: { count?: number; amount?: number };
   fiscal?: { closed_checks?: number; confirmed?: number; missing?: number };

@@ -40,8 +40,11 @@ type Pending = PosEvent & { payload: Record<string, unknown> };
 function pendingOf(raw: string | null): Pending[] {
   return storedList(raw).filter(
     (e): e is Pending =>
-      typeof e === 'object' && e !== null && typeof (e as { id?: unknown }).id === 'string' &&
-      typeof (e as { payload?: unknown }).payload === 'object' && (e as { payload?: unknown }).payload !== null,
+      typeof e === 'object' &&
+      e !== null &&
+      typeof (e as { id?: unknown }).id === 'string' &&
+      typeof (e as { payload?: unknown }).payload === 'object' &&
+      (e as { payload?: unknown }).payload !== null,
   );
 }
 

@@ -34,7 +34,9 @@ const nonEmpty = (v: unknown): v is string => typeof v === 'string' && v !== '';
 // Credentials from an enrollment answer and the address as typed; an answer
 // without its ids or token is refused (it would link a device that cannot talk).
 export function credsFromEnroll(baseUrl: string, answer: unknown): DeviceCreds {
-  const a = (typeof answer === 'object' && answer !== null ? answer : {}) as Partial<Record<keyof EnrollResponse, unknown>>;
+  const a = (typeof answer === 'object' && answer !== null ? answer : {}) as Partial<
+    Record<keyof EnrollResponse, unknown>
+  >;
   for (const key of REQUIRED) {
     if (!nonEmpty(a[key])) throw new Error(`enrollment answer without ${key}`);
   }

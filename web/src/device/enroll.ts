@@ -76,7 +76,11 @@ export interface EnrollDeps {
 
 // ---- By code ----------------------------------------------------------------------
 
-export type CodeResult = { kind: 'linked'; creds: DeviceCreds } | { kind: 'invalid-code' } | { kind: 'unreachable' } | { kind: 'insecure-page' };
+export type CodeResult =
+  | { kind: 'linked'; creds: DeviceCreds }
+  | { kind: 'invalid-code' }
+  | { kind: 'unreachable' }
+  | { kind: 'insecure-page' };
 
 // An answer below 500 refuses the code; no answer or a server failure means
 // the hub cannot be reached. A page that may not make keys never asks the hub.
@@ -246,7 +250,8 @@ export class EnrollRequestFlow {
         const answer = (await this.deps.call(base, requestPath(ticket))) as { status?: unknown } | null;
         const status = answer?.status;
         if (status === 'approved') return { kind: 'approved', answer };
-        if (typeof status === 'string' && END_STATUSES.includes(status)) return { kind: 'ended', reason: status as RequestEnd };
+        if (typeof status === 'string' && END_STATUSES.includes(status))
+          return { kind: 'ended', reason: status as RequestEnd };
       } catch (error) {
         if (hubRefusal(error).status === 404) return { kind: 'ended', reason: 'expired' };
       }

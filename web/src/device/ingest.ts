@@ -23,7 +23,13 @@ import {
 } from '../store/store';
 import type { PinVerifier } from '../staff/verifier';
 import { writeCreds, type DeviceCreds } from './creds';
-import { snapshotIngestPlan, type CardSettings, type IngestPlan, type ReferenceData, type TerminalInfo } from './snapshotRules';
+import {
+  snapshotIngestPlan,
+  type CardSettings,
+  type IngestPlan,
+  type ReferenceData,
+  type TerminalInfo,
+} from './snapshotRules';
 
 // A failed step of the ingest; the hub link reports its name.
 export class IngestError extends Error {

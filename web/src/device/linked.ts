@@ -9,14 +9,7 @@ import { describeCause } from '../hub/call';
 import { type LogSink, noLog } from '../hub/logSink';
 import type { RevokeReason } from '../hub/serverLink';
 import type { Connection } from '../shell/connection';
-import {
-  META_NFC,
-  META_PIN_LOCK,
-  META_STAFF,
-  META_STAFF_SYNC,
-  META_TERMINAL,
-  type Store,
-} from '../store/store';
+import { META_NFC, META_PIN_LOCK, META_STAFF, META_STAFF_SYNC, META_TERMINAL, type Store } from '../store/store';
 import { PinCheckMerger, sharedCheck } from '../staff/sharedCheck';
 import { type SignInClosed, signInClosed } from '../staff/pinRules';
 import { StaffSessions } from '../staff/session';

@@ -96,7 +96,10 @@ export async function applyReference(device: DeviceState, delta: ReferenceDelta)
   if (changed.has('printers') || changed.has('prep_stations')) {
     const printers = printersFromSnapshot(sections);
     const stations = stationsFromSnapshot(sections);
-    writes.push(store.setMeta(META_PRINTERS, JSON.stringify(printers)), store.setMeta(META_STATIONS, JSON.stringify(stations)));
+    writes.push(
+      store.setMeta(META_PRINTERS, JSON.stringify(printers)),
+      store.setMeta(META_STATIONS, JSON.stringify(stations)),
+    );
     messages.push({ kind: 'printers', data: { printers, stations } });
   }
   await Promise.all(writes);

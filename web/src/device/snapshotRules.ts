@@ -149,6 +149,9 @@ export const discountOptionsFromSnapshot = (sections: unknown, now: number): num
   callCore('discountOptionsFromSnapshot', [sections, now]);
 export const calcOfSections = (sections: unknown): CheckSettings => callCore('calcOfSections', [sections]);
 export const takeawayBpOfSections = (sections: unknown): number => callCore('takeawayBpOfSections', [sections]);
-export const cardSettingsFrom = (previous: CardSettings | null, sections: unknown, keys: CardKeys | null): CardSettings =>
-  callCore('cardSettingsFrom', [previous, sections, keys]);
+export const cardSettingsFrom = (
+  previous: CardSettings | null,
+  sections: unknown,
+  keys: CardKeys | null,
+): CardSettings => callCore('cardSettingsFrom', [previous, sections, keys]);
 export const referenceSections = (): string[] => callCore('referenceSections', []);

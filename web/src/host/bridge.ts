@@ -44,6 +44,7 @@ export function hostBridge(): HostBridge | null {
   };
   return {
     invokeJson,
-    invoke: async <T>(command: CommandName, args?: HostArgs): Promise<T> => JSON.parse(await invokeJson(command, args)) as T,
+    invoke: async <T>(command: CommandName, args?: HostArgs): Promise<T> =>
+      JSON.parse(await invokeJson(command, args)) as T,
   };
 }

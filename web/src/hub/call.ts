@@ -162,7 +162,10 @@ function causeLevels(error: unknown): { name: string; message: string; jsonSynta
   let current: unknown = error;
   while (levels.length < MAX_CAUSES && !seen.has(current)) {
     seen.add(current);
-    const object = typeof current === 'object' && current !== null ? (current as { name?: unknown; message?: unknown; cause?: unknown }) : null;
+    const object =
+      typeof current === 'object' && current !== null
+        ? (current as { name?: unknown; message?: unknown; cause?: unknown })
+        : null;
     const name = typeof object?.name === 'string' && object.name ? object.name : typeof current;
     const message = typeof object?.message === 'string' ? object.message : textForm(current);
     levels.push({ name, message, jsonSyntax: current instanceof SyntaxError });
@@ -188,7 +191,11 @@ export interface Attempt {
 
 // Pressing again with the same body repeats the action: same identifier. A
 // changed body is another action.
-export function attemptFor(previous: Attempt | null | undefined, body: unknown, makeId: () => string = () => uuidv7()): Attempt {
+export function attemptFor(
+  previous: Attempt | null | undefined,
+  body: unknown,
+  makeId: () => string = () => uuidv7(),
+): Attempt {
   const sig = JSON.stringify(body) ?? '';
   if (previous && previous.sig === sig) return previous;
   return { sig, id: makeId() };

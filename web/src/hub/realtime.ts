@@ -94,7 +94,11 @@ function refusalCode(error: unknown): string {
   return typeof data?.code === 'string' ? data.code : String((error as Error | null)?.message ?? error);
 }
 
-export function connectRealtime(target: RealtimeTarget, handlers: RealtimeHandlers, factory: SocketFactory = ioSocketFactory): () => void {
+export function connectRealtime(
+  target: RealtimeTarget,
+  handlers: RealtimeHandlers,
+  factory: SocketFactory = ioSocketFactory,
+): () => void {
   const { url, path } = realtimeAddress(target.baseUrl);
   const socket = factory(url, {
     path,
@@ -132,7 +136,8 @@ export function connectRealtime(target: RealtimeTarget, handlers: RealtimeHandle
     handlers.connection?.(true);
     // Once subscribed (or after the wait), pull what changed while away.
     socket.timeout(SUBSCRIBE_TIMEOUT_MS).emit('subscribe', { channels }, (error, answer) => {
-      const rejected = !error && typeof answer === 'object' && answer !== null ? (answer as { rejected?: unknown }).rejected : null;
+      const rejected =
+        !error && typeof answer === 'object' && answer !== null ? (answer as { rejected?: unknown }).rejected : null;
       if (Array.isArray(rejected)) {
         for (const r of rejected as { channel?: unknown; code?: unknown }[]) {
           handlers.log('warn', `realtime: kanal rad etildi: ${String(r?.channel)} (${String(r?.code)})`);

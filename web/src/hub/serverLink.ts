@@ -420,7 +420,9 @@ export class ServerLink {
         this.log('warn', `seansni yangilab boʻlmadi: ${describeCause(error)}`);
       }
     }
-    this.setStatus({ blocked: blockedAfterPush(this.statusValue.blocked, result ? (result.skipped ?? null) : 'error') });
+    this.setStatus({
+      blocked: blockedAfterPush(this.statusValue.blocked, result ? (result.skipped ?? null) : 'error'),
+    });
     await this.pull();
     if (this.revokedFlag) return;
     this.cycles += 1;
@@ -503,7 +505,9 @@ export class ServerLink {
   // A resent event is held by its latest push only.
   private hold(ids: string[], serverSeq: number): void {
     const again = new Set(ids);
-    this.held = this.held.map((h) => ({ ...h, ids: h.ids.filter((id) => !again.has(id)) })).filter((h) => h.ids.length > 0);
+    this.held = this.held
+      .map((h) => ({ ...h, ids: h.ids.filter((id) => !again.has(id)) }))
+      .filter((h) => h.ids.length > 0);
     this.held.push({ ids, serverSeq });
   }
 
@@ -540,7 +544,9 @@ export class ServerLink {
     if (merged.write) await this.options.store.setMeta(META_REFERENCE, JSON.stringify(merged.reference));
     this.reference = merged.reference;
     try {
-      const messages = (await this.options.applyReference?.({ reference: merged.reference, changed: merged.changed, generatedAt })) ?? [];
+      const messages =
+        (await this.options.applyReference?.({ reference: merged.reference, changed: merged.changed, generatedAt })) ??
+        [];
       for (const message of messages) this.announce(message);
     } catch (error) {
       // The reference is stored; the next delta applies it again.

@@ -98,7 +98,8 @@ export class SyncClient {
   private async pushOnce(): Promise<PumpResult> {
     const queued = await this.options.store.peekQueue(pushConstants().BATCH_MAX);
     if (queued.length === 0) return { sent: 0, accepted: 0, rejected: 0, skipped: 'no-events' };
-    if (this.stuck && this.now() < this.nextAttemptAt) return { sent: 0, accepted: 0, rejected: 0, skipped: 'server-error' };
+    if (this.stuck && this.now() < this.nextAttemptAt)
+      return { sent: 0, accepted: 0, rejected: 0, skipped: 'server-error' };
 
     const events = queued.map(envelope);
     const headers: Record<string, string> = { 'X-Idempotency-Key': idempotencyKey(this.now()) };

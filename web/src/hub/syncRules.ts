@@ -8,14 +8,7 @@ import type { PosEvent } from '../events/envelope';
 import type { HubFailure } from './call';
 
 export type PushSkip =
-  | 'no-events'
-  | 'no-server'
-  | 'no-session'
-  | 'error'
-  | 'unauthorized'
-  | 'revoked'
-  | 'server-error'
-  | 'clock-skew';
+  'no-events' | 'no-server' | 'no-session' | 'error' | 'unauthorized' | 'revoked' | 'server-error' | 'clock-skew';
 export type BlockReason = 'clock-skew' | 'unauthorized' | 'revoked' | 'server-error';
 
 export const pushConstants = (): PushConstants => coreConstants().push;
@@ -81,13 +74,15 @@ export const recordRejections = (
   rejections: readonly RejectedEvent[],
   events: readonly PosEvent[],
   at: string,
-): { archive: ArchivedRejection[]; items: RejectedItem[] } => callCore('recordRejections', [archive, rejections, events, at]);
+): { archive: ArchivedRejection[]; items: RejectedItem[] } =>
+  callCore('recordRejections', [archive, rejections, events, at]);
 
 export const appendJournal = (journal: readonly RejectedItem[], items: readonly RejectedItem[]): RejectedItem[] =>
   callCore('appendJournal', [journal, items]);
 
-export const acknowledgeArchive = (archive: readonly ArchivedRejection[]): { archive: ArchivedRejection[]; changed: boolean } =>
-  callCore('acknowledgeArchive', [archive]);
+export const acknowledgeArchive = (
+  archive: readonly ArchivedRejection[],
+): { archive: ArchivedRejection[]; changed: boolean } => callCore('acknowledgeArchive', [archive]);
 
 export const loadRejections = (
   journal: string | null,
@@ -105,7 +100,8 @@ export const noticeEffects = (
   notices: readonly SyncNotice[],
   events: readonly PosEvent[],
   base: OrderMap,
-): { messages: NoticeMessage[]; base: OrderMap; baseChanged: boolean } => callCore('noticeEffects', [notices, events, base]);
+): { messages: NoticeMessage[]; base: OrderMap; baseChanged: boolean } =>
+  callCore('noticeEffects', [notices, events, base]);
 
 // ---- The hub link ----------------------------------------------------------------------
 

@@ -15,7 +15,15 @@ export interface ConnectionMark {
 }
 
 export const CONNECTION_MARKS: Record<Connection, ConnectionMark> = {
-  online: { shape: 'disc', light: '#566f18', dark: '#91ab63', label: 'connOnline', strip: null, details: [], tone: 'ok' },
+  online: {
+    shape: 'disc',
+    light: '#566f18',
+    dark: '#91ab63',
+    label: 'connOnline',
+    strip: null,
+    details: [],
+    tone: 'ok',
+  },
   'no-internet': {
     shape: 'half',
     light: '#a97800',

@@ -92,7 +92,8 @@ export function moreEntries(m: MoreInputs): MoreEntry[] {
   for (const e of TABLET) {
     if (offers(e.port)) entries.push(route(e.port, e.key, e.offline));
     // The ready-alerts switch sits after the stocktake place, port or not.
-    if (e.port === 'count') entries.push({ key: m.readyAlerts ? 'readyAlertsOn' : 'readyAlertsOff', action: { kind: 'readyAlerts' } });
+    if (e.port === 'count')
+      entries.push({ key: m.readyAlerts ? 'readyAlertsOn' : 'readyAlertsOff', action: { kind: 'readyAlerts' } });
   }
   return [...entries, ...training, ...admin];
 }

@@ -41,11 +41,7 @@ export const FRAMED_ROUTES: readonly Route[] = [
 ];
 
 export type Screen =
-  | { kind: 'signIn' }
-  | { kind: 'framed'; route: Route }
-  | { kind: 'floor' }
-  | { kind: 'order' }
-  | { kind: 'payment' };
+  { kind: 'signIn' } | { kind: 'framed'; route: Route } | { kind: 'floor' } | { kind: 'order' } | { kind: 'payment' };
 
 export interface ScreenInputs {
   route: Route;

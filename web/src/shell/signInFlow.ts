@@ -13,7 +13,8 @@ export type SignInRefusal = 'wrong' | 'blocked' | 'stale' | 'offline';
 
 // A verify function answers the employee id (or null), or the outcome of a
 // linked device's check; it may answer later.
-export type SignInAnswer = string | null | { ok: true; employeeId: string } | { ok: false; reason: SignInRefusal; until?: number };
+export type SignInAnswer =
+  string | null | { ok: true; employeeId: string } | { ok: false; reason: SignInRefusal; until?: number };
 
 export type Refusal = { reason: SignInRefusal; until?: number } | null;
 

@@ -133,7 +133,8 @@ export class StaffSessions {
     if ('staff' in answer) return { ok: true, staff: answer.staff };
     const refusal = onlinePinRefusal(answer.status, answer.code);
     if (refusal.revoked) await this.options.events.revoked();
-    if (refusal.outcome === 'blocked') return { ok: false, reason: 'blocked', until: this.now() + pinLimits().HUB_BLOCK_MS };
+    if (refusal.outcome === 'blocked')
+      return { ok: false, reason: 'blocked', until: this.now() + pinLimits().HUB_BLOCK_MS };
     return { ok: false, reason: refusal.outcome === 'wrong' ? 'wrong' : 'offline' };
   }
 

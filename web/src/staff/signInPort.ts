@@ -11,7 +11,9 @@ export function signInPort(device: LinkedDevice): SignInPort {
     async verify(pin) {
       const check = await device.signIn(pin);
       if (check.ok) return { ok: true, employeeId: check.staff.id };
-      return check.reason === 'blocked' ? { ok: false, reason: 'blocked', until: check.until } : { ok: false, reason: check.reason };
+      return check.reason === 'blocked'
+        ? { ok: false, reason: 'blocked', until: check.until }
+        : { ok: false, reason: check.reason };
     },
     onLogin: (_employeeId, pin) => device.onLogin(pin),
     closedReason: () => device.loginClosed(),

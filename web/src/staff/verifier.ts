@@ -92,7 +92,9 @@ export class PinVerifier {
     return this.stale;
   }
   get people(): Person[] {
-    return this.staff.map(({ id, name, role, isServer }) => (isServer === undefined ? { id, name, role } : { id, name, role, isServer }));
+    return this.staff.map(({ id, name, role, isServer }) =>
+      isServer === undefined ? { id, name, role } : { id, name, role, isServer },
+    );
   }
   byId(id: string): StaffRow | null {
     return this.staff.find((s) => s.id === id) ?? null;

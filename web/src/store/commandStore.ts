@@ -9,8 +9,7 @@ export function commandStore(bridge: HostBridge): Store {
     open: () => bridge.invoke<void>(COMMANDS.dbOpen),
     saveMenu: (menu: MenuSnapshot) => bridge.invoke<void>(COMMANDS.dbSaveMenu, { menu }),
     loadMenu: () => bridge.invoke<MenuSnapshot>(COMMANDS.dbLoadMenu),
-    saveFloor: (areas: AreaRow[], tables: TableRow[]) =>
-      bridge.invoke<void>(COMMANDS.dbSaveFloor, { areas, tables }),
+    saveFloor: (areas: AreaRow[], tables: TableRow[]) => bridge.invoke<void>(COMMANDS.dbSaveFloor, { areas, tables }),
     loadFloor: () => bridge.invoke<FloorRows>(COMMANDS.dbLoadFloor),
     enqueue: (events: readonly PosEvent[]) => bridge.invoke<void>(COMMANDS.dbEnqueueEvents, { events }),
     peekQueue: (limit: number) => bridge.invoke<QueuedEvent[]>(COMMANDS.dbPeekQueue, { limit }),

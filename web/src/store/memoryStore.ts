@@ -89,7 +89,10 @@ export function memoryStore(mirror: KeyValueStorage | null = null): Store {
 
   function queueJson(limit: number): string {
     if (!Number.isInteger(limit) || limit < 0) throw new Error('limit: expected a non-negative integer');
-    return `[${queue.slice(0, limit).map((row) => row.text).join(',')}]`;
+    return `[${queue
+      .slice(0, limit)
+      .map((row) => row.text)
+      .join(',')}]`;
   }
 
   for (const key of DEVICE_LIFETIME_KEYS) {

@@ -45,7 +45,11 @@ async function pageNetworkFirst(request: Request): Promise<Response> {
 
 self.addEventListener('fetch', (event) => {
   const request = event.request;
-  const kind = classify({ method: request.method, url: new URL(request.url), mode: request.mode }, self.location.origin, scope);
+  const kind = classify(
+    { method: request.method, url: new URL(request.url), mode: request.mode },
+    self.location.origin,
+    scope,
+  );
   if (kind === 'static') event.respondWith(fromCacheOrNetwork(request));
   else if (kind === 'shell') event.respondWith(pageNetworkFirst(request));
 });

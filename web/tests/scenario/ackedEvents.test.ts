@@ -47,21 +47,29 @@ async function accepted(): Promise<{ world: World; t: Terminal }> {
 }
 
 describe('events the hub accepted before the page went away', () => {
-  it('are still on the screen after a reload', async () => {
-    const { world: w, t } = await accepted();
-    const shown = describeOrders(t.screen);
-    await t.stop();
-    await t.start();
-    expect(describeOrders(t.screen)).toBe(shown);
-    await w.heal();
-  }, TIMEOUT_MS);
+  it(
+    'are still on the screen after a reload',
+    async () => {
+      const { world: w, t } = await accepted();
+      const shown = describeOrders(t.screen);
+      await t.stop();
+      await t.start();
+      expect(describeOrders(t.screen)).toBe(shown);
+      await w.heal();
+    },
+    TIMEOUT_MS,
+  );
 
-  it('are on the screen once the hub is back', async () => {
-    const { world: w, t } = await accepted();
-    await t.stop();
-    await t.start();
-    await w.heal();
-    await t.link.sync();
-    expect(t.screen).toEqual(w.openOrders);
-  }, TIMEOUT_MS);
+  it(
+    'are on the screen once the hub is back',
+    async () => {
+      const { world: w, t } = await accepted();
+      await t.stop();
+      await t.start();
+      await w.heal();
+      await t.link.sync();
+      expect(t.screen).toEqual(w.openOrders);
+    },
+    TIMEOUT_MS,
+  );
 });

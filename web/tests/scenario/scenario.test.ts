@@ -144,7 +144,9 @@ async function drain(terminals: Terminal[]): Promise<void> {
     }
     await sleep(CYCLE_MS);
   }
-  const left = await Promise.all(terminals.map(async (t) => `${t.name}: ${await t.queued()} (${JSON.stringify(t.link.status)})`));
+  const left = await Promise.all(
+    terminals.map(async (t) => `${t.name}: ${await t.queued()} (${JSON.stringify(t.link.status)})`),
+  );
   throw new Error(`the queues did not drain: ${left.join(', ')}`);
 }
 
@@ -196,7 +198,8 @@ async function runScenario(seed: number): Promise<void> {
     await world.heal();
     await drain(terminals);
     await checkOutcome(world, terminals);
-    if (process.env.KAVROL_SCENARIO_LOG === '1') console.log(`seed ${seed}: ${summary(terminals)}\n${steps.join('\n')}`);
+    if (process.env.KAVROL_SCENARIO_LOG === '1')
+      console.log(`seed ${seed}: ${summary(terminals)}\n${steps.join('\n')}`);
   } catch (error) {
     const text = `scenario seed ${seed} failed (replay with KAVROL_SCENARIO_SEED=${seed}); ${summary(terminals)}\nsteps:\n${steps.join('\n')}`;
     console.error(text);

@@ -5,9 +5,24 @@
 // page that is gone never gets its answers), so its store and transport stop
 // answering, and the next life is built from the store alone.
 import { boot } from '../../src/boot/boot';
-import { type CalcResult, type CheckConfig, currentCalc, setTakeawayServiceBp, setTenantCalc, takeawayServiceBp } from '../../src/core/checkCalc';
+import {
+  type CalcResult,
+  type CheckConfig,
+  currentCalc,
+  setTakeawayServiceBp,
+  setTenantCalc,
+  takeawayServiceBp,
+} from '../../src/core/checkCalc';
 import { openTakeaway } from '../../src/core/courses';
-import { type EventContext, lineAddedEvent, lineAddedPayload, lineQtyChangedEvent, lineVoidedEvent, orderCreatedEvent, type PosEvent } from '../../src/core/events';
+import {
+  type EventContext,
+  lineAddedEvent,
+  lineAddedPayload,
+  lineQtyChangedEvent,
+  lineVoidedEvent,
+  orderCreatedEvent,
+  type PosEvent,
+} from '../../src/core/events';
 import { uuidv7 } from '../../src/core/ids';
 import {
   addLine,
@@ -172,7 +187,9 @@ class Life {
 function stable(value: unknown): string {
   return JSON.stringify(value, (_, v: unknown) =>
     v && typeof v === 'object' && !Array.isArray(v)
-      ? Object.fromEntries(Object.entries(v as Record<string, unknown>).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
+      ? Object.fromEntries(
+          Object.entries(v as Record<string, unknown>).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)),
+        )
       : v,
   );
 }
@@ -184,7 +201,10 @@ export const chargedFor = (orders: OrderMap): Record<string, CalcResult> =>
 // One line per order: number, lines with quantity and status, check states.
 export function describeOrders(orders: OrderMap): string {
   return Object.values(orders)
-    .map((o) => `${o.orderNumber ?? o.orderId} [${o.lines.map((l) => `${l.name}×${l.qty}${l.status === 'new' ? '' : ` ${l.status}`}`).join(', ')}] ${o.checks.map((c) => c.status).join('/')}`)
+    .map(
+      (o) =>
+        `${o.orderNumber ?? o.orderId} [${o.lines.map((l) => `${l.name}×${l.qty}${l.status === 'new' ? '' : ` ${l.status}`}`).join(', ')}] ${o.checks.map((c) => c.status).join('/')}`,
+    )
     .sort()
     .join('; ');
 }
@@ -239,7 +259,11 @@ export class Terminal {
     await this.db.open();
     const life = new Life(this.db);
     const result = await enrollByCode(
-      { store: life.store, call: life.call, device: { formFactor: 'tablet', platform: 'windows', appVersion: '0.3.15' } },
+      {
+        store: life.store,
+        call: life.call,
+        device: { formFactor: 'tablet', platform: 'windows', appVersion: '0.3.15' },
+      },
       this.baseUrl,
       code,
     );
@@ -379,7 +403,9 @@ export class Terminal {
   private expectSameOwnOrders(before: OrderMap, what: string): void {
     const after = this.ownOrderMap();
     if (stable(after) === stable(before)) return;
-    throw new Error(`${this.name}: the ${what} changed what the terminal shows of its own orders\nbefore: ${describeOrders(before)}\nafter:  ${describeOrders(after)}`);
+    throw new Error(
+      `${this.name}: the ${what} changed what the terminal shows of its own orders\nbefore: ${describeOrders(before)}\nafter:  ${describeOrders(after)}`,
+    );
   }
 
   private ownOrders(): OrderState[] {
@@ -412,10 +438,24 @@ export class Terminal {
     const number = `${this.name}${this.orderCount}`;
     const event = orderCreatedEvent(
       orderId,
-      { check_id: checkId, table_ids: [table], guest_count: guests, order_number: number, ...(this.employeeId ? { server_id: this.employeeId } : {}) },
+      {
+        check_id: checkId,
+        table_ids: [table],
+        guest_count: guests,
+        order_number: number,
+        ...(this.employeeId ? { server_id: this.employeeId } : {}),
+      },
       this.context(),
     );
-    const state = emptyOrder(orderId, checkId, [table], guests, Date.parse(event.occurred_at), this.employeeId ?? undefined, number);
+    const state = emptyOrder(
+      orderId,
+      checkId,
+      [table],
+      guests,
+      Date.parse(event.occurred_at),
+      this.employeeId ?? undefined,
+      number,
+    );
     this.commit(orderId, state, [event]);
     return `open ${number}`;
   }
@@ -424,7 +464,13 @@ export class Terminal {
   openTakeaway(rng: Rng, name: string): string {
     this.orderCount += 1;
     const opened = openTakeaway(
-      { orderId: uuidv7(), checkId: uuidv7(), name, orderNumber: `${this.name}${this.orderCount}`, ...(this.employeeId ? { serverId: this.employeeId } : {}) },
+      {
+        orderId: uuidv7(),
+        checkId: uuidv7(),
+        name,
+        orderNumber: `${this.name}${this.orderCount}`,
+        ...(this.employeeId ? { serverId: this.employeeId } : {}),
+      },
       this.context(),
     );
     // The core answers a whole order state; its course view is all it declares.
@@ -466,7 +512,9 @@ export class Terminal {
   private void(order: OrderState, lineId: string): string | null {
     const state = voidLine(order, lineId, 'pre_send');
     if (state === order) return null;
-    this.commit(order.orderId, state, [lineVoidedEvent(order.orderId, { line_id: lineId, stage: 'pre_send' }, this.context())]);
+    this.commit(order.orderId, state, [
+      lineVoidedEvent(order.orderId, { line_id: lineId, stage: 'pre_send' }, this.context()),
+    ]);
     return `void a line of ${order.orderNumber}`;
   }
 

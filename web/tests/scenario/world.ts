@@ -91,12 +91,16 @@ export class World {
   // by the hub's own copy of the shared rules with its own settings.
   get openTotals(): Record<string, unknown> {
     const { book, core } = this.running.hub;
-    return Object.fromEntries(Object.entries(book.orders).map(([id, order]) => [id, core.call('paymentTotals', [order, 'card', null, null])]));
+    return Object.fromEntries(
+      Object.entries(book.orders).map(([id, order]) => [id, core.call('paymentTotals', [order, 'card', null, null])]),
+    );
   }
 
   // What the hub stored for one device, in the hub's sequence.
   async storedEvents(deviceId: string): Promise<StoredEvent[]> {
-    const answer = (await this.admin('GET', `/events?device_id=${encodeURIComponent(deviceId)}`)) as { events: StoredEvent[] };
+    const answer = (await this.admin('GET', `/events?device_id=${encodeURIComponent(deviceId)}`)) as {
+      events: StoredEvent[];
+    };
     return answer.events;
   }
 

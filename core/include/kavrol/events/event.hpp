@@ -36,8 +36,8 @@ enum class AggregateType {
 template <>
 struct EnumNames<AggregateType> {
   static constexpr std::array<std::string_view, 12> names = {
-      "order", "check", "payment", "table", "reservation", "banquet",
-      "shift", "fiscal", "kds", "inventory", "payroll", "system",
+      "order", "check",  "payment", "table",     "reservation", "banquet",
+      "shift", "fiscal", "kds",     "inventory", "payroll",     "system",
   };
 };
 

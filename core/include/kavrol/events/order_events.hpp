@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/money/check_calc.hpp"
 #include "kavrol/events/event.hpp"
+#include "kavrol/money/check_calc.hpp"
 #include "kavrol/orders/order_line.hpp"
 
 namespace kavrol {
@@ -90,16 +90,16 @@ CheckTotals checkTotalsOf(const CalcResult& calc);
 // record built without it draws a missing-initializer warning.
 
 struct OrderCreatedPayload {
-  std::string checkId;  // the first check, created with the order
+  std::string checkId;                // the first check, created with the order
   std::vector<std::string> tableIds;  // empty for takeaway
   std::int64_t guestCount = 1;
   std::optional<OrderChannel> channel{};  // absent: dining in
   std::optional<std::string> channelId{};
   std::optional<std::string> serverId{};  // the opening waiter
   std::optional<std::string> sectionId{};
-  std::optional<std::string> orderNumber{};  // e.g. "T02-000147"
+  std::optional<std::string> orderNumber{};       // e.g. "T02-000147"
   std::optional<std::int64_t> serviceChargeBp{};  // the rate told to the guest; absent: the area's
-  std::optional<std::string> note{};  // for takeaway: the customer label
+  std::optional<std::string> note{};              // for takeaway: the customer label
 };
 
 struct LineModifier {
@@ -172,7 +172,7 @@ struct ServerSharesSetPayload {
 
 struct OrderDiscountedPayload {
   std::optional<std::string> checkId{};  // absent: the first open check
-  Discount discount;                   // a value of 0 removes the discount
+  Discount discount;                     // a value of 0 removes the discount
   std::optional<std::string> name{};
   std::optional<std::string> reason{};  // the terminal sends it with amount discounts
   std::optional<std::string> authorizedBy{};
@@ -296,7 +296,7 @@ struct RefundIssuedPayload {
   std::string checkId;  // also the aggregate id
   std::vector<std::string> lineIds;
   RefundAmounts amounts;
-  std::string reason;                    // at least 3 characters
+  std::string reason;                      // at least 3 characters
   std::optional<std::string> paymentId{};  // required when the check has several payments
   std::optional<std::string> authorizedBy{};
 };
@@ -328,26 +328,20 @@ PosEvent orderCreatedEvent(std::string orderId, const OrderCreatedPayload& paylo
 PosEvent lineAddedEvent(std::string orderId, const LineAddedPayload& payload, const EventContext& context);
 PosEvent lineVoidedEvent(std::string orderId, const LineVoidedPayload& payload, const EventContext& context);
 PosEvent orderFiredEvent(std::string orderId, const OrderFiredPayload& payload, const EventContext& context);
-PosEvent courseScheduledEvent(std::string orderId, const CourseScheduledPayload& payload,
-                              const EventContext& context);
+PosEvent courseScheduledEvent(std::string orderId, const CourseScheduledPayload& payload, const EventContext& context);
 PosEvent courseFiredEvent(std::string orderId, const CourseFiredPayload& payload, const EventContext& context);
 PosEvent lineCourseChangedEvent(std::string orderId, const LineCourseChangedPayload& payload,
                                 const EventContext& context);
 PosEvent serverAddedEvent(std::string orderId, const ServerAddedPayload& payload, const EventContext& context);
-PosEvent serverSharesSetEvent(std::string orderId, const ServerSharesSetPayload& payload,
-                              const EventContext& context);
-PosEvent orderDiscountedEvent(std::string orderId, const OrderDiscountedPayload& payload,
-                              const EventContext& context);
+PosEvent serverSharesSetEvent(std::string orderId, const ServerSharesSetPayload& payload, const EventContext& context);
+PosEvent orderDiscountedEvent(std::string orderId, const OrderDiscountedPayload& payload, const EventContext& context);
 PosEvent lineDiscountedEvent(std::string orderId, const LineDiscountedPayload& payload, const EventContext& context);
-PosEvent lineNoteChangedEvent(std::string orderId, const LineNoteChangedPayload& payload,
-                              const EventContext& context);
-PosEvent lineTakeawaySetEvent(std::string orderId, const LineTakeawaySetPayload& payload,
-                              const EventContext& context);
+PosEvent lineNoteChangedEvent(std::string orderId, const LineNoteChangedPayload& payload, const EventContext& context);
+PosEvent lineTakeawaySetEvent(std::string orderId, const LineTakeawaySetPayload& payload, const EventContext& context);
 // Line moves and merges belong to the source order.
 PosEvent lineMovedEvent(std::string sourceOrderId, const LineMovedPayload& payload, const EventContext& context);
 PosEvent linesMovedEvent(std::string sourceOrderId, const LinesMovedPayload& payload, const EventContext& context);
-PosEvent lineQtyChangedEvent(std::string orderId, const LineQtyChangedPayload& payload,
-                             const EventContext& context);
+PosEvent lineQtyChangedEvent(std::string orderId, const LineQtyChangedPayload& payload, const EventContext& context);
 // Drops the reason when the comp is taken back.
 PosEvent lineCompedEvent(std::string orderId, const LineCompedPayload& payload, const EventContext& context);
 PosEvent orderNoteChangedEvent(std::string orderId, const OrderNoteChangedPayload& payload,
@@ -355,8 +349,7 @@ PosEvent orderNoteChangedEvent(std::string orderId, const OrderNoteChangedPayloa
 PosEvent guestSetEvent(std::string orderId, const GuestSetPayload& payload, const EventContext& context);
 PosEvent guestsChangedEvent(std::string orderId, const GuestsChangedPayload& payload, const EventContext& context);
 PosEvent orderMergedEvent(const OrderMergedPayload& payload, const EventContext& context);  // aggregate: from
-PosEvent customLineAddedEvent(std::string orderId, const CustomLineAddedPayload& payload,
-                              const EventContext& context);
+PosEvent customLineAddedEvent(std::string orderId, const CustomLineAddedPayload& payload, const EventContext& context);
 PosEvent orderCancelledEvent(std::string orderId, const OrderCancelledPayload& payload, const EventContext& context);
 // Table events belong to the order: with the table as aggregate the hub would
 // expect an order id in the envelope.
@@ -396,8 +389,8 @@ std::vector<PosEvent> paymentEvents(std::string paymentId, const PaymentCaptured
 // Moving lines to a free table: order.created for the new order, then
 // order.lines_moved from the source order into it.
 std::vector<PosEvent> moveLinesToNewOrderEvents(std::string sourceOrderId, std::string newOrderId,
-                                                const OrderCreatedPayload& newOrder,
-                                                std::vector<std::string> lineIds, const EventContext& context);
+                                                const OrderCreatedPayload& newOrder, std::vector<std::string> lineIds,
+                                                const EventContext& context);
 
 // Moving an order to another table: table.joined for the new table, then one
 // table.left per old table.

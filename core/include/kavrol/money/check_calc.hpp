@@ -46,10 +46,10 @@ struct Discount {
 struct CalcLine {
   double qty = 1;  // whole for menu lines; free-form lines carry decimals
   Tiyin unitPrice = 0;
-  std::vector<Tiyin> modifiers{};         // price delta of each chosen modifier, per unit
-  std::optional<Discount> discount{};     // none: no line discount
-  std::optional<std::int64_t> taxBp{};    // none: the input's default rate; 0 stays 0
-  bool serviceExempt = false;            // taken away from a table: no service charge
+  std::vector<Tiyin> modifiers{};       // price delta of each chosen modifier, per unit
+  std::optional<Discount> discount{};   // none: no line discount
+  std::optional<std::int64_t> taxBp{};  // none: the input's default rate; 0 stays 0
+  bool serviceExempt = false;           // taken away from a table: no service charge
 };
 
 struct CalcTax {
@@ -63,8 +63,8 @@ struct CalcOptions {
 };
 
 struct CalcPayment {
-  std::string tender;     // only "cash" is rounded
-  Tiyin roundingUnit = 0; // 0: no rounding
+  std::string tender;      // only "cash" is rounded
+  Tiyin roundingUnit = 0;  // 0: no rounding
   Tiyin tip = 0;
 };
 

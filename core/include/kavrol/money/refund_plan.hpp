@@ -55,8 +55,8 @@ struct DetailRefund {
 };
 
 struct OrderDetail {
-  std::optional<CheckConfig> calc;    // the order's `calc_settings`, mapped; none: the tenant's current
-  std::vector<DetailLine> lines;      // in the hub's order
+  std::optional<CheckConfig> calc;  // the order's `calc_settings`, mapped; none: the tenant's current
+  std::vector<DetailLine> lines;    // in the hub's order
   std::vector<DetailPayment> payments;
   std::vector<DetailDiscount> discounts;  // in the hub's order
   std::vector<DetailRefund> refunds;
@@ -90,8 +90,8 @@ CalcResult checkCalc(const OrderDetail& detail, std::string_view checkId, const 
 // line of the check unrefunded it is the last refund, and each figure is the
 // check's figure minus the same figure of the earlier refunds; otherwise the
 // proportional share (calcRefund).
-RefundAmounts refundAmounts(const OrderDetail& detail, std::string_view checkId,
-                            std::span<const std::string> lineIds, const CheckConfig& tenantConfig);
+RefundAmounts refundAmounts(const OrderDetail& detail, std::string_view checkId, std::span<const std::string> lineIds,
+                            const CheckConfig& tenantConfig);
 
 // The first sale payment of the check that can still take back the whole
 // amount; none when no payment can (one refund goes back to one payment).

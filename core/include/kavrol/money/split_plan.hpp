@@ -121,8 +121,8 @@ std::optional<PartPlan> planSplitPart(TenderType tender, double entered, Tiyin c
 CheckTotals closingTotals(const OrderState& state, std::string_view checkId, const PaymentPart* extra = nullptr);
 
 struct PartTaken {
-  OrderState state;               // locked, the part added, paid when final
-  std::vector<PosEvent> events;   // check.locked (first part), payment.captured, check.closed (final)
+  OrderState state;              // locked, the part added, paid when final
+  std::vector<PosEvent> events;  // check.locked (first part), payment.captured, check.closed (final)
 };
 
 // Takes one planned payment on a check that is not paid, in one batch.

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kavrol/orders/courses.hpp"
 #include "kavrol/events/event.hpp"
+#include "kavrol/orders/courses.hpp"
 #include "kavrol/orders/order_state.hpp"
 
 namespace kavrol {

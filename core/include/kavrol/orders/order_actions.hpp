@@ -167,12 +167,10 @@ std::optional<OrderState> payCheck(const OrderState& state, std::string_view che
 // with that id.
 std::optional<OrderState> withPayment(const OrderState& state, std::string_view checkId, const PaymentPart& part);
 // Removes the part, only while its check is locked (the check stays locked).
-std::optional<OrderState> withoutPayment(const OrderState& state, std::string_view checkId,
-                                         std::string_view paymentId);
+std::optional<OrderState> withoutPayment(const OrderState& state, std::string_view checkId, std::string_view paymentId);
 
 // Sets or replaces the plan of an open or locked check.
-std::optional<OrderState> withSplitPlan(const OrderState& state, std::string_view checkId,
-                                        const SplitPlanState& plan);
+std::optional<OrderState> withSplitPlan(const OrderState& state, std::string_view checkId, const SplitPlanState& plan);
 
 // The chosen lines that are live and on an open check move, in line order, to
 // a new open check appended to the order. Refused when none qualifies or the
@@ -224,8 +222,7 @@ std::optional<OrderState> withShares(const OrderState& state, const std::optiona
 // order, keeping its status, note, discount, takeaway flag, comp and course.
 std::optional<MovedLine> moveLine(const OrderState& from, const OrderState& to, std::string_view lineId);
 // All lines or none; refused for an empty list or a repeated id.
-std::optional<MovedLines> moveLines(const OrderState& from, const OrderState& to,
-                                    std::span<const std::string> lineIds);
+std::optional<MovedLines> moveLines(const OrderState& from, const OrderState& to, std::span<const std::string> lineIds);
 // Every line is voided and no check has a payment.
 bool sourceEmptied(const OrderState& state);
 

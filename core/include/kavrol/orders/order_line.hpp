@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/money/check_calc.hpp"
 #include "kavrol/boundary/enum_names.hpp"
+#include "kavrol/money/check_calc.hpp"
 #include "kavrol/money/money.hpp"
 
 namespace kavrol {
@@ -69,9 +69,9 @@ struct OrderLine {
   std::optional<FireStatus> fireStatus;
   std::optional<std::string> note;  // kitchen note, set only while the line is new
   std::optional<CheckDiscount> discount;
-  bool takeaway = false;  // taken away from a table: no service charge on it
-  bool comped = false;    // gift dish: 100 % line discount, not voided
-  bool custom = false;    // free-form line without a menu item; never goes to the kitchen
+  bool takeaway = false;                 // taken away from a table: no service charge on it
+  bool comped = false;                   // gift dish: 100 % line discount, not voided
+  bool custom = false;                   // free-form line without a menu item; never goes to the kitchen
   std::optional<std::string> customRef;  // banquet source: "bq:line:" + id, "bq:hall_fee", "bq:min_spend"
 };
 

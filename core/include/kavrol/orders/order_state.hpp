@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
+#include "kavrol/boundary/enum_names.hpp"
+#include "kavrol/events/order_events.hpp"
 #include "kavrol/money/check_calc.hpp"
 #include "kavrol/money/check_config.hpp"
-#include "kavrol/boundary/enum_names.hpp"
 #include "kavrol/money/money.hpp"
-#include "kavrol/events/order_events.hpp"
 #include "kavrol/orders/order_line.hpp"
 
 namespace kavrol {
@@ -147,16 +147,16 @@ struct OrderState {
   std::vector<std::string> tableIds;  // the first is the primary table; empty for takeaway
   std::int64_t guestCount = 1;
   std::optional<OrderTakeaway> takeaway;
-  std::int64_t openedAt = 0;               // ms
-  std::vector<std::string> servers;        // employee ids; the first opened the order
-  std::map<std::string, ServerRole> serverRoles;    // opt.: only helpers; none = "server"
+  std::int64_t openedAt = 0;                         // ms
+  std::vector<std::string> servers;                  // employee ids; the first opened the order
+  std::map<std::string, ServerRole> serverRoles;     // opt.: only helpers; none = "server"
   std::map<std::string, std::int64_t> serverShares;  // opt.: bp per sharer, total 10 000; empty = equal
   std::vector<OrderLine> lines;                      // in the order the events arrived
   std::map<std::int64_t, CourseState> courses;       // opt.: only courses timed or fired
   std::map<std::int64_t, std::int64_t> courseGaps;   // opt.: local gaps in minutes, before sending
   std::map<std::string, CheckDiscount> discounts;    // opt.: one per check id
   std::optional<std::string> note;
-  std::optional<std::string> guestId;  // attached guest (id only)
+  std::optional<std::string> guestId;              // attached guest (id only)
   std::vector<BanquetPendingItem> banquetPending;  // opt.
   std::optional<std::string> orderNumber;          // e.g. "T02-000147"; the hub may add a suffix
   std::optional<CheckConfig> calc;                 // fixed at opening; none: the tenant's current

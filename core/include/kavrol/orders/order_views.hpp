@@ -41,8 +41,7 @@ CheckConfig configOf(const OrderState& state);
 
 // One input line per billable line, in order; the check discount from
 // discountOf; no payment context.
-CalcInput toCalcInput(const OrderState& state, const CheckConfig& config,
-                      std::optional<std::string_view> checkId = {});
+CalcInput toCalcInput(const OrderState& state, const CheckConfig& config, std::optional<std::string_view> checkId = {});
 
 // calcCheck of the whole order with its own settings; cached with the state.
 // The reference stays valid while the state lives unchanged.

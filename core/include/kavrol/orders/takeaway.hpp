@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrol/money/check_config.hpp"
 #include "kavrol/events/event.hpp"
+#include "kavrol/money/check_config.hpp"
 #include "kavrol/money/money.hpp"
 #include "kavrol/orders/order_state.hpp"
 

@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "kavrol/printing/kitchen_tickets.hpp"
 #include "kavrol/orders/order_line.hpp"
+#include "kavrol/printing/kitchen_tickets.hpp"
 
 namespace kavrol {
 
@@ -43,8 +43,8 @@ struct KitchenPrinter {
 using PrinterReach = std::function<bool(const std::string& printerId)>;
 // The effective kitchen template of a station on a printer, none without
 // template rows.
-using TemplateFor = std::function<std::optional<EffectiveTemplate>(const std::string& stationId,
-                                                                   const std::string& printerId)>;
+using TemplateFor =
+    std::function<std::optional<EffectiveTemplate>(const std::string& stationId, const std::string& printerId)>;
 
 // The display name; none (no station) is an empty text and the caller uses
 // the station id.
@@ -151,7 +151,7 @@ struct VoidPlanInput {
 
 struct VoidTicketPlan {
   std::string jobId{};
-  std::string key{};  // idempotency key
+  std::string key{};                       // idempotency key
   std::optional<std::string> stationId{};  // none for the pass
   std::string station{};
   std::string printerId{};

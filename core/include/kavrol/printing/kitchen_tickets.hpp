@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "kavrol/text/locale.hpp"
 #include "kavrol/printing/print_spec.hpp"
 #include "kavrol/printing/print_template.hpp"
+#include "kavrol/text/locale.hpp"
 
 namespace kavrol {
 

@@ -88,8 +88,8 @@ struct PrintRow {
 // The printer as the layout's callers see it.
 struct PrintProfile {
   int widthMm = 80;
-  std::optional<std::string> codepage{};  // "cp866" selects Cyrillic; none: chosen by the text
-  bool qr = false;                      // draws QR codes natively (GS ( k)
+  std::optional<std::string> codepage{};    // "cp866" selects Cyrillic; none: chosen by the text
+  bool qr = false;                          // draws QR codes natively (GS ( k)
   std::optional<std::string> renderMode{};  // "raster" or "escpos_text"
 };
 

@@ -123,7 +123,8 @@ struct TemplateScope {
 
 // The effective template of a kind: the kind-wide row, then the station's
 // row, then the printer's row, over the code default.
-EffectiveTemplate resolveTemplateFrom(PrintTemplate kind, std::span<const TemplateRow> rows, const TemplateScope& scope);
+EffectiveTemplate resolveTemplateFrom(PrintTemplate kind, std::span<const TemplateRow> rows,
+                                      const TemplateScope& scope);
 
 // The field's setting in the template; without a template, or when the
 // template lacks the key, the given default.

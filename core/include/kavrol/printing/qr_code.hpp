@@ -11,7 +11,7 @@
 namespace kavrol {
 
 struct QrMatrix {
-  int size = 0;  // modules per side
+  int size = 0;                       // modules per side
   std::vector<std::uint8_t> modules;  // row by row, 1 = dark
 
   bool at(int row, int column) const { return modules[static_cast<std::size_t>(row * size + column)] != 0; }

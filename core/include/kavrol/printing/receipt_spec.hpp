@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kavrol/text/locale.hpp"
 #include "kavrol/printing/print_template.hpp"
+#include "kavrol/text/locale.hpp"
 
 namespace kavrol {
 

@@ -12,8 +12,8 @@ namespace kavrol {
 
 struct TemplateCheck {
   bool ok = false;
-  TemplateOptions config;      // when ok: the normalised configuration
-  std::string message;         // when not: the first failure
+  TemplateOptions config;                                   // when ok: the normalised configuration
+  std::string message;                                      // when not: the first failure
   std::optional<std::string> fieldKey, blockId, blockKind;  // details of the failure
 };
 

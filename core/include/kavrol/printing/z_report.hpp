@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "kavrol/text/locale.hpp"
 #include "kavrol/money/money.hpp"
 #include "kavrol/printing/print_spec.hpp"
+#include "kavrol/text/locale.hpp"
 
 namespace kavrol {
 

@@ -84,9 +84,9 @@ struct Permission {
   std::string_view name;
   Section section;
   PermissionKind kind;
-  bool isProtected;   // never "allow" for anyone but the owner
-  bool hidden;        // kept for old stored overrides, never shown in the editor
-  bool openView;      // "allow" by default for every system role (with listed exceptions)
+  bool isProtected;                 // never "allow" for anyone but the owner
+  bool hidden;                      // kept for old stored overrides, never shown in the editor
+  bool openView;                    // "allow" by default for every system role (with listed exceptions)
   std::vector<PermissionId> gates;  // a gated view: the permissions that already open its data
 };
 

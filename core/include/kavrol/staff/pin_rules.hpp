@@ -48,8 +48,8 @@ PinLockState restoreLock(double failures, double blockedUntil);
 
 // When the staff list was last confirmed by the hub.
 struct StaffFreshness {
-  std::optional<std::int64_t> syncedAt;   // hub ms; none = unknown
-  std::optional<double> monotonicStamp;   // monotonic ms of that update in this session
+  std::optional<std::int64_t> syncedAt;  // hub ms; none = unknown
+  std::optional<double> monotonicStamp;  // monotonic ms of that update in this session
 };
 
 struct PinClock {

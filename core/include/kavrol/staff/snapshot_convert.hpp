@@ -31,11 +31,30 @@ using Json = nlohmann::json;
 
 // The reference sections kept raw under the reference meta value.
 inline constexpr std::array<std::string_view, 24> REFERENCE_SECTIONS = {
-    "menu_categories", "menu_items",        "menu_item_availability", "tax_groups",     "modifier_groups",
-    "modifiers",       "menu_item_modifier_groups", "employees",      "printers",       "prep_stations",
-    "house_accounts",  "discounts",         "channels",               "price_lists",    "price_list_items",
-    "station_routes",  "void_reasons",      "tenant",                 "role_overrides", "role_levels",
-    "hall_landmarks",  "print_templates",   "service_areas",          "tables",
+    "menu_categories",
+    "menu_items",
+    "menu_item_availability",
+    "tax_groups",
+    "modifier_groups",
+    "modifiers",
+    "menu_item_modifier_groups",
+    "employees",
+    "printers",
+    "prep_stations",
+    "house_accounts",
+    "discounts",
+    "channels",
+    "price_lists",
+    "price_list_items",
+    "station_routes",
+    "void_reasons",
+    "tenant",
+    "role_overrides",
+    "role_levels",
+    "hall_landmarks",
+    "print_templates",
+    "service_areas",
+    "tables",
 };
 
 // The current storage revision of the hall.

@@ -15,9 +15,9 @@ using Json = nlohmann::json;
 struct IngestContext {
   std::string locationId;
   std::string deviceId;
-  std::int64_t now = 0;              // device time, ms
-  Json creds = Json::object();       // the stored device credentials
-  Json cardSettings;                 // the stored card settings, or null
+  std::int64_t now = 0;         // device time, ms
+  Json creds = Json::object();  // the stored device credentials
+  Json cardSettings;            // the stored card settings, or null
 };
 
 // The raw reference: {version, stream?, sections} with every reference

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "kavrol/events/event.hpp"
+#include "kavrol/staff/snapshot_convert.hpp"
 #include "kavrol/sync/hub_failure.hpp"
 #include "kavrol/sync/push_rules.hpp"
-#include "kavrol/staff/snapshot_convert.hpp"
 
 namespace kavrol {
 
@@ -37,7 +37,7 @@ struct PullPage {
 namespace link_text {
 inline constexpr const char* BAD_PAGE = "sync javobi noto'g'ri: events, next_seq va has_more kerak";
 inline constexpr const char* STALLED_PAGE = "sync javobi noto'g'ri: has_more bor, lekin next_seq oldinga siljimadi";
-}
+}  // namespace link_text
 
 // Reads a page; a page that says there is more while its next_seq does not
 // move past `cursor` is refused, since paging on would never end.
@@ -73,11 +73,11 @@ std::optional<BlockReason> blockedAfterPush(std::optional<BlockReason> previous,
 
 // What a failed exchange does to the link.
 struct LinkFailureEffect {
-  bool offline = false;         // connection becomes "no-hub"
-  bool clockSkew = false;       // blocked becomes "clock-skew"
-  bool revoke = false;          // DEVICE_REVOKED, or a device the hub does not know
-  bool unknownDevice = false;   // 401 UNAUTHENTICATED to the device's own token
-  bool resync = false;          // CURSOR_AHEAD or STREAM_MISMATCH: take a full snapshot
+  bool offline = false;        // connection becomes "no-hub"
+  bool clockSkew = false;      // blocked becomes "clock-skew"
+  bool revoke = false;         // DEVICE_REVOKED, or a device the hub does not know
+  bool unknownDevice = false;  // 401 UNAUTHENTICATED to the device's own token
+  bool resync = false;         // CURSOR_AHEAD or STREAM_MISMATCH: take a full snapshot
 };
 LinkFailureEffect linkFailure(const HubFailure& failure);
 
@@ -98,8 +98,7 @@ struct SyncFailure {
 };
 
 // From a failure and its safe description; `step` names a failed apply step.
-SyncFailure syncFailureOf(const HubFailure& failure, const std::string& detail,
-                          const std::optional<std::string>& step);
+SyncFailure syncFailureOf(const HubFailure& failure, const std::string& detail, const std::optional<std::string>& step);
 // "HTTP 500 · CODE · step · detail", the present parts only.
 std::string failureLine(const SyncFailure& failure);
 

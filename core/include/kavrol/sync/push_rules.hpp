@@ -35,8 +35,8 @@ enum class PushSkip { NoEvents, NoServer, NoSession, Error, Unauthorized, Revoke
 
 template <>
 struct EnumNames<PushSkip> {
-  static constexpr std::array<std::string_view, 8> names = {
-      "no-events", "no-server", "no-session", "error", "unauthorized", "revoked", "server-error", "clock-skew"};
+  static constexpr std::array<std::string_view, 8> names = {"no-events",    "no-server", "no-session",   "error",
+                                                            "unauthorized", "revoked",   "server-error", "clock-skew"};
 };
 
 // Why the whole batch is not being accepted; staff must see it.
@@ -54,9 +54,9 @@ std::optional<std::int64_t> backoffMs(std::int64_t failures);
 // What a failed push does to the client.
 struct PushFailureStep {
   PushSkip skipped = PushSkip::Error;
-  std::int64_t failures = 0;             // consecutive server failures now
-  std::optional<std::int64_t> waitMs;    // back-off before the next attempt
-  std::optional<BlockReason> block;      // tell the link
+  std::int64_t failures = 0;           // consecutive server failures now
+  std::optional<std::int64_t> waitMs;  // back-off before the next attempt
+  std::optional<BlockReason> block;    // tell the link
   enum class Log { None, Stuck, Warn } log = Log::None;
 };
 

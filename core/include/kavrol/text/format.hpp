@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "kavrol/text/locale.hpp"
 #include "kavrol/money/money.hpp"
+#include "kavrol/text/locale.hpp"
 
 namespace kavrol {
 

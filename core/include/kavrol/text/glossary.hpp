@@ -25,8 +25,7 @@ struct TermText {
   bool plural = false;
 
   constexpr TermText(const char* plain) : other(plain) {}  // NOLINT: texts are written as literals
-  constexpr TermText(std::string_view one_, std::string_view few_, std::string_view many_,
-                     std::string_view other_)
+  constexpr TermText(std::string_view one_, std::string_view few_, std::string_view many_, std::string_view other_)
       : one(one_), few(few_), many(many_), other(other_), plural(true) {}
 
   // The form for a plural category, falling back to "other".

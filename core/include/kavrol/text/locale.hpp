@@ -49,8 +49,7 @@ bool isLocale(std::string_view code);
 // The first candidate (employee's, device's, restaurant's) whose language part
 // ("ru-RU" → ru) is known and allowed; else uz when allowed; else the first
 // allowed language. Absent candidates are skipped.
-Locale resolveLocale(std::span<const std::optional<std::string>> candidates,
-                     std::span<const Locale> allowed = LOCALES);
+Locale resolveLocale(std::span<const std::optional<std::string>> candidates, std::span<const Locale> allowed = LOCALES);
 
 enum class PluralCategory { One, Few, Many, Other };
 
