@@ -45,7 +45,7 @@ check() {  # check SCRIPT: `npm run SCRIPT` as a suite of one, its output kept
 }
 
 # The checks first: they are quick, and side by side they share the two cores.
-CHECKS=(lint typecheck)
+CHECKS=(lint typecheck format:check)
 echo "== checks: ${CHECKS[*]}"
 for name in "${CHECKS[@]}"; do check "$name" & done
 wait
