@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, realpathSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { childrenOf, executableOf, start, stop } from './processes.mjs';
+import { childrenOf, endProfile, executableOf, start, stop } from './processes.mjs';
 import { waitFor } from './wait.mjs';
 
 export const ROOT = join(import.meta.dirname, '..', '..', '..');
@@ -66,7 +66,9 @@ export async function startDriver(program = programPath()) {
   const started = [];
   const stopAll = async () => {
     for (const child of started.reverse()) await stop(child);
-    // WebKit's helper processes of the last instance may still be writing their caches.
+    // An instance the driver did not launch, or WebKit's helper processes of
+    // the last one, may still be writing their caches.
+    await endProfile(join(profile, 'data'));
     rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
   };
   try {

@@ -67,15 +67,14 @@ export function executableOf(pid) {
   }
 }
 
-// Running processes of `program` whose environment names `dataHome` as
-// XDG_DATA_HOME: the instances of one test's profile, wherever they were
-// started from.
-export function instancesOf(program, dataHome) {
+// Running processes whose environment names `dataHome` as XDG_DATA_HOME:
+// everything started on one test's profile (the program, WebKit's helper
+// processes), wherever it was started from.
+export function processesOfProfile(dataHome) {
   const found = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     const pid = Number(entry);
-    if (executableOf(pid) !== program) continue;
     try {
       const environ = readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0');
       if (environ.includes(`XDG_DATA_HOME=${dataHome}`) && isRunning(pid)) found.push(pid);
@@ -84,4 +83,34 @@ export function instancesOf(program, dataHome) {
     }
   }
   return found;
+}
+
+// The instances of `program` on one test's profile.
+export function instancesOf(program, dataHome) {
+  return processesOfProfile(dataHome).filter((pid) => executableOf(pid) === program);
+}
+
+// Ends every process still running on a profile: SIGTERM, then SIGKILL after
+// the grace period, and waits until all are gone.
+export async function endProfile(dataHome) {
+  const pids = processesOfProfile(dataHome);
+  const signal = (name) => {
+    for (const pid of pids) {
+      try {
+        process.kill(pid, name);
+      } catch {
+        // already gone
+      }
+    }
+  };
+  signal('SIGTERM');
+  const deadline = Date.now() + STOP_GRACE_MS;
+  while (pids.some(isRunning)) {
+    if (Date.now() > deadline) {
+      signal('SIGKILL');
+      break;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  while (pids.some(isRunning)) await new Promise((resolve) => setTimeout(resolve, 50));
 }
