@@ -1,0 +1,216 @@
+import { type Browser, type Page, expect, test } from '@playwright/test';
+import { type PrivateHub, admin, linkAndSignIn, startPrivateHub } from './privateHub';
+
+// Two terminals of one restaurant, each linked to the same hub as its own
+// device: a waiter takes an order on the first, and the manager's hall on the
+// second shows the table taken with the same amount. Then the same with the
+// hub's plug pulled while the order is taken: the first terminal keeps the
+// order and sends it when the hub is back, and every event arrives once.
+// Everything is done on the screens; the hub's admin reads and the page's
+// queue are only read, to check what is stored.
+
+interface StoredEvent {
+  id: string;
+  type: string;
+  aggregate_id: string;
+  device_id?: string;
+  payload: Record<string, unknown>;
+}
+interface StoredTicket {
+  kind: string;
+  line_ids: string[];
+}
+
+// What one sending of the order below makes: the salads go at once, the
+// steak's course is put on its timer and fired when it runs out (no gap here).
+const ORDER_EVENT_TYPES = [
+  'course.fired',
+  'course.scheduled',
+  'order.created',
+  'order.fired',
+  'order.line_added',
+  'order.line_added',
+  'order.line_added',
+];
+// The hall follows the hub on every link cycle (3 s); a realtime signal may
+// bring it sooner. Waiting two cycles covers a cycle already under way.
+const LINK_CYCLES_2_MS = 6_000;
+
+let hub: PrivateHub;
+let waiterPin: string;
+let managerPin: string;
+
+test.beforeAll(async () => {
+  const started = await startPrivateHub();
+  hub = started.hub;
+  waiterPin = started.staff.waiter.pin;
+  managerPin = started.staff.manager.pin;
+});
+test.afterAll(async () => hub?.close());
+
+const tableId = (label: string) => hub.hub.state.sections.tables.find((t) => t.number === label)!.id;
+
+async function storedEvents(): Promise<StoredEvent[]> {
+  const answer = await hub.admin('GET', '/events');
+  expect(answer.status, answer.text).toBe(200);
+  return (answer.body as { events: StoredEvent[] }).events;
+}
+
+// The id of the order the hub has on the table, if any.
+async function orderOn(label: string): Promise<string | undefined> {
+  const created = (await storedEvents()).find(
+    (e) => e.type === 'order.created' && (e.payload.table_ids as string[]).includes(tableId(label)),
+  );
+  return created?.aggregate_id;
+}
+
+async function eventsOf(orderId: string): Promise<StoredEvent[]> {
+  return (await storedEvents()).filter((e) => e.aggregate_id === orderId);
+}
+
+async function kitchenLines(orderId: string): Promise<string[]> {
+  const answer = await hub.admin('GET', `/tickets?order_id=${orderId}`);
+  expect(answer.status, answer.text).toBe(200);
+  return (answer.body as { tickets: StoredTicket[] }).tickets
+    .filter((t) => t.kind === 'kitchen')
+    .flatMap((t) => t.line_ids)
+    .sort();
+}
+
+// The events still waiting in the page's own queue (the store of a browser
+// terminal), read through the queue the page exposes to a test driver.
+function queuedEvents(page: Page): Promise<StoredEvent[]> {
+  return page.evaluate(async () => {
+    type Queue = { store: { queueSize(): Promise<number>; peekQueue(n: number): Promise<StoredEvent[]> } };
+    const { store } = (window as unknown as { __kavrolQueue: Queue }).__kavrolQueue;
+    return store.peekQueue(Math.max(1, await store.queueSize()));
+  });
+}
+
+const table = (page: Page, label: string) =>
+  page.locator('button.table', { has: page.locator('.table-label', { hasText: new RegExp(`^${label}$`) }) });
+const dish = (page: Page, name: string) => page.getByTestId('dish-grid').getByRole('button', { name, exact: true });
+const rows = (page: Page) => page.getByTestId('check-rows').locator('.check-row');
+const connection = (page: Page) => page.locator('.topbar .conn');
+const escaped = (text: string) => new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
+
+// A tablet in a browser context of its own (its own device on the hub),
+// linked, signed in and online; `errors` collects what the page threw.
+async function terminal(browser: Browser, pin: string): Promise<{ page: Page; errors: string[] }> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await linkAndSignIn(page, hub, pin);
+  await expect(connection(page)).toHaveAttribute('data-connection', 'online', { timeout: 20_000 });
+  return { page, errors };
+}
+
+// The waiter opens the table for 3 guests, takes two salads and a steak done
+// medium, and sends: every line shows as sent. Answers the check's total.
+async function takeOrder(page: Page, label: string): Promise<string> {
+  await table(page, label).click();
+  const sheet = page.getByRole('dialog');
+  await expect(sheet).toContainText(`Stol ${label} · Mehmonlar soni`);
+  await sheet.locator('[data-guests="3"]').click();
+  await expect(page.locator('.topbar .order-title')).toHaveText(`Stol ${label} · 3\u00A0mehmon`);
+
+  await dish(page, 'Achchiq-chuchuk').click();
+  await dish(page, 'Toshkent salati').click();
+  await page.getByRole('searchbox').fill('bif');
+  await dish(page, 'Bifshteks').click();
+  const choice = page.getByRole('dialog', { name: 'Bifshteks' });
+  await choice.getByRole('button', { name: 'Oʻrtacha' }).click();
+  await choice.getByRole('button', { name: /^Chekka qoʻshish · / }).click();
+  await expect(choice).toHaveCount(0);
+  await expect(rows(page)).toHaveCount(3);
+
+  await page.locator('.check-send button.send').click();
+  for (const name of ['Achchiq-chuchuk', 'Toshkent salati', 'Bifshteks'])
+    await expect(rows(page).filter({ hasText: name })).toHaveAttribute('data-status', 'sent');
+  return (await page.getByTestId('grand-total').locator('.money').textContent())!;
+}
+
+// The hub has the order's events, each id once, and kitchen tickets for
+// every dish. Answers the events.
+async function storedOnce(label: string): Promise<StoredEvent[]> {
+  await expect.poll(() => orderOn(label), { timeout: 20_000 }).toBeDefined();
+  const orderId = (await orderOn(label))!;
+  const types = async () => (await eventsOf(orderId)).map((e) => e.type).sort();
+  await expect.poll(types, { timeout: 20_000 }).toEqual(ORDER_EVENT_TYPES);
+  const events = await eventsOf(orderId);
+  expect(new Set(events.map((e) => e.id)).size).toBe(events.length);
+  expect(events.find((e) => e.type === 'order.created')!.payload).toMatchObject({ guest_count: 3 });
+  const added = events.filter((e) => e.type === 'order.line_added').map((e) => e.payload.line_id as string);
+  await expect.poll(() => kitchenLines(orderId)).toEqual([...added].sort());
+  return events;
+}
+
+// The second terminal's hall shows the table taken with the first one's total,
+// and its check, opened there, has the same three dishes and total.
+async function seenOnSecond(page: Page, label: string, total: string): Promise<void> {
+  await expect(table(page, label)).toHaveAttribute('data-state', 'occupied', { timeout: LINK_CYCLES_2_MS });
+  await expect(table(page, label)).toHaveAccessibleName(escaped(total));
+  await table(page, label).click();
+  await expect(page.locator('.topbar .order-title')).toHaveText(`Stol ${label} · 3\u00A0mehmon`);
+  await expect(rows(page)).toHaveCount(3);
+  await expect(rows(page).filter({ hasText: 'Bifshteks' })).toContainText('Oʻrtacha');
+  await expect(page.getByTestId('grand-total').locator('.money')).toHaveText(total);
+  await page.locator('.topbar .back').click();
+  await expect(page.locator('.area-tabs')).toBeVisible();
+}
+
+test.describe('two terminals of one hub', () => {
+  let first: Page;
+  let second: Page;
+  let errors: string[][];
+
+  test.beforeEach(async ({ browser }) => {
+    const terminals = [await terminal(browser, waiterPin), await terminal(browser, managerPin)];
+    [first, second] = terminals.map((t) => t.page);
+    errors = terminals.map((t) => t.errors);
+  });
+  test.afterEach(async () => {
+    await admin(hub, 'POST', '/fault', { fault: 'clear' });
+    await Promise.all([first, second].map((page) => page?.context().close()));
+    expect(errors).toEqual([[], []]);
+  });
+
+  test('an order sent on one terminal is stored once and shown on the other with the same amount', async () => {
+    test.setTimeout(90_000);
+    await expect(table(second, '5')).toHaveAttribute('data-state', 'free');
+    const total = await takeOrder(first, '5');
+    await storedOnce('5');
+    await seenOnSecond(second, '5', total);
+  });
+
+  test('with the hub unplugged the order is kept and sent once when it is back', async () => {
+    test.setTimeout(90_000);
+    await expect(table(second, '6')).toHaveAttribute('data-state', 'free');
+    await admin(hub, 'POST', '/fault', { fault: 'offline' });
+    await expect(connection(first)).toHaveAttribute('data-connection', 'no-hub', { timeout: 10_000 });
+
+    const total = await takeOrder(first, '6');
+    // The order screen says the order lives on this tablet only for now.
+    await expect(connection(first).locator('.conn-text')).toHaveText('Faqat shu planshet');
+    // Nothing reached the hub; every event waits in the terminal's queue.
+    await expect.poll(async () => (await queuedEvents(first)).map((e) => e.type).sort()).toEqual(ORDER_EVENT_TYPES);
+    const queued = (await queuedEvents(first)).map((e) => e.id).sort();
+    expect(await orderOn('6')).toBeUndefined();
+    // The second terminal, cut off too, still shows the table free.
+    await expect(table(second, '6')).toHaveAttribute('data-state', 'free');
+
+    await admin(hub, 'POST', '/fault', { fault: 'clear' });
+    await expect(connection(first)).toHaveAttribute('data-connection', 'online', { timeout: 20_000 });
+    const stored = await storedOnce('6');
+    expect(stored.map((e) => e.id).sort()).toEqual(queued);
+    await expect.poll(async () => (await queuedEvents(first)).length, { timeout: 20_000 }).toBe(0);
+    await seenOnSecond(second, '6', total);
+    // Cycles went on meanwhile: still each event once.
+    const orderId = stored[0].aggregate_id;
+    expect((await eventsOf(orderId)).map((e) => e.id).sort()).toEqual(queued);
+    // The first terminal still shows its order as sent, after the hub's view replaced its own.
+    await first.locator('.topbar .back').click();
+    await expect(table(first, '6')).toHaveAccessibleName(escaped(total));
+  });
+});
