@@ -2,9 +2,10 @@
 // it, and only pages of this origin may use the command bridge.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+
+#include "kavrol/boundary/json.hpp"
 
 namespace kavrol::host {
 
@@ -22,6 +23,6 @@ bool isAppOrigin(std::string_view uri);
 
 // The script that hands a host event to the page's dispatcher, when the page
 // has installed one.
-std::string hostEventScript(std::string_view name, const nlohmann::json& payload);
+std::string hostEventScript(std::string_view name, const Json& payload);
 
 }  // namespace kavrol::host

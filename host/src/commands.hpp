@@ -4,16 +4,17 @@
 #pragma once
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "kavrol/boundary/json.hpp"
+
 namespace kavrol::host {
 
-using Json = nlohmann::json;
+using Json = kavrol::Json;
 
 class Store;
 class AppControl;

@@ -3,16 +3,17 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kavrol/boundary/json.hpp"
+
 namespace kavrol::host {
 
-using Json = nlohmann::json;
+using Json = kavrol::Json;
 
 // An argument the command cannot take; what() is "<where>: <problem>".
 class BadArguments : public std::runtime_error {

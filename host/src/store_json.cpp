@@ -94,11 +94,12 @@ Json menuToJson(const MenuSnapshot& menu) {
     categories.push_back({{"id", c.id}, {"name", c.name}, {"sortOrder", c.sortOrder}});
   Json items = Json::array();
   for (const auto& i : menu.items) {
-    Json out = {
-        {"id", i.id}, {"categoryId", i.categoryId}, {"name", i.name}, {"price", i.price}, {"stopped", i.stopped}};
+    // Fields in the order of the stored columns.
+    Json out = {{"id", i.id}, {"categoryId", i.categoryId}, {"name", i.name}, {"price", i.price}};
     putOptional(out, "taxRateBp", i.taxRateBp);
     putOptional(out, "stationId", i.stationId);
     putOptional(out, "courseNo", i.courseNo);
+    out["stopped"] = i.stopped;
     putOptional(out, "modifierGroupIds", i.modifierGroupIds);
     items.push_back(std::move(out));
   }
@@ -124,8 +125,9 @@ Json floorToJson(const Floor& floor) {
   }
   Json tables = Json::array();
   for (const auto& t : floor.tables) {
-    Json out = {{"id", t.id}, {"label", t.label}, {"areaId", t.areaId}, {"joinable", t.joinable}};
+    Json out = {{"id", t.id}, {"label", t.label}, {"areaId", t.areaId}};
     putOptional(out, "seats", t.seats);
+    out["joinable"] = t.joinable;
     putOptional(out, "joinGroup", t.joinGroup);
     putOptional(out, "dirtySince", t.dirtySince);
     putOptional(out, "posX", t.posX);

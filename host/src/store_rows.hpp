@@ -4,16 +4,16 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kavrol/boundary/json.hpp"
 #include "kavrol/floor/floor_rows.hpp"
 
 namespace kavrol::host {
 
-using Json = nlohmann::json;
+using Json = kavrol::Json;
 
 struct MenuCategoryRow {
   std::string id;

@@ -227,8 +227,9 @@ TEST_F(StoreCommands, EnqueueKeepsTheFirstCopyOfAnId) {
 
   const Json queue = ok("db_peek_queue", {{"limit", 100}});
   ASSERT_EQ(queue.size(), 3u);
-  Json first = event("e1");
-  first["seq"] = 1;
+  // The stored columns in their order: seq first, attempts last.
+  Json first = {{"seq", 1}};
+  first.update(event("e1"));
   first["attempts"] = 0;
   EXPECT_EQ(queue[0], first);
   EXPECT_EQ(queue[1]["employee_id"], "emp-7");

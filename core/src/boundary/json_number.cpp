@@ -2,7 +2,7 @@
 
 namespace kavrol {
 
-std::optional<std::int64_t> exactInteger(const nlohmann::json& v) {
+std::optional<std::int64_t> exactInteger(const Json& v) {
   if (v.is_number_unsigned()) {
     const std::uint64_t n = v.get<std::uint64_t>();
     if (n > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;

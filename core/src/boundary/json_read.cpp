@@ -114,7 +114,9 @@ Json JsonReader::object(std::size_t depth) {
     if (at_ == end_ || *at_ != '"') fail("expected a member name");
     std::string key = rawString();
     expect(':');
-    members.insert_or_assign(std::move(key), value(depth));
+    Json member = value(depth);
+    // A repeated name keeps its first place and takes the last value.
+    members.emplace(std::move(key), nullptr).first->second = std::move(member);
     if (take(',')) continue;
     if (take('}')) return out;
     fail("expected ',' or '}'");

@@ -6,7 +6,7 @@ namespace {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
-std::optional<HoursRange> rangeFrom(const nlohmann::json& pair) {
+std::optional<HoursRange> rangeFrom(const Json& pair) {
   if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) return std::nullopt;
   HoursRange range{pair[0].get<std::string>(), pair[1].get<std::string>()};
   const auto start = minutesOfHhMm(range.start), end = minutesOfHhMm(range.end);
@@ -28,7 +28,7 @@ std::optional<int> minutesOfHhMm(std::string_view text) {
   return hours * 60 + minutes;
 }
 
-std::optional<AreaSchedule> scheduleFrom(const nlohmann::json& raw) {
+std::optional<AreaSchedule> scheduleFrom(const Json& raw) {
   if (!raw.is_object()) return std::nullopt;
   AreaSchedule schedule;
   for (const auto& [key, ranges] : raw.items()) {

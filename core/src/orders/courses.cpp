@@ -15,7 +15,7 @@ namespace {
 constexpr std::int64_t MS_PER_MIN = 60'000;
 
 // A gap the hub accepts: a whole number of minutes 0..MAX_GAP_MIN.
-std::optional<std::int64_t> gapMinutes(const nlohmann::json& v) {
+std::optional<std::int64_t> gapMinutes(const Json& v) {
   if (!v.is_number()) return std::nullopt;
   const double d = v.get<double>();
   if (std::trunc(d) != d || d < 0 || d > double(MAX_GAP_MIN)) return std::nullopt;
@@ -133,7 +133,7 @@ std::int64_t courseOf(const OrderLine& line) {
   return line.courseNo && isCourseNo(*line.courseNo) ? *line.courseNo : FIRST_COURSE;
 }
 
-CourseGaps gapsFromSettings(const nlohmann::json& raw) {
+CourseGaps gapsFromSettings(const Json& raw) {
   CourseGaps gaps(DEFAULT_GAPS_MIN.begin(), DEFAULT_GAPS_MIN.end());
   if (!raw.is_object()) return gaps;
   for (const auto& [key, value] : raw.items()) {

@@ -5,14 +5,15 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "kavrol/boundary/json.hpp"
+
 namespace kavrol::snapshot {
 
-using Json = nlohmann::json;
+using Json = kavrol::Json;
 
 // The member `key` of an object when present and not null; nullptr otherwise
 // (also when `row` is not an object).

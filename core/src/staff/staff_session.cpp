@@ -6,8 +6,6 @@ namespace kavrol {
 
 namespace {
 
-using Json = nlohmann::json;
-
 std::optional<std::string> textOf(const Json& o, const char* key) {
   const auto it = o.find(key);
   return it != o.end() && it->is_string() && !it->get_ref<const std::string&>().empty()

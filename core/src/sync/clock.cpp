@@ -1,9 +1,9 @@
 #include "kavrol/sync/clock.hpp"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <utility>
 
+#include "kavrol/boundary/json.hpp"
 #include "kavrol/sync/hub_time.hpp"
 
 namespace kavrol {
@@ -53,7 +53,7 @@ std::int64_t serverNow(std::int64_t deviceNow, std::optional<std::int64_t> offse
 }
 
 std::optional<SavedClock> parseSavedClock(std::string_view raw) {
-  const auto saved = nlohmann::json::parse(raw, nullptr, false);
+  const auto saved = Json::parse(raw, nullptr, false);
   if (!saved.is_object()) return std::nullopt;
   const auto offset = saved.find("offset_ms");
   const auto at = saved.find("at");

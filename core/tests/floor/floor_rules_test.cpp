@@ -48,8 +48,7 @@ TEST(TableNumber, IsAConsistentOrder) {
 
 TEST(AreaHours, EveryMinuteOfAWeekAroundMidnight) {
   // Open Friday 22:00 to Saturday 02:00 and Saturday 10:00–14:00.
-  const auto schedule =
-      scheduleFrom(nlohmann::json::parse(R"({"fri": [["22:00", "02:00"]], "sat": [["10:00", "14:00"]]})"));
+  const auto schedule = scheduleFrom(Json::parse(R"({"fri": [["22:00", "02:00"]], "sat": [["10:00", "14:00"]]})"));
   for (int day = 0; day < 7; ++day) {
     for (int minute = 0; minute < MINUTES_PER_DAY; ++minute) {
       const auto w = static_cast<Weekday>(day);

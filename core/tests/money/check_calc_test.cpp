@@ -23,6 +23,22 @@ Json call(std::string_view fn, const Json& args) { return Json::parse(api::call(
 // the JSON boundary exactly as the page calls them.
 TEST(CheckCalc, SharedCaseTable) { test::runCaseTable("check_calc.json", 60); }
 
+// A result lists its fields in their documented order: people read the raw
+// answers (logs, the hub's comparisons), and the order is part of the record.
+TEST(CheckCalc, ResultKeepsItsFieldOrder) {
+  const Json answer = call("calcCheck", Json::array({{{"lines", {{{"qty", 1}, {"unit_price", 100'000}}}}}}));
+  std::vector<std::string> names;
+  for (const auto& [name, value] : answer.at("ok").items()) names.push_back(name);
+  const std::vector<std::string> expected = {
+      "subtotal",   "line_discounts",  "check_discount_total", "check_discount_shares", "discount_total",
+      "net_sales",  "service_charge",  "service_charge_base",  "delivery_fee",          "pre_tax_total",
+      "tax_amount", "tax_breakdown",   "grand_total",          "rounding_amount",       "payable",
+      "tip",        "total_collected", "line_final_net",       "line_service_exempt",   "calc_version"};
+  EXPECT_EQ(names, expected);
+  const Json& firstRate = answer.at("ok").at("tax_breakdown").at(0);
+  EXPECT_EQ(firstRate.begin().key(), "rate_bp");
+}
+
 // ---- Properties over random checks (fixed seed, so every run is the same) ----
 
 class RandomChecks {

@@ -17,7 +17,7 @@ TEST(Money, SharedCaseTable) {
   ASSERT_GT(cases.size(), 40u);
   for (const auto& c : cases) {
     const std::string fn = c["fn"];
-    const auto answer = nlohmann::json::parse(api::call(fn, c["args"].dump()));
+    const auto answer = Json::parse(api::call(fn, c["args"].dump()));
     SCOPED_TRACE(fn + c["args"].dump());
     if (c.contains("error")) {
       EXPECT_EQ(answer.value("error", "<no error>"), c["error"].get<std::string>());

@@ -9,8 +9,6 @@
 namespace kavrol {
 namespace {
 
-using Json = nlohmann::json;
-
 TEST(Snapshot, SharedCaseTable) { test::runCaseTable("snapshot.json", 40); }
 
 const Json& caseArgs(const std::string& fn, std::size_t nth = 0) {

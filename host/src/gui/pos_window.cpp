@@ -136,7 +136,7 @@ void PosWindow::quit(int status) {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-void PosWindow::emitEvent(std::string_view name, const nlohmann::json& payload) {
+void PosWindow::emitEvent(std::string_view name, const Json& payload) {
   struct Event {
     PosWindow* window;
     std::string script;

@@ -7,13 +7,13 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../app_control.hpp"
 #include "bridge.hpp"
+#include "kavrol/boundary/json.hpp"
 
 namespace kavrol::host {
 
@@ -38,7 +38,7 @@ class PosWindow final : public AppControl {
   void exit() override;
 
   // Hands a host event to the page; callable from any thread.
-  void emitEvent(std::string_view name, const nlohmann::json& payload);
+  void emitEvent(std::string_view name, const Json& payload);
 
  private:
   static gboolean onFocusIn(GtkWidget*, GdkEvent*, gpointer self);

@@ -3,16 +3,17 @@
 // a JSON array of arguments. Inside, everything is typed; JSON lives only here.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "kavrol/boundary/json.hpp"
+
 namespace kavrol::api {
 
-using Json = nlohmann::json;
+using Json = kavrol::Json;
 
 // Bad input at the boundary: a missing or mistyped argument, malformed JSON,
 // an unknown function.

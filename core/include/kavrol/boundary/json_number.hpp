@@ -7,9 +7,9 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 
+#include "kavrol/boundary/json.hpp"
 #include "kavrol/money/money.hpp"
 
 namespace kavrol {
@@ -17,6 +17,6 @@ namespace kavrol {
 // The whole number a JSON value holds: an integer that fits 64 bits, or a
 // double with no fraction in the safe range (the page may write 5 as 5.0);
 // none for anything else.
-std::optional<std::int64_t> exactInteger(const nlohmann::json& v);
+std::optional<std::int64_t> exactInteger(const Json& v);
 
 }  // namespace kavrol

@@ -5,16 +5,14 @@
 
 #include <cstdint>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "kavrol/boundary/enum_names.hpp"
+#include "kavrol/boundary/json.hpp"
 #include "kavrol/events/ids.hpp"
 
 namespace kavrol {
-
-using Json = nlohmann::json;
 
 // The kind of thing an event changes. "system" is for device-level events
 // that belong to no order.

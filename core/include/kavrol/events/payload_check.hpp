@@ -5,16 +5,17 @@
 // hub refuses them with this instead of storing them.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "kavrol/boundary/json.hpp"
 
 namespace kavrol {
 
 // What is wrong with `payload` for an event of `type`, or none (also for a
 // type whose figures the hub does not keep). Members the record does not know
 // are allowed.
-std::optional<std::string> payloadProblem(std::string_view type, const nlohmann::json& payload);
+std::optional<std::string> payloadProblem(std::string_view type, const Json& payload);
 
 }  // namespace kavrol

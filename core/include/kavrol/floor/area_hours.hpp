@@ -3,13 +3,13 @@
 #pragma once
 
 #include <array>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kavrol/boundary/enum_names.hpp"
+#include "kavrol/boundary/json.hpp"
 
 namespace kavrol {
 
@@ -49,7 +49,7 @@ std::optional<int> minutesOfHhMm(std::string_view text);
 // [start, end] pairs of "HH:MM" texts. The row may hold anything, so what does
 // not fit (another key, a range that is not two such texts) is left out. A
 // value that is not an object is no schedule at all: the area is always open.
-std::optional<AreaSchedule> scheduleFrom(const nlohmann::json& raw);
+std::optional<AreaSchedule> scheduleFrom(const Json& raw);
 
 // No schedule → open. Otherwise open inside one of today's ranges, or inside
 // the part after midnight of one of yesterday's ranges that runs past

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "kavrol/boundary/json.hpp"
 #include "kavrol/floor/area_hours.hpp"
 
 namespace kavrol {
@@ -17,7 +17,7 @@ struct AreaRow {
   std::string id;
   std::int64_t sortOrder = 0;
   std::optional<AreaSchedule> schedule;
-  nlohmann::json stored = nlohmann::json::object();
+  Json stored = Json::object();
 };
 
 struct TableRow {
@@ -35,7 +35,7 @@ struct TableRow {
   std::optional<std::int64_t> posY;
   std::optional<std::int64_t> width;
   std::optional<std::int64_t> height;
-  nlohmann::json stored = nlohmann::json::object();
+  Json stored = Json::object();
 };
 
 }  // namespace kavrol

@@ -7,12 +7,13 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kavrol/boundary/json.hpp"
 
 namespace kavrol {
 
@@ -30,7 +31,7 @@ std::string unOwn(std::string_view id);
 struct MenuCategory {
   std::string id;
   std::optional<std::string> parentId;
-  nlohmann::json stored = nlohmann::json::object();
+  Json stored = Json::object();
 };
 
 // One entry of the snapshot's category layout.

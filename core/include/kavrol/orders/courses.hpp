@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavrol/boundary/json.hpp"
 #include "kavrol/orders/order_line.hpp"
 #include "kavrol/orders/order_state.hpp"
 
@@ -56,7 +56,7 @@ std::int64_t courseOf(const OrderLine& line);
 // DEFAULT_GAPS_MIN overridden by the tenant setting `course_timing.gaps_min`
 // (e.g. {"2":15,"3":15,"4":10,"5":0}): an entry counts when its key is a
 // course 2..9 and its value a whole number 0..240; anything else is ignored.
-CourseGaps gapsFromSettings(const nlohmann::json& raw);
+CourseGaps gapsFromSettings(const Json& raw);
 
 // The course of a dish being added: the choice unless "auto"; with "auto" the
 // dish's own course, or the hub's default 1 when it has none (or one the hub

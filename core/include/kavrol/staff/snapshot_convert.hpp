@@ -16,18 +16,18 @@
 
 #include <array>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "kavrol/boundary/json.hpp"
 #include "kavrol/money/check_config.hpp"
 #include "kavrol/money/money.hpp"
 #include "kavrol/orders/order_state.hpp"
 
 namespace kavrol::snapshot {
 
-using Json = nlohmann::json;
+using Json = kavrol::Json;
 
 // The reference sections kept raw under the reference meta value.
 inline constexpr std::array<std::string_view, 24> REFERENCE_SECTIONS = {

@@ -5,12 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "kavrol/boundary/json.hpp"
 
 namespace kavrol::snapshot {
 
-using Json = nlohmann::json;
+using Json = kavrol::Json;
 
 struct IngestContext {
   std::string locationId;

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "kavrol/boundary/json.hpp"
 
 namespace kavrol {
 
@@ -32,7 +33,7 @@ struct StaffSession {
 
 // The session of a sign-in or refresh answer received at `now`; none when the
 // answer lacks a token, a refresh token, a lifetime or the employee id.
-std::optional<StaffSession> sessionFromAnswer(const nlohmann::json& answer, std::int64_t now);
+std::optional<StaffSession> sessionFromAnswer(const Json& answer, std::int64_t now);
 
 struct PushToken {
   std::optional<std::string> token;  // none once expired

@@ -5,17 +5,15 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "kavrol/boundary/enum_names.hpp"
+#include "kavrol/boundary/json.hpp"
 
 namespace kavrol {
-
-using Json = nlohmann::json;
 
 // Codes the client makes itself.
 inline constexpr std::string_view CODE_BODY_READ = "BODY_READ";

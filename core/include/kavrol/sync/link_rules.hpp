@@ -6,13 +6,13 @@
 
 #include <array>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kavrol/boundary/json.hpp"
 #include "kavrol/events/event.hpp"
 #include "kavrol/staff/snapshot_convert.hpp"
 #include "kavrol/sync/hub_failure.hpp"

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "kavrol/boundary/enum_names.hpp"
+#include "kavrol/boundary/json.hpp"
 #include "kavrol/sync/hub_failure.hpp"
 
 namespace kavrol {

@@ -6,13 +6,13 @@
 
 #include <array>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kavrol/boundary/json.hpp"
 #include "kavrol/sync/push_rules.hpp"
 
 namespace kavrol {

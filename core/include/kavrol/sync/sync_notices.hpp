@@ -2,12 +2,12 @@
 // one means for the confirmed base of open orders and what the screen is told.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "kavrol/boundary/json.hpp"
 #include "kavrol/money/money.hpp"
 #include "kavrol/orders/order_state.hpp"
 #include "kavrol/sync/push_rules.hpp"
