@@ -147,6 +147,29 @@ const BRIDGE_SCRIPT = `
     done(results);
   })();`;
 
+// The point in the viewport where a tap reaches the element, scrolled into
+// view first as a person would scroll to it. Under the root's CSS zoom (the
+// interface scale) WebKit gives an element's box in unzoomed page units less
+// the scroll in screen units, so the box's centre is tried as it is and as
+// WebKit means it; the one that hits the element wins. The driver's own element
+// click takes the box as it is and misses.
+const TAP_POINT = `
+  const [selector, using] = arguments;
+  const element = using === 'xpath'
+    ? document.evaluate(selector, document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue
+    : document.querySelector(selector);
+  if (!element) throw new Error('nothing matches ' + selector);
+  element.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  const box = element.getBoundingClientRect();
+  const zoom = Number(getComputedStyle(document.documentElement).zoom) || 1;
+  const centre = [box.left + box.width / 2, box.top + box.height / 2];
+  const zoomed = [(centre[0] + scrollX) * zoom - scrollX, (centre[1] + scrollY) * zoom - scrollY];
+  for (const [x, y] of [centre, zoomed].map((p) => p.map(Math.round))) {
+    const hit = document.elementFromPoint(x, y);
+    if (hit && element.contains(hit)) return { x, y };
+  }
+  throw new Error(selector + ' is covered or out of view');`;
+
 // One session: the program's window, its process id, and the page in it.
 class Window {
   constructor(session) {
@@ -206,6 +229,21 @@ class Window {
 
   click(css) {
     return this.execute('document.querySelector(arguments[0]).click()', [css]);
+  }
+
+  // A real tap by the driver's input (pointer down and up at the element's
+  // centre, then the click), where `click` only calls the element's click().
+  // The element is found by CSS, or by XPath (`using` 'xpath') to match a text.
+  async tap(selector, using = 'css') {
+    const { x, y } = await this.execute(TAP_POINT, [selector, using]);
+    const finger = [
+      { type: 'pointerMove', duration: 0, origin: 'viewport', x, y },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+    ];
+    await request(`${this.session}/actions`, 'POST', {
+      actions: [{ type: 'pointer', id: 'finger', parameters: { pointerType: 'mouse' }, actions: finger }],
+    });
   }
 
   // Clicks the button inside `css` whose text is exactly `text`.
