@@ -7,6 +7,7 @@ import { decideEnrollment, listRequests, newCode } from './enrollment.mjs';
 import { HubError, invalid, notFound } from './errors.mjs';
 import { serverEvent } from './events.mjs';
 import { route } from './http.mjs';
+import { decideRequest, listApprovalRequests } from './remoteApprovals.mjs';
 import { installTenant, setSection } from './reference.mjs';
 import { changeStop } from './stopList.mjs';
 
@@ -158,6 +159,13 @@ export function adminRoutes(hub) {
       return { tickets: hub.state.tickets.filter(ofOrder), skipped: hub.state.skippedStations.filter(ofOrder) };
     }),
     route('GET', '/__admin/control-reports', () => ({ reports: hub.state.controlReports })),
+    route('GET', '/__admin/authorize-requests', () => ({ requests: listApprovalRequests(hub) })),
+    route('POST', '/__admin/authorize-requests/{id}/approve', (ctx) =>
+      decideRequest(hub, ctx.params.id, 'approve', objectBody(ctx.body)),
+    ),
+    route('POST', '/__admin/authorize-requests/{id}/reject', (ctx) =>
+      decideRequest(hub, ctx.params.id, 'reject', objectBody(ctx.body)),
+    ),
     route('POST', '/__admin/menu/items/{id}/stop', (ctx) => {
       changeStop(hub, ctx.params.id, objectBody(ctx.body));
       return changed({ version: hub.state.version });

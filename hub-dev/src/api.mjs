@@ -20,6 +20,7 @@ import { HubError, invalid, unauthenticated } from './errors.mjs';
 import { checkClockOffset, pullEvents, pushEvents } from './events.mjs';
 import { lookupGuest } from './guests.mjs';
 import { route } from './http.mjs';
+import { cancelRequest, claimRequest, fileRequest, readRequest } from './remoteApprovals.mjs';
 import { delta, snapshot } from './reference.mjs';
 import { stopByStaff } from './stopList.mjs';
 import { setTableState } from './tableState.mjs';
@@ -98,6 +99,10 @@ export function apiRoutes(hub) {
       throw new HubError(401, 'CARD_INVALID', 'karta tanilmadi'); // the demo restaurant has no staff cards
     }),
     route('POST', '/auth/authorize', (ctx) => authorize(hub, ctx.req, ctx.body)),
+    route('POST', '/auth/authorize-requests', (ctx) => fileRequest(hub, ctx.req, ctx.body)),
+    route('GET', '/auth/authorize-requests/{id}', (ctx) => readRequest(hub, ctx.req, ctx.params.id)),
+    route('POST', '/auth/authorize-requests/{id}/claim', (ctx) => claimRequest(hub, ctx.req, ctx.params.id)),
+    route('DELETE', '/auth/authorize-requests/{id}', (ctx) => cancelRequest(hub, ctx.req, ctx.params.id)),
     route('GET', '/sync/snapshot', (ctx) => {
       const device = requireDevice(hub.state, ctx.req);
       const scope = ctx.query.get('scope');

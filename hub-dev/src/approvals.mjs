@@ -8,6 +8,9 @@ import { HubError, forbidden, invalid, unauthenticated } from './errors.mjs';
 export const AUTHZ_TOKEN_TTL_MS = 120_000;
 export const AUTHORIZE_ATTEMPTS = 5;
 export const AUTHORIZE_LOCK_MS = 5 * 60_000;
+// Spent and expired grants are kept this long, so a late event hears that its
+// token was used or ran out rather than that it is unknown.
+export const GRANT_KEEP_MS = 60 * 60_000;
 // The one permission a device may ask for without a staff session: the
 // service menu is opened from the sign-in screen, where nobody is signed in.
 export const SERVICE_MENU = 'pos.service_menu';
@@ -17,22 +20,23 @@ function bodyOf(body, core) {
   const { permission, pin, digest: cardDigest, scope } = body;
   if (typeof permission !== 'string' || !core.call('isPermissionName', [permission]))
     throw invalid('permission notoʻgʻri', { field: 'permission' });
-  if (
-    !scope ||
-    typeof scope !== 'object' ||
-    Array.isArray(scope) ||
-    typeof scope.aggregate_id !== 'string' ||
-    scope.aggregate_id === ''
-  ) {
-    throw invalid('scope.aggregate_id kerak', { field: 'scope' });
-  }
   if (cardDigest !== undefined) {
     if (typeof cardDigest !== 'string' || !/^[0-9a-fA-F]{64}$/.test(cardDigest))
       throw invalid('digest 64 ta oʻn oltilik belgi boʻlishi kerak');
   } else if (typeof pin !== 'string') {
     throw invalid('pin kerak', { field: 'pin' });
   }
-  return { permission, pin, cardDigest, scope };
+  return { permission, pin, cardDigest, scope: scopeFrom(core, scope) };
+}
+
+/** A token's scope as the hub keeps it: the core's reading, known fields only. */
+export function scopeFrom(core, scope) {
+  try {
+    return core.call('authScope', [scope]);
+  } catch (error) {
+    if (error?.name !== 'CoreError') throw error;
+    throw invalid(error.message, { field: 'scope' });
+  }
 }
 
 /** An employee's level for a permission: the role's default, or the owner's override for the role. */
@@ -76,19 +80,26 @@ export async function authorize(hub, req, body) {
     throw forbidden('bu xodimga ruxsat yoʻq');
   }
 
+  const answer = issueToken(hub, { permission, deviceId: caller.device.id, scope, authorizedBy: approver.id }, now);
+  hub.changed();
+  return answer;
+}
+
+/**
+ * A new single-use token for one action, bound to the permission, the device
+ * and the scope; the hub keeps only its digest. Answers the token answer.
+ * @param {{permission: string, deviceId: string, scope: object, authorizedBy: string}} bound
+ */
+export function issueToken(hub, bound, now) {
   const token = newToken();
-  hub.state.authorizations = hub.state.authorizations.filter((a) => !a.used && a.expiresAt > now);
+  hub.state.authorizations = hub.state.authorizations.filter((a) => a.expiresAt > now - GRANT_KEEP_MS);
   hub.state.authorizations.push({
     tokenDigest: digest(token),
-    permission,
-    deviceId: caller.device.id,
-    scope,
-    authorizedBy: approver.id,
+    ...bound,
     expiresAt: now + AUTHZ_TOKEN_TTL_MS,
     used: false,
   });
-  hub.changed();
-  return { authorization_token: token, authorized_by: approver.id, expires_in: AUTHZ_TOKEN_TTL_MS / 1000 };
+  return { authorization_token: token, authorized_by: bound.authorizedBy, expires_in: AUTHZ_TOKEN_TTL_MS / 1000 };
 }
 
 /**

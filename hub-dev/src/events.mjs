@@ -3,6 +3,7 @@
 import { createHash } from 'node:crypto';
 import { CONTROL_EVENT, judgeControl, recordControlReport, storedControlPayload } from './control.mjs';
 import { HubError, invalid, forbidden } from './errors.mjs';
+import { judgeEventApproval, storedOrderPayload } from './eventApproval.mjs';
 import { isOrderEvent } from './orders.mjs';
 import { checkStream, cursorAhead } from './reference.mjs';
 
@@ -89,7 +90,10 @@ export function pushEvents(hub, caller, body, headers) {
     let refusal;
     try {
       refusal = judge(hub, caller, e);
-      if (!refusal) record = storeEvent(hub, caller, e, now, notices);
+      const approval =
+        refusal || !isOrderEvent(e) ? {} : judgeEventApproval(hub, caller, e, hub.book.orderIdOf(e), now);
+      refusal ??= approval.refusal;
+      if (!refusal) record = storeEvent(hub, caller, e, now, notices, approval.grant);
     } catch (error) {
       refusal = coreRefusal(error);
     }
@@ -145,16 +149,18 @@ function uniqueOrderNumber(hub, e, notices) {
   return { ...e.payload, order_number: number };
 }
 
-function storeEvent(hub, caller, e, now, notices) {
+// `grant`: the approval token the event spends, once it is stored.
+function storeEvent(hub, caller, e, now, notices, grant) {
   const { state, book } = hub;
   const orderId = isOrderEvent(e) ? book.orderIdOf(e) : null;
   const notice = [];
-  const payload =
+  const received =
     e.type === 'order.created'
       ? uniqueOrderNumber(hub, e, notice)
       : e.type === CONTROL_EVENT
         ? storedControlPayload(e.payload)
         : e.payload;
+  const payload = isOrderEvent(e) ? storedOrderPayload(received, grant) : received;
   if (e.type === 'check.closed') {
     const lineIds = book.pendingLineIds(orderId, e.aggregate_id);
     if (lineIds.length) notice.push({ id: e.id, code: 'PENDING_LINES_FIRED', details: { line_ids: lineIds } });
@@ -177,6 +183,7 @@ function storeEvent(hub, caller, e, now, notices) {
   };
   const before = orderId ? book.orders[orderId] : undefined;
   book.apply(record, orderId); // first: a refusal of the core leaves nothing stored
+  if (grant) grant.used = true;
   state.seq = record.seq;
   state.events.push(record);
   notices.push(...notice);

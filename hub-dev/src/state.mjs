@@ -55,6 +55,7 @@ function laterSections() {
     pinFailures: {},
     authorizeFailures: {},
     authorizations: [],
+    approvalRequests: [],
     controlReports: [],
     tickets: [],
     skippedStations: [],

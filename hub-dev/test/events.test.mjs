@@ -142,12 +142,14 @@ describe('event push', () => {
     ]);
     assert.ok(!(good.orderId in t.hub.book.orders)); // closed: no longer open
     const late = event('order.line_added', 'order', good.orderId, { ...good.events[1].payload, line_id: randomUUID() });
-    const refund = event('refund.issued', 'check', good.checkId, {
-      check_id: good.checkId,
-      line_ids: [good.lineId],
-      amounts: {},
-      reason: 'mehmon qaytardi',
-    });
+    // A refund is the manager's (a waiter would need the manager's token).
+    const refund = event(
+      'refund.issued',
+      'check',
+      good.checkId,
+      { check_id: good.checkId, line_ids: [good.lineId], amounts: {}, reason: 'mehmon qaytardi' },
+      { employee_id: STAFF.manager.id },
+    );
     const after = await t.push(device, session, [late, refund]);
     assert.deepEqual(
       after.body.rejected.map((r) => [r.id, r.code]),

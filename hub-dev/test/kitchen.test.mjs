@@ -238,6 +238,14 @@ describe('kitchen tickets with a pass and cancellations', () => {
     assert.deepEqual(res.body.rejected, []);
   };
   const voidJob = (name) => core('voidJobId', [core('voidPrintKey', [name])]);
+  // The manager's approval of one of the waiter's actions.
+  const approval = async (permission, scope) =>
+    (
+      await t.request('POST', '/auth/authorize', {
+        body: { permission, pin: STAFF.manager.pin, scope },
+        auth: `Bearer ${session.access_token}`,
+      })
+    ).body.authorization_token;
 
   before(async () => {
     t = await startHub();
@@ -309,6 +317,10 @@ describe('kitchen tickets with a pass and cancellations', () => {
       line_id: order.lineIds[0],
       stage: 'post_send',
       reason: 'reasonGuestChanged',
+      authorization_token: await approval('order.void_line_post', {
+        aggregate_id: order.orderId,
+        line_id: order.lineIds[0],
+      }),
     });
     await push([voided]);
     const made = (await tickets(order.orderId)).tickets.slice(before);
@@ -336,7 +348,10 @@ describe('kitchen tickets with a pass and cancellations', () => {
     await push(order.events);
     await push([fired(order, order.lineIds.slice(0, 2))]);
     const before = (await tickets(order.orderId)).tickets.length;
-    const cancelled = event('order.cancelled', 'order', order.orderId, { reason: 'mehmon ketdi' });
+    const cancelled = event('order.cancelled', 'order', order.orderId, {
+      reason: 'mehmon ketdi',
+      authorization_token: await approval('order.cancel', { aggregate_id: order.orderId }),
+    });
     await push([cancelled]);
     const made = (await tickets(order.orderId)).tickets.slice(before);
     assert.deepEqual(

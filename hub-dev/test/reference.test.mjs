@@ -101,10 +101,19 @@ describe('snapshot and reference delta', () => {
   it('carries the open orders as the hub replayed them, and leaves closed ones out', async () => {
     const session = await t.signIn(device);
     const order = newOrder({ number: 'T01-000042' });
+    const approved = await t.request('POST', '/auth/authorize', {
+      body: {
+        permission: 'order.discount_line',
+        pin: STAFF.manager.pin,
+        scope: { aggregate_id: order.orderId, line_id: order.lineId, kind: 'percent', value: 1000 },
+      },
+      auth: `Bearer ${session.access_token}`,
+    });
     const discount = event('order.line_discounted', 'order', order.orderId, {
       line_id: order.lineId,
       type: 'percent',
       value_bp: 1000,
+      authorization_token: approved.body.authorization_token,
     });
     const gone = newOrder();
     await t.push(device, session, [

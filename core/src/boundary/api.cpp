@@ -13,6 +13,7 @@
 #include "kavrol/floor/area_hours.hpp"
 #include "kavrol/money/money.hpp"
 #include "kavrol/orders/courses.hpp"
+#include "kavrol/staff/approval_api.hpp"
 
 namespace kavrol::api {
 
@@ -57,7 +58,7 @@ std::span<const std::span<const Entry>> groups() {
       BOUNDARY,          moneyFunctions(),     templateFunctions(),    kitchenFunctions(), printFunctions(),
       localeFunctions(), checkCalcFunctions(), permissionsFunctions(), clockFunctions(),   idsFunctions(),
       eventsFunctions(), floorFunctions(),     coursesFunctions(),     ordersFunctions(),  splitFunctions(),
-      syncFunctions(),   deviceFunctions()};
+      syncFunctions(),   deviceFunctions(),    approvalFunctions()};
   return all;
 }
 

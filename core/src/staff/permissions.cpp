@@ -97,21 +97,19 @@ OverrideTable overridesFromRows(std::span<const OverrideRow> rows) {
 AuthzError::AuthzError(std::string code, std::string permission)
     : RuleError(code + ": " + permission), code_(std::move(code)), permission_(std::move(permission)) {}
 
-void authorize(const AuthzContext& context, std::string_view permission, std::int64_t nowMs) {
-  const char* refusal = nullptr;
-  switch (levelFor(context.role, permission, context.overrides)) {
-    case Level::Allow: return;
-    case Level::RequirePin:
-      if (tokenServes(context.token, permission, nowMs)) return;
-      refusal = authz_code::PIN_REQUIRED;
-      break;
-    case Level::RequireOwner:
-      if (context.ownerSession || tokenServes(context.token, permission, nowMs)) return;
-      refusal = authz_code::OWNER_REQUIRED;
-      break;
-    case Level::Deny: refusal = authz_code::FORBIDDEN; break;
-  }
+void authorizeAt(Level level, const std::optional<AuthzToken>& token, bool ownerSession, std::string_view permission,
+                 std::int64_t nowMs) {
+  if (level == Level::Allow || tokenServes(token, permission, nowMs)) return;
+  if (level == Level::RequireOwner && ownerSession) return;
+  const char* refusal = level == Level::RequirePin     ? authz_code::PIN_REQUIRED
+                        : level == Level::RequireOwner ? authz_code::OWNER_REQUIRED
+                                                       : authz_code::FORBIDDEN;
   throw AuthzError(refusal, std::string(permission));
+}
+
+void authorize(const AuthzContext& context, std::string_view permission, std::int64_t nowMs) {
+  authorizeAt(levelFor(context.role, permission, context.overrides), context.token, context.ownerSession, permission,
+              nowMs);
 }
 
 bool isSelfApproved(std::string_view authorizedBy, std::string_view actor) {

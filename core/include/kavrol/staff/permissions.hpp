@@ -100,10 +100,16 @@ class AuthzError : public RuleError {
   std::string permission_;
 };
 
-// "allow" passes; "deny" fails with FORBIDDEN; "require_pin" passes only with
-// an unexpired token for this very permission, else PIN_REQUIRED;
-// "require_owner" passes with an owner session or such a token, else
-// OWNER_REQUIRED. Throws AuthzError.
+// The one rule of an action at a given level: "allow" passes; anything else
+// passes with an unexpired token for this very permission (a manager's token
+// raises even a denied role: the requester and the approver are then two
+// people); without one, "require_owner" still passes with an owner session,
+// and the refusal is PIN_REQUIRED, OWNER_REQUIRED or, for "deny", FORBIDDEN.
+// Throws AuthzError.
+void authorizeAt(Level level, const std::optional<AuthzToken>& token, bool ownerSession, std::string_view permission,
+                 std::int64_t nowMs);
+
+// authorizeAt with the role's level under the tenant's overrides.
 void authorize(const AuthzContext& context, std::string_view permission, std::int64_t nowMs);
 
 // The approver is the actor. Not blocked (a manager may be working alone), but
