@@ -205,6 +205,62 @@ describe('back layers on the history', () => {
     expect([a.closes, layers.depth]).toEqual([0, 1]);
   });
 
+  // History as the browser keeps it: a step back is aimed when it is asked
+  // and lands later, after whatever the page pushed meanwhile.
+  function browserHistory() {
+    const entries: unknown[] = ['app'];
+    let at = 0;
+    const listeners = new Set<() => void>();
+    const inFlight: number[] = [];
+    let scheduled: (() => void)[] = [];
+    const history: HistoryPort = {
+      pushState: (data) => {
+        entries.splice(at + 1, entries.length, data);
+        at = entries.length - 1;
+      },
+      go: (n) => inFlight.push(at + n),
+      addEventListener: (_, l) => listeners.add(l),
+      removeEventListener: (_, l) => listeners.delete(l),
+    };
+    const pop = (to: number) => {
+      at = to;
+      [...listeners].forEach((l) => l());
+    };
+    return {
+      history,
+      afterTurn: (run: () => void) => scheduled.push(run),
+      endTurn: () => {
+        const runs = scheduled;
+        scheduled = [];
+        runs.forEach((r) => r());
+      },
+      land: () => inFlight.splice(0).forEach(pop),
+      systemBack: () => at > 0 && pop(at - 1),
+      at: () => at,
+    };
+  }
+
+  type Browser = ReturnType<typeof browserHistory>;
+  it.each([
+    // closed and opened in one turn: the new layer takes over the entry
+    { when: 'in the same turn', beforeOpen: (_: Browser) => {}, afterOpen: (h: Browser) => h.endTurn() },
+    // the step back is already on its way when the new layer opens
+    { when: 'a turn later', beforeOpen: (h: Browser) => h.endTurn(), afterOpen: (_: Browser) => {} },
+  ])('a layer opened as another closes $when is closed by one system back', ({ beforeOpen, afterOpen }) => {
+    const h = browserHistory();
+    const layers = new BackLayers(h.history, h.afterTurn);
+    const [a, b] = [layer(), layer()];
+    layers.open(a);
+    layers.closed(a);
+    beforeOpen(h);
+    layers.open(b);
+    afterOpen(h);
+    h.land();
+    expect([h.at(), layers.depth]).toEqual([1, 1]);
+    h.systemBack();
+    expect([b.closes, layers.depth, h.at()]).toEqual([1, 0, 0]);
+  });
+
   it('stops listening when no layer is left', () => {
     const h = fakeHistory();
     const layers = new BackLayers(h.history, h.afterTurn);

@@ -19,6 +19,10 @@ export class BackLayers {
   private pendingSteps = 0;
   private stepScheduled = false;
   private ownPops = 0;
+  // Layers opened while our own step back was on its way: their entries are
+  // pushed once it has landed, since the browser fixes the step's target
+  // when it is asked and a push before it lands would be stepped over.
+  private waitingPushes = 0;
   private listening = false;
   private readonly onPop = () => this.popped();
 
@@ -34,7 +38,14 @@ export class BackLayers {
   open(layer: Layer): void {
     this.layers.push(layer);
     this.listen();
-    this.history.pushState({ kavrolLayer: this.layers.length }, '');
+    if (this.pendingSteps > 0) {
+      // A layer closed this turn: the new one takes over its entry.
+      this.pendingSteps--;
+    } else if (this.ownPops > 0) {
+      this.waitingPushes++;
+    } else {
+      this.history.pushState({ kavrolLayer: this.layers.length }, '');
+    }
   }
 
   // The program closed a layer (its ✕, Cancel, a change of section): drop its
@@ -43,6 +54,10 @@ export class BackLayers {
     const i = this.layers.lastIndexOf(layer);
     if (i < 0) return;
     this.layers.splice(i, 1);
+    if (this.waitingPushes > 0) {
+      this.waitingPushes--; // one entry fewer to push once our step back lands
+      return;
+    }
     this.pendingSteps++;
     if (this.stepScheduled) return;
     this.stepScheduled = true;
@@ -68,6 +83,7 @@ export class BackLayers {
   private popped(): void {
     if (this.ownPops > 0) {
       this.ownPops--; // our own step back: it closes nothing
+      if (this.ownPops === 0) this.pushWaiting();
       this.quietIfIdle();
       return;
     }
@@ -81,6 +97,14 @@ export class BackLayers {
       this.layers.push(top);
       this.history.pushState({ kavrolLayer: this.layers.length }, '');
     }
+  }
+
+  private pushWaiting(): void {
+    const first = this.layers.length - this.waitingPushes;
+    for (let depth = first + 1; depth <= this.layers.length; depth++) {
+      this.history.pushState({ kavrolLayer: depth }, '');
+    }
+    this.waitingPushes = 0;
   }
 
   private listen(): void {
