@@ -277,3 +277,148 @@ test("a check discount is chosen in ⋯ and approved by the manager's PIN", asyn
       }),
     ]);
 });
+
+// The rows of the check, and one of them by its dish.
+const checkRow = (page: Page, name: string) =>
+  page.getByTestId('check-rows').locator('.check-row').filter({ hasText: name });
+const enterPin = async (sheet: ReturnType<Page['getByRole']>, pin: string) => {
+  for (const d of pin) await sheet.locator(`.keypad button[data-key="${d}"]`).click();
+};
+const MANAGER_ID = '0193b7a2-0000-7000-8000-000000000001';
+
+test("a row's quantity on its stepper; a discount, a gift and a to-go mark, each with the manager's PIN", async ({
+  page,
+}) => {
+  test.setTimeout(90_000);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await linkAndSignIn(page, hub, waiterPin);
+  await openTable(page, '10', 2);
+  await dish(page, 'Achchiq-chuchuk').click();
+  await dish(page, 'Achchiq-chuchuk').click();
+
+  // The stepper of the selected row: never below one portion.
+  const salad = checkRow(page, 'Achchiq-chuchuk');
+  await salad.locator('.row-main').click();
+  const less = salad.getByRole('button', { name: 'Soni −' });
+  await expect(salad.getByTestId('qty-value')).toHaveText('2');
+  await less.click();
+  await expect(salad.locator('.row-qty')).toHaveText('1×');
+  await expect(less).toBeDisabled();
+  await salad.getByRole('button', { name: 'Soni +' }).click();
+  await expect(salad.locator('.row-qty')).toHaveText('2×');
+  await sendButton(page).click();
+  await expect(salad).toHaveAttribute('data-status', 'sent');
+
+  // 10 % off the sent row (still selected): one line of two portions, so an
+  // amount would be offered too.
+  await salad.getByRole('button', { name: 'Chegirma' }).click();
+  const discount = page.getByRole('dialog', { name: 'Chegirma' });
+  await expect(discount.getByRole('tab', { name: 'Summa' })).toBeVisible();
+  await discount.getByRole('button', { name: '10%' }).click();
+  await expect(discount.getByTestId('approval-summary')).toHaveText('Stol 10 · 2 × Achchiq-chuchuk · Chegirma 10%');
+  await page.screenshot({ path: resolve(SHOTS, 'order-line-discount.png') });
+  await enterPin(discount, '1111');
+  await expect(discount).toHaveCount(0);
+  await expect(salad.locator('.row-discount')).toHaveText('Chegirma 10%');
+
+  // A salad as a gift: a reason, then the manager.
+  await dish(page, 'Toshkent salati').click();
+  const gift = checkRow(page, 'Toshkent salati');
+  await gift.locator('.row-main').click();
+  await gift.getByRole('button', { name: 'Sovgʻa' }).click();
+  const comp = page.getByRole('dialog', { name: 'Taom sovgʻa' });
+  await expect(comp).toContainText('taom storno qilinmaydi');
+  await expect(comp.locator('.keypad button[data-key="1"]')).toBeDisabled();
+  await comp.getByRole('textbox', { name: 'Sabab' }).fill('Doimiy mehmon');
+  await expect(comp.getByTestId('approval-summary')).toHaveText('Stol 10 · 1 × Toshkent salati · Sovgʻa qilish');
+  await page.screenshot({ path: resolve(SHOTS, 'order-comp.png') });
+  await enterPin(comp, '1111');
+  await expect(comp).toHaveCount(0);
+  await expect(gift.locator('.row-modifiers')).toHaveText('Sovgʻa');
+  await expect(gift.locator('.row-amount')).toHaveText(/^0\u00A0soʻm$/);
+
+  // The discounted salad goes with the guest: it was sent, so the manager approves.
+  await salad.locator('.row-main').click();
+  await salad.getByRole('button', { name: 'Olib ketishga belgilash' }).click();
+  const bar = page.getByTestId('pick-bar');
+  await expect(bar).toContainText('Tanlandi: 1');
+  await bar.getByRole('button', { name: 'Olib ketishga belgilash' }).click();
+  const toGo = page.getByRole('dialog', { name: 'Olib ketishga belgilash' });
+  await expect(toGo.getByTestId('approval-summary')).toHaveText(
+    'Stol 10 · 2 × Achchiq-chuchuk · Olib ketishga belgilash',
+  );
+  await enterPin(toGo, '1111');
+  await expect(toGo).toHaveCount(0);
+  await expect(salad.locator('.row-modifiers')).toHaveText('Olib ketish');
+
+  const orderId = () => openedAt('10')?.aggregate_id ?? '';
+  const payloads = (type: string) =>
+    eventsOf(orderId())
+      .filter((e) => e.type === type)
+      .map((e) => e.payload);
+  await expect
+    .poll(() => payloads('order.line_discounted'), { timeout: 20_000 })
+    .toEqual([expect.objectContaining({ type: 'percent', value_bp: 1000, authorized_by: MANAGER_ID })]);
+  await expect
+    .poll(() => payloads('order.line_comped'), { timeout: 20_000 })
+    .toEqual([expect.objectContaining({ comped: true, reason: 'Doimiy mehmon', authorized_by: MANAGER_ID })]);
+  await expect
+    .poll(() => payloads('order.line_takeaway_set'), { timeout: 20_000 })
+    .toEqual([expect.objectContaining({ takeaway: true, authorized_by: MANAGER_ID })]);
+});
+
+test('dishes move to another table’s order, then the last one to a free table, and the screen returns to the floor', async ({
+  page,
+}) => {
+  test.setTimeout(120_000);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await linkAndSignIn(page, hub, waiterPin);
+  await openTable(page, '12', 2);
+  await dish(page, 'Olivye').click();
+  await page.locator('.topbar .back').click();
+  await openTable(page, '11', 2);
+  await dish(page, 'Achchiq-chuchuk').click();
+  await dish(page, 'Toshkent salati').click();
+  await sendButton(page).click();
+
+  // ⋯ → Move dishes: tick the salad, then choose table 12's order.
+  await page.getByRole('button', { name: 'Boshqa amallar' }).click();
+  await page.getByRole('dialog').getByRole('button', { name: 'Taomlarni koʻchirish' }).click();
+  const bar = page.getByTestId('pick-bar');
+  await expect(bar).toContainText('Tanlandi: 0');
+  await expect(page.locator('.check-totals')).toHaveCount(0);
+  await checkRow(page, 'Achchiq-chuchuk').locator('.row-main').click();
+  await expect(bar).toContainText('Tanlandi: 1');
+  await bar.getByRole('button', { name: 'Koʻchirish' }).click();
+  const where = page.getByRole('dialog', { name: 'Qayerga koʻchiramiz?' });
+  await expect(where.getByRole('button', { name: 'Yangi chek' })).toBeVisible();
+  await expect(where).toContainText('Boʻsh stollar');
+  await page.screenshot({ path: resolve(SHOTS, 'order-move-targets.png') });
+  await where.getByRole('button', { name: 'Stol 12', exact: true }).click();
+  const approval = page.getByRole('dialog', { name: '1 × Achchiq-chuchuk → Stol 12' });
+  await enterPin(approval, '1111');
+  await expect(approval).toHaveCount(0);
+  await expect(page.getByTestId('check-rows').locator('.check-row')).toHaveCount(1);
+
+  // The only dish left goes to free table 3: a new order there, and this one is gone.
+  await page.getByRole('button', { name: 'Boshqa amallar' }).click();
+  await page.getByRole('dialog').getByRole('button', { name: 'Taomlarni koʻchirish' }).click();
+  await bar.getByRole('button', { name: 'Hammasini tanlash' }).click();
+  await bar.getByRole('button', { name: 'Koʻchirish' }).click();
+  await page.getByRole('dialog').getByRole('button', { name: 'Stol 3', exact: true }).click();
+  await enterPin(page.getByRole('dialog'), '1111');
+  await expect(page.getByTestId('order-screen')).toHaveCount(0);
+  await expect(page.locator('.area-tabs')).toBeVisible();
+
+  const source = openedAt('11')!.aggregate_id;
+  await expect
+    .poll(
+      () =>
+        eventsOf(source)
+          .filter((e) => e.type === 'order.lines_moved')
+          .map((e) => e.payload.to_order_id),
+      { timeout: 20_000 },
+    )
+    .toEqual([openedAt('12')?.aggregate_id, openedAt('3')?.aggregate_id]);
+  expect(openedAt('3')!.payload).toMatchObject({ guest_count: 1 });
+});

@@ -1,15 +1,34 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { type OrderState, lockCheck, totals } from '../src/core/orders';
+import type { PosEvent } from '../src/core/events';
+import { type OrderState, lineTotals, lockCheck, totals } from '../src/core/orders';
 import type { Level } from '../src/core/permissions';
-import { DISCOUNT_CHECK, DISCOUNT_LINE, orderAccess } from '../src/orders/access';
+import { COMP, DISCOUNT_CHECK, DISCOUNT_LINE, MOVE_LINE, orderAccess } from '../src/orders/access';
 import { guestChoices, guestMaximum, stepGuests } from '../src/orders/guestCount';
-import { type CheckRow, checkRows, minusOf, plusOf, removeOf, sendLabel, sendView } from '../src/orders/checkRows';
+import {
+  type CheckRow,
+  checkRows,
+  lessOf,
+  minusOf,
+  plusOf,
+  removeOf,
+  sendLabel,
+  sendView,
+} from '../src/orders/checkRows';
 import { PreparedMenu, dishCards, type ModifierGroup } from '../src/orders/menu';
 import { chosenModifiers, missingRequired, toggleModifier } from '../src/orders/modifierChoice';
 import { OpenOrders } from '../src/orders/openOrders';
 import { OrderDesk } from '../src/orders/orderDesk';
-import { currentPercentBp, discountOpen, openTableStep } from '../src/orders/orderSteps';
-import type { MenuItemRow } from '../src/store/store';
+import { moveTargets } from '../src/orders/moveTargets';
+import {
+  currentPercentBp,
+  discountOpen,
+  openTableStep,
+  reasonFits,
+  rowPercentBp,
+  toGoMarkable,
+  toGoNeedsApproval,
+} from '../src/orders/orderSteps';
+import type { MenuItemRow, TableRow } from '../src/store/store';
 import { useCore } from './coreFixture';
 
 useCore();
@@ -74,10 +93,14 @@ beforeAll(() => {
 // A waiter's table with the desk that taps on it.
 function table() {
   const pushed: string[] = [];
+  const sent: PosEvent[] = [];
   const orders = new OpenOrders(
     {},
     {
-      push: (...events) => void pushed.push(...events.map((e) => e.type)),
+      push: (...events) => {
+        pushed.push(...events.map((e) => e.type));
+        sent.push(...events);
+      },
       get pushed() {
         return pushed.length;
       },
@@ -87,7 +110,7 @@ function table() {
   const desk = new OrderDesk({
     orders,
     menu: () => MENU,
-    tables: () => [{ id: 't5', label: '5', areaId: 'hall', joinable: true }],
+    tables: () => TABLES,
     context: () => ({ employeeId: WAITER, clockOffsetMs: 0 }),
     gaps: () => ({ '2': 10 }),
     newId: () => `id-${++n}`,
@@ -109,8 +132,15 @@ function table() {
   const state = () => orders.order('o1')!;
   const row = (dishId: string, status = 'new'): CheckRow =>
     checkRows(state()).find((r) => r.menuItemId === dishId && r.status === status)!;
-  return { orders, desk, pushed, state, row };
+  return { orders, desk, pushed, sent, state, row };
 }
+
+const TABLES: TableRow[] = [
+  { id: 't5', label: '5', areaId: 'hall', joinable: true },
+  { id: 't9', label: '9', areaId: 'hall', joinable: true },
+  { id: 't10', label: '10', areaId: 'hall', joinable: true },
+  { id: 't12', label: '12', areaId: 'hall', joinable: true },
+];
 
 describe('dish cards', () => {
   const query = {
@@ -328,5 +358,305 @@ describe('check discount', () => {
   ] as const)('check %s, line %s: denied for the role is %s', (check, line, denied) => {
     const levels: Record<string, Level> = { [DISCOUNT_CHECK]: check, [DISCOUNT_LINE]: line };
     expect(orderAccess((p) => levels[p] ?? 'allow').discountDenied).toBe(denied);
+  });
+});
+
+describe('the quantity stepper of a selected row', () => {
+  it.each([
+    ['one portion: "−" is not offered (Remove takes the row away)', [1], { kind: 'none' }],
+    ['a last line of 3 goes down to 2', [3], { kind: 'qty', lineId: 'id-1', qty: 2 }],
+    ['two lines of 1: the last line goes', [1, 1], { kind: 'void', lineIds: ['id-2'], stage: 'pre_send' }],
+  ])('%s', (_, qtys, change) => {
+    const t = table();
+    for (const qty of qtys) {
+      t.desk.addDish('o1', 'shashlik', [], 'auto');
+      if (qty > 1) t.desk.change('o1', [{ kind: 'qty', lineId: `id-${t.state().lines.length}`, qty }]);
+    }
+    expect(lessOf(t.row('shashlik'), false)).toEqual(change);
+  });
+
+  it('takes a removal needing approval to the void dialog, and is not offered on a sent row', () => {
+    const t = table();
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    expect(lessOf(t.row('shashlik'), true)).toEqual({ kind: 'voidDialog', lineIds: ['id-2'], stage: 'pre_send' });
+    t.desk.send('o1');
+    expect(lessOf(t.row('shashlik', 'sent'), false)).toEqual({ kind: 'none' });
+  });
+});
+
+describe('line discounts', () => {
+  const payloads = (t: ReturnType<typeof table>) =>
+    t.sent.filter((e) => e.type === 'order.line_discounted').map((e) => e.payload);
+
+  it('sets a percent on every line of the row, skips lines that would not change, and 0 removes it', () => {
+    const t = table();
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    t.desk.send('o1');
+    t.desk.change('o1', plusOf(t.row('shashlik', 'sent')));
+    t.desk.send('o1');
+    const row = t.row('shashlik', 'sent');
+    expect(row.lineIds).toHaveLength(2);
+    expect(t.desk.lineDiscount('o1', row.lineIds, { type: 'percent', valueBp: 1_000 }, 'm1')).toBe(true);
+    expect(payloads(t)).toEqual([
+      { line_id: 'id-1', type: 'percent', value_bp: 1_000, authorized_by: 'm1' },
+      { line_id: 'id-2', type: 'percent', value_bp: 1_000, authorized_by: 'm1' },
+    ]);
+    expect(lineTotals(t.state()).subtotal).toBe(5_400_000);
+    const discounted = t.row('shashlik', 'sent');
+    expect(rowPercentBp(discounted.source)).toBe(1_000);
+    expect(t.desk.lineDiscount('o1', discounted.lineIds, { type: 'percent', valueBp: 1_000 }, 'm1')).toBe(false);
+    expect(t.desk.lineDiscount('o1', discounted.lineIds, { type: 'percent', valueBp: 0 }, 'm1')).toBe(true);
+    expect(payloads(t)).toHaveLength(4);
+    expect(lineTotals(t.state()).subtotal).toBe(6_000_000);
+  });
+
+  it('takes an amount only on a single line and only with a reason of 3 to 200 characters', () => {
+    const t = table();
+    t.desk.addDish('o1', 'achichuk', [], 'auto');
+    t.desk.addDish('o1', 'achichuk', [], 'auto');
+    const two = t.row('achichuk').lineIds;
+    const amount = (reason: string) => ({ type: 'amount' as const, value: 1_000_000, reason });
+    expect(t.desk.lineDiscount('o1', two, amount('Birthday'), 'm1')).toBe(false);
+    expect(t.desk.lineDiscount('o1', ['id-1'], amount(' ab '), 'm1')).toBe(false);
+    expect(t.desk.lineDiscount('o1', ['id-1'], amount('x'.repeat(201)), 'm1')).toBe(false);
+    expect(t.desk.lineDiscount('o1', ['id-1'], amount('  Birthday '), 'm1')).toBe(true);
+    expect(payloads(t)).toEqual([
+      { line_id: 'id-1', type: 'amount', value: 1_000_000, reason: 'Birthday', authorized_by: 'm1' },
+    ]);
+    expect(rowPercentBp(t.state().lines[0])).toBe(-1);
+    // The discounted line is a row of its own, with its own amount.
+    expect(checkRows(t.state()).map((r) => r.amount)).toEqual([1_200_000, 2_200_000]);
+  });
+
+  it.each([
+    ['3 characters', 'abc', true],
+    ['200 characters', 'й'.repeat(200), true],
+    ['2 characters after trimming', '  ab  ', false],
+    ['201 characters', 'a'.repeat(201), false],
+  ])('a reason of %s fits: %s', (_, text, fits) => {
+    expect(reasonFits(text)).toBe(fits);
+  });
+});
+
+describe('gifts', () => {
+  it('gives a row as a gift with a reason, and takes it back without one', () => {
+    const t = table();
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    const ids = t.row('shashlik').lineIds;
+    expect(t.desk.comp('o1', ids, true, 'no')).toBe(false);
+    expect(t.desk.comp('o1', ids, true, ' Regular guest ', 'm1')).toBe(true);
+    expect(totals(t.state()).grand_total).toBe(0);
+    expect(t.state().lines.every((l) => l.status === 'new' && l.comped)).toBe(true);
+    expect(t.desk.comp('o1', ids, true, 'Regular guest', 'm1')).toBe(false);
+    expect(t.desk.comp('o1', ids, false, '')).toBe(true);
+    expect(totals(t.state()).grand_total).toBe(6_000_000);
+    expect(t.sent.filter((e) => e.type === 'order.line_comped').map((e) => e.payload)).toEqual([
+      { line_id: 'id-1', comped: true, reason: 'Regular guest', authorized_by: 'm1' },
+      { line_id: 'id-2', comped: true, reason: 'Regular guest', authorized_by: 'm1' },
+      { line_id: 'id-1', comped: false },
+      { line_id: 'id-2', comped: false },
+    ]);
+  });
+
+  it('a gift row takes no percent discount on top', () => {
+    const t = table();
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    t.desk.comp('o1', ['id-1'], true, 'Regular guest');
+    expect(t.desk.lineDiscount('o1', ['id-1'], { type: 'percent', valueBp: 500 }, 'm1')).toBe(false);
+  });
+});
+
+describe('the course of a row', () => {
+  it('moves every new line of the row to the chosen course; a sent line keeps its course', () => {
+    const t = table();
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    expect(t.desk.lineCourse('o1', t.row('shashlik').lineIds, 3)).toBe(true);
+    expect(t.state().lines.map((l) => l.courseNo)).toEqual([3, 3]);
+    expect(t.sent.filter((e) => e.type === 'order.line_course_changed').map((e) => e.payload)).toEqual([
+      { line_id: 'id-1', course_no: 3 },
+      { line_id: 'id-2', course_no: 3 },
+    ]);
+    expect(t.desk.lineCourse('o1', t.row('shashlik').lineIds, 3)).toBe(false);
+    t.desk.addDish('o1', 'achichuk', [], 'auto');
+    t.desk.send('o1');
+    expect(t.desk.lineCourse('o1', [t.state().lines[2].lineId], 2)).toBe(false);
+  });
+});
+
+describe('moving dishes', () => {
+  // A second table with its own order, opened by the same desk.
+  const second = (t: ReturnType<typeof table>, tableId = 't9') =>
+    t.desk.openTable({ tableIds: [tableId], guestCount: 2, openedAt: 0, serverId: WAITER, serviceChargeBp: 0 });
+
+  it('moves the picked dishes to another order in one atomic event', () => {
+    const t = table();
+    const other = second(t);
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    t.desk.addDish('o1', 'achichuk', [], 'auto');
+    t.desk.send('o1');
+    const line = t.state().lines[0].lineId;
+    expect(t.desk.moveToOrder('o1', [line], other, 'm1')).toBe(true);
+    expect(t.state().lines.map((l) => l.menuItemId)).toEqual(['achichuk']);
+    expect(t.orders.order(other)!.lines).toMatchObject([{ lineId: line, status: 'sent' }]);
+    expect(t.sent.at(-1)).toMatchObject({
+      type: 'order.lines_moved',
+      aggregate_id: 'o1',
+      payload: { line_ids: [line], to_order_id: other, authorized_by: 'm1' },
+    });
+  });
+
+  it('moves nothing when one of the dishes may not move', () => {
+    const t = table();
+    const other = second(t);
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    t.desk.addDish('o1', 'achichuk', [], 'auto');
+    t.desk.voidLines('o1', [t.state().lines[1].lineId], { stage: 'pre_send' });
+    const before = t.pushed.length;
+    expect(
+      t.desk.moveToOrder(
+        'o1',
+        t.state().lines.map((l) => l.lineId),
+        other,
+      ),
+    ).toBe(false);
+    expect(t.pushed).toHaveLength(before);
+    expect(t.state().lines).toHaveLength(2);
+  });
+
+  it('moving the only dish of an order takes the emptied order off the terminal', () => {
+    const t = table();
+    const other = second(t);
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    expect(t.desk.moveToOrder('o1', ['id-3'], other)).toBe(true);
+    expect(t.orders.order('o1')).toBeUndefined();
+    expect(t.orders.order(other)!.lines).toHaveLength(1);
+    expect(t.sent.at(-1)!.payload).not.toHaveProperty('source_cancelled');
+  });
+
+  it('to a free table: a new order for one guest opens there first, then the dishes move to it', () => {
+    const t = table();
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    t.desk.addDish('o1', 'achichuk', [], 'auto');
+    const opening = { tableIds: ['t12'], guestCount: 1, openedAt: 5, serverId: WAITER, serviceChargeBp: 1_000 };
+    expect(t.desk.moveToTable('o1', ['id-1'], { ...opening, orderNumber: '000148' }, 'm1')).toBe(true);
+    const [created, moved] = t.sent.slice(-2);
+    expect(created).toMatchObject({
+      type: 'order.created',
+      payload: {
+        table_ids: ['t12'],
+        guest_count: 1,
+        server_id: WAITER,
+        order_number: '000148',
+        service_charge_bp: 1_000,
+      },
+    });
+    expect(created.payload).not.toHaveProperty('authorized_by');
+    expect(moved).toMatchObject({
+      type: 'order.lines_moved',
+      aggregate_id: 'o1',
+      payload: { line_ids: ['id-1'], to_order_id: created.aggregate_id, authorized_by: 'm1' },
+    });
+    expect(t.orders.order(created.aggregate_id)!.lines.map((l) => l.menuItemId)).toEqual(['shashlik']);
+  });
+
+  it('a move refused opens no order at the free table', () => {
+    const t = table();
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    const opening = { tableIds: ['t12'], guestCount: 1, openedAt: 5, serverId: WAITER, serviceChargeBp: 0 };
+    expect(t.desk.moveToTable('o1', ['nope'], opening)).toBe(false);
+    expect(Object.keys(t.orders.orders)).toEqual(['o1']);
+  });
+
+  it('onto a new check of the same order: the split by lines', () => {
+    const t = table();
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    t.desk.addDish('o1', 'achichuk', [], 'auto');
+    expect(t.desk.split('o1', ['id-2'])).toBe(true);
+    const state = t.state();
+    expect(state.checks).toHaveLength(2);
+    expect(state.lines.map((l) => l.checkId)).toEqual(['c1', state.checks[1].checkId]);
+    expect(t.sent.at(-1)).toMatchObject({
+      type: 'check.created',
+      aggregate_id: state.checks[1].checkId,
+      payload: { check_id: state.checks[1].checkId, line_ids: ['id-2'] },
+    });
+    // Two checks: the check discount is no longer offered.
+    expect(discountOpen(state)).toBe(false);
+  });
+
+  it('offers the other open orders in number order and the free tables that are not this order’s', () => {
+    const t = table();
+    const o10 = second(t, 't10');
+    const o9 = second(t, 't9');
+    const place = (o: OrderState) => `Table ${o.tableIds.join(' + ')}`;
+    const targets = moveTargets(t.state(), t.orders.orders, TABLES, place, Date.now());
+    expect(targets.orders).toEqual([
+      { orderId: o9, label: 'Table t9' },
+      { orderId: o10, label: 'Table t10' },
+    ]);
+    expect(targets.tables.map((x) => x.id)).toEqual(['t12']);
+    // An order whose only check is locked for payment takes no dishes.
+    const o9State = t.orders.order(o9)!;
+    const locked = { ...t.orders.orders, [o9]: lockCheck(o9State, o9State.checks[0].checkId) };
+    expect(moveTargets(t.state(), locked, TABLES, place, Date.now()).orders.map((o) => o.orderId)).toEqual([o10]);
+  });
+});
+
+describe('to go', () => {
+  it.each([
+    ['a new dish, any level', 'new', 'deny', true, false],
+    ['a sent dish, allowed', 'sent', 'allow', true, false],
+    ['a sent dish, with a PIN', 'sent', 'pin', true, true],
+    ['a sent dish, denied', 'sent', 'deny', false, true],
+  ] as const)('%s: markable %s, approval %s', (_, status, level, markable, approval) => {
+    const t = table();
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    if (status === 'sent') t.desk.send('o1');
+    const line = t.state().lines[0];
+    expect(toGoMarkable(t.state(), line, level)).toBe(markable);
+    expect(toGoNeedsApproval(t.state(), [line.lineId], level)).toBe(approval);
+  });
+
+  it('marks each line once, carries the approver, takes no service charge, and the mark comes off again', () => {
+    const t = table();
+    const opened = t.desk.openTable({
+      tableIds: ['t9'],
+      guestCount: 2,
+      openedAt: 0,
+      serverId: WAITER,
+      serviceChargeBp: 1_000,
+    });
+    t.desk.addDish(opened, 'shashlik', [], 'auto');
+    t.desk.addDish(opened, 'shashlik', [], 'auto');
+    t.desk.send(opened);
+    const ids = t.orders.order(opened)!.lines.map((l) => l.lineId);
+    expect(totals(t.orders.order(opened)!).service_charge).toBe(600_000);
+    expect(t.desk.toGo(opened, ids, true, 'm1')).toBe(true);
+    expect(totals(t.orders.order(opened)!).service_charge).toBe(0);
+    expect(toGoMarkable(t.orders.order(opened)!, t.orders.order(opened)!.lines[0], 'allow')).toBe(false);
+    expect(t.desk.toGo(opened, ids, true, 'm1')).toBe(false);
+    expect(t.desk.toGo(opened, ids, false)).toBe(true);
+    expect(t.sent.filter((e) => e.type === 'order.line_takeaway_set').map((e) => e.payload)).toEqual([
+      { line_id: ids[0], takeaway: true, authorized_by: 'm1' },
+      { line_id: ids[1], takeaway: true, authorized_by: 'm1' },
+      { line_id: ids[0], takeaway: false },
+      { line_id: ids[1], takeaway: false },
+    ]);
+  });
+});
+
+describe('access to gifts and moves', () => {
+  it.each([
+    ['allow', 'allow', 'allow'],
+    ['require_pin', 'require_pin', 'pin'],
+    ['require_owner', 'deny', 'deny'],
+  ] as const)('comp %s, move %s', (comp, move, moveStep) => {
+    const levels: Record<string, Level> = { [COMP]: comp, [MOVE_LINE]: move };
+    const access = orderAccess((p) => levels[p] ?? 'allow');
+    expect(access.comp).toBe(comp === 'allow' ? 'allow' : comp === 'require_pin' ? 'pin' : 'deny');
+    expect(access.move).toBe(moveStep);
   });
 });

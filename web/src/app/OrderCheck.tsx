@@ -1,8 +1,10 @@
 // The check half of the order screen: the title with the guests, the order
 // note, the rows (per course when the order has courses) with "+" and "−",
-// the selected row's actions, the totals and the send button.
+// the selected row's actions, the totals and the send button. In pick mode
+// the rows carry ticks instead and the totals give way to the pick bar.
 import type { CheckConfig } from '../core/checkCalc';
 import type { CalcResult } from '../core/checkCalc';
+import { COURSE_CHOICES } from '../core/courses';
 import { formatCount, formatMoney, formatPercent } from '../core/locale';
 import type { Texts } from '../i18n/texts';
 import type { CheckRow, SendView } from '../orders/checkRows';
@@ -11,9 +13,36 @@ import { sendLabel } from '../orders/checkRows';
 export interface RowActions {
   plus: (row: CheckRow) => void;
   minus: (row: CheckRow) => void;
+  // The stepper's "−": never below one portion.
+  less: (row: CheckRow) => void;
   remove: (row: CheckRow) => void;
   voidRow: (row: CheckRow) => void;
   note: (row: CheckRow) => void;
+  discount: (row: CheckRow) => void;
+  comp: (row: CheckRow) => void;
+  course: (row: CheckRow, courseNo: number) => void;
+  // Marks the row as to go, or takes the mark off a marked row.
+  toGo: (row: CheckRow) => void;
+}
+
+// Which of the selected row's actions are offered.
+export interface RowOffers {
+  discount: boolean;
+  comp: boolean;
+  course: boolean;
+  toGo: boolean;
+}
+
+// Pick mode: the rows that may be ticked, the ticked ones and the bar's go button.
+export interface PickView {
+  eligible: (row: CheckRow) => boolean;
+  ticked: ReadonlySet<string>;
+  go: string;
+  onTick: (row: CheckRow) => void;
+  onAll: () => void;
+  onClear: () => void;
+  onGo: () => void;
+  onCancel: () => void;
 }
 
 export interface OrderCheckProps {
@@ -30,31 +59,63 @@ export interface OrderCheckProps {
   send: SendView;
   onSelect: (key: string | null) => void;
   actions: RowActions;
+  offers: (row: CheckRow) => RowOffers;
+  pick: PickView | null;
   onSend: () => void;
   onMore: () => void;
 }
 
 const STATUS_KEYS = { new: 'lineNew', sent: 'lineSent', voided: 'lineVoided' } as const;
 
+function Discount({ texts, row }: { texts: Texts; row: CheckRow }) {
+  const d = row.discount;
+  if (!d || row.comped) return null;
+  const value =
+    d.type === 'percent' ? formatPercent(d.valueBp ?? 0, texts.locale) : formatMoney(-(d.value ?? 0), texts.locale);
+  return <small class="row-discount">{`${texts.t('discount')} ${value}`}</small>;
+}
+
 function Row({ texts, row, selected, p }: { texts: Texts; row: CheckRow; selected: boolean; p: OrderCheckProps }) {
   const live = row.status !== 'voided';
+  const pick = p.pick;
+  const pickable = pick !== null && pick.eligible(row);
+  const ticked = pick !== null && pick.ticked.has(row.key);
+  const offers = selected && live && !pick ? p.offers(row) : null;
   return (
-    <li class={`check-row status-${row.status}`} data-row={row.key} data-status={row.status} aria-selected={selected}>
-      <div class="row-main" onClick={() => p.onSelect(selected ? null : row.key)}>
-        <span class="row-qty">{formatCount(row.qty, texts.locale)}×</span>
+    <li
+      class={`check-row status-${row.status}`}
+      data-row={row.key}
+      data-status={row.status}
+      aria-selected={selected}
+      data-comped={row.comped ? 'true' : undefined}
+    >
+      <div
+        class="row-main"
+        role={pick ? 'checkbox' : undefined}
+        aria-checked={pick ? ticked : undefined}
+        aria-disabled={pick ? !pickable : undefined}
+        onClick={() => (pick ? pickable && pick.onTick(row) : p.onSelect(selected ? null : row.key))}
+      >
+        <span class="row-qty">
+          {pick && <span class={`row-tick${ticked ? ' on' : ''}${pickable ? '' : ' locked'}`} aria-hidden="true" />}
+          {formatCount(row.qty, texts.locale)}×
+        </span>
         <span class="row-name">
           {row.name}
-          {(row.modifiers || row.takeaway) && (
+          {(row.modifiers || row.takeaway || row.comped) && (
             <small class="row-modifiers">
-              {[row.modifiers, row.takeaway ? texts.t('takeawayLineTag') : ''].filter(Boolean).join(' · ')}
+              {[row.modifiers, row.takeaway ? texts.t('takeawayLineTag') : '', row.comped ? texts.t('compedTag') : '']
+                .filter(Boolean)
+                .join(' · ')}
             </small>
           )}
+          <Discount texts={texts} row={row} />
           {row.note && <small class="row-note">{row.note}</small>}
         </span>
         <span class={`row-status status-${row.status}`}>{texts.t(STATUS_KEYS[row.status])}</span>
         <span class="row-amount money">{formatMoney(row.amount, texts.locale)}</span>
       </div>
-      {live && (
+      {live && !pick && (
         <div class="row-steps">
           <button type="button" class="step" aria-label={`− ${row.name}`} onClick={() => p.actions.minus(row)}>
             −
@@ -64,10 +125,32 @@ function Row({ texts, row, selected, p }: { texts: Texts; row: CheckRow; selecte
           </button>
         </div>
       )}
-      {selected && live && (
+      {offers && (
         <div class="row-actions">
           {row.status === 'new' ? (
             <>
+              <span class="qty-stepper" role="group" aria-label={texts.t('lineQuantity')}>
+                <button
+                  type="button"
+                  class="step"
+                  aria-label={`${texts.t('lineQuantity')} −`}
+                  disabled={row.qty <= 1}
+                  onClick={() => p.actions.less(row)}
+                >
+                  −
+                </button>
+                <output class="money" data-testid="qty-value">
+                  {formatCount(row.qty, texts.locale)}
+                </output>
+                <button
+                  type="button"
+                  class="step"
+                  aria-label={`${texts.t('lineQuantity')} +`}
+                  onClick={() => p.actions.plus(row)}
+                >
+                  +
+                </button>
+              </span>
               <button type="button" onClick={() => p.actions.note(row)}>
                 {texts.t('note')}
               </button>
@@ -80,10 +163,64 @@ function Row({ texts, row, selected, p }: { texts: Texts; row: CheckRow; selecte
               {texts.t('voidAction')}
             </button>
           )}
+          {offers.discount && (
+            <button type="button" onClick={() => p.actions.discount(row)}>
+              {texts.t('discount')}
+            </button>
+          )}
+          {offers.comp && (
+            <button type="button" onClick={() => p.actions.comp(row)}>
+              {texts.t('compAction')}
+            </button>
+          )}
+          {offers.toGo && (
+            <button type="button" onClick={() => p.actions.toGo(row)}>
+              {texts.t(row.takeaway ? 'unmarkToGo' : 'markToGo')}
+            </button>
+          )}
+          {offers.course && (
+            <label class="row-course">
+              {texts.t('coursePicker')}
+              <select
+                value={String(row.courseNo)}
+                onChange={(e) => p.actions.course(row, Number((e.target as HTMLSelectElement).value))}
+              >
+                {COURSE_CHOICES.filter((c) => c !== 'auto').map((c) => (
+                  <option key={c} value={String(c)}>
+                    {texts.t('course', { n: c as number })}
+                  </option>
+                ))}
+              </select>
+            </label>
+          )}
           {p.approvalFor(row) && <small class="hint">{texts.t('approvalNeededNote')}</small>}
         </div>
       )}
     </li>
+  );
+}
+
+function PickBar({ texts, pick }: { texts: Texts; pick: PickView }) {
+  return (
+    <div class="pick-bar" data-testid="pick-bar">
+      <strong>{texts.t('pickSelected', { n: pick.ticked.size })}</strong>
+      <div class="pick-choice">
+        <button type="button" onClick={pick.onAll}>
+          {texts.t('selectAll')}
+        </button>
+        <button type="button" onClick={pick.onClear}>
+          {texts.t('clearSelection')}
+        </button>
+      </div>
+      <div class="sheet-actions">
+        <button type="button" onClick={pick.onCancel}>
+          {texts.t('cancel')}
+        </button>
+        <button type="button" class="primary" disabled={pick.ticked.size === 0} onClick={pick.onGo}>
+          {pick.go}
+        </button>
+      </div>
+    </div>
   );
 }
 
@@ -147,17 +284,23 @@ export function OrderCheck(p: OrderCheckProps) {
           ))}
         </ul>
       )}
-      {rows.length > 0 && <Totals texts={texts} totals={p.totals} config={p.config} />}
-      <div class="check-send">
-        <button type="button" class="primary send" disabled={!p.send.enabled} onClick={p.onSend}>
-          {sendLabel(texts.t('sendToKitchen'), p.send.count)}
-        </button>
-        {p.send.timers.map((t) => (
-          <small key={t.courseNo} class="send-timer">
-            {texts.t('courseGoesOutIn', { course: texts.t('course', { n: t.courseNo }), min: t.minutes })}
-          </small>
-        ))}
-      </div>
+      {p.pick ? (
+        <PickBar texts={texts} pick={p.pick} />
+      ) : (
+        rows.length > 0 && <Totals texts={texts} totals={p.totals} config={p.config} />
+      )}
+      {!p.pick && (
+        <div class="check-send">
+          <button type="button" class="primary send" disabled={!p.send.enabled} onClick={p.onSend}>
+            {sendLabel(texts.t('sendToKitchen'), p.send.count)}
+          </button>
+          {p.send.timers.map((t) => (
+            <small key={t.courseNo} class="send-timer">
+              {texts.t('courseGoesOutIn', { course: texts.t('course', { n: t.courseNo }), min: t.minutes })}
+            </small>
+          ))}
+        </div>
+      )}
     </section>
   );
 }

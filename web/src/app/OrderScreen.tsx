@@ -5,14 +5,15 @@ import { useMemo, useState } from 'preact/hooks';
 import type { CourseChoice, CourseGaps } from '../core/courses';
 import { hasCourses } from '../core/courses';
 import type { VoidStage } from '../core/events';
-import { formatMoney } from '../core/locale';
-import { type OrderState, configOf, totals } from '../core/orders';
+import { formatCount, formatMoney } from '../core/locale';
+import { type OrderMap, type OrderState, configOf, lineBase, totals } from '../core/orders';
 import type { Texts } from '../i18n/texts';
-import { type OrderAccess, VOID_POST, VOID_PRE, needsApproval } from '../orders/access';
+import { DISCOUNT_LINE, type OrderAccess, VOID_POST, VOID_PRE, needsApproval } from '../orders/access';
 import type { Approve } from '../orders/approval';
 import {
   type CheckRow,
   checkRows,
+  lessOf,
   minusOf,
   plusOf,
   removeOf,
@@ -23,10 +24,24 @@ import {
 import { type PreparedMenu, channelOf, dishCards } from '../orders/menu';
 import { courseOrder } from '../orders/courseOrder';
 import type { OrderDesk } from '../orders/orderDesk';
-import { currentPercentBp, discountOpen } from '../orders/orderSteps';
+import { moveTargets } from '../orders/moveTargets';
+import {
+  type NewTableOrder,
+  currentPercentBp,
+  discountOpen,
+  movable,
+  rowPercentBp,
+  toGoMarkable,
+  toGoNeedsApproval,
+} from '../orders/orderSteps';
 import type { BackLayers } from '../shell/backLayers';
 import type { FormFactor } from '../shell/formFactor';
+import type { TableRow } from '../store/store';
+import { OrderApprovalPad } from './OrderApprovalPad';
 import { OrderCheck } from './OrderCheck';
+import { OrderCompDialog } from './OrderCompDialog';
+import { OrderLineDiscountDialog } from './OrderLineDiscountDialog';
+import { type MoveTarget, OrderMoveDialog } from './OrderMoveDialog';
 import { OrderMenu } from './OrderMenu';
 import { OrderDiscountDialog } from './OrderDiscountDialog';
 import { OrderModifierDialog } from './OrderModifierDialog';
@@ -51,6 +66,12 @@ export interface OrderScreenProps {
   // The course picker's choice for this order, kept by the shell per order.
   course: CourseChoice;
   onCourse: (course: CourseChoice) => void;
+  // Where dishes may move: the open orders with their places, the tables,
+  // and what a new order at a free table is opened with.
+  orders: OrderMap;
+  tables: readonly TableRow[];
+  placeOf: (order: OrderState) => string;
+  opening: (table: TableRow) => Omit<NewTableOrder, 'orderId' | 'checkId'>;
 }
 
 type Dialog =
@@ -59,7 +80,14 @@ type Dialog =
   | { kind: 'note'; lineIds: string[] | null; initial: string }
   | { kind: 'more' }
   | { kind: 'discount' }
+  | { kind: 'lineDiscount'; lineIds: string[]; row: string; current: number; amountMax: number | null }
+  | { kind: 'comp'; lineIds: string[]; row: string; amount: number; comped: boolean }
+  | { kind: 'move'; lineIds: string[]; dishes: string }
+  | { kind: 'toGo'; lineIds: string[]; dishes: string }
   | null;
+
+// "2 × Plov": how a row is named in summaries.
+const rowLabel = (row: CheckRow, texts: Texts) => `${formatCount(row.qty, texts.locale)} × ${row.name}`;
 
 export function OrderScreen(p: OrderScreenProps) {
   const { texts, order, menu, desk } = p;
@@ -69,6 +97,8 @@ export function OrderScreen(p: OrderScreenProps) {
   const [selected, setSelected] = useState<string | null>(null);
   const [dialog, setDialog] = useState<Dialog>(null);
   const [tab, setTab] = useState<'menu' | 'check'>('menu');
+  // Pick mode (moving dishes, or marking them as to go): the ticked rows by key.
+  const [pick, setPick] = useState<{ mode: 'move' | 'toGo'; ticked: ReadonlySet<string> } | null>(null);
 
   const active = menu.activeCategory(chosenCategory);
   const categories = useMemo(() => menu.navigation(active), [menu, active]);
@@ -77,6 +107,54 @@ export function OrderScreen(p: OrderScreenProps) {
   const send = sendView(order, p.gaps, p.now);
   const calc = totals(order);
   const config = configOf(order);
+
+  const openCheck = (row: CheckRow) =>
+    order.checks.some((c) => c.checkId === row.source.checkId && c.status === 'open');
+  const movableRow = (row: CheckRow) =>
+    row.lineIds.every((id) => {
+      const line = order.lines.find((l) => l.lineId === id);
+      return line !== undefined && movable(order, line);
+    });
+  const movableRows = rows.filter(movableRow);
+  const mayMove = p.access.move !== 'deny' || p.access.split === 'allow';
+  const markableRow = (row: CheckRow) =>
+    row.lineIds.every((id) => {
+      const line = order.lines.find((l) => l.lineId === id);
+      return line !== undefined && toGoMarkable(order, line, p.access.takeaway);
+    });
+  const markableRows = rows.filter(markableRow);
+  const pickable = pick?.mode === 'toGo' ? markableRows : movableRows;
+
+  function startPick(mode: 'move' | 'toGo', first?: string) {
+    setDialog(null);
+    setSelected(null);
+    setPick({ mode, ticked: new Set(first ? [first] : []) });
+  }
+
+  // The ticked rows: their lines and how they are named in summaries.
+  function pickedLines(ticked: ReadonlySet<string>) {
+    const chosen = pickable.filter((r) => ticked.has(r.key));
+    return { lineIds: chosen.flatMap((r) => r.lineIds), dishes: chosen.map((r) => rowLabel(r, texts)).join(', ') };
+  }
+
+  function pickGo(ticked: ReadonlySet<string>) {
+    const { lineIds, dishes } = pickedLines(ticked);
+    if (lineIds.length === 0 || !pick) return;
+    if (pick.mode === 'move') setDialog({ kind: 'move', lineIds, dishes });
+    else if (toGoNeedsApproval(order, lineIds, p.access.takeaway)) setDialog({ kind: 'toGo', lineIds, dishes });
+    else {
+      setPick(null);
+      desk.toGo(orderId, lineIds, true);
+    }
+  }
+
+  function move(lineIds: string[], target: MoveTarget, authorizedBy?: string) {
+    close();
+    setPick(null);
+    if (target.kind === 'check') desk.split(orderId, lineIds);
+    else if (target.kind === 'order') desk.moveToOrder(orderId, lineIds, target.orderId, authorizedBy);
+    else desk.moveToTable(orderId, lineIds, p.opening(target.table), authorizedBy);
+  }
 
   const stageOf = (row: CheckRow): VoidStage => (row.status === 'sent' ? 'post_send' : 'pre_send');
   const approvalAt = (stage: VoidStage) => needsApproval(stage === 'post_send' ? p.access.voidPost : p.access.voidPre);
@@ -111,9 +189,55 @@ export function OrderScreen(p: OrderScreenProps) {
       config={config}
       send={send}
       onSelect={setSelected}
+      offers={(row) => {
+        const open = openCheck(row);
+        return {
+          discount: open && !row.comped && !p.access.discountDenied,
+          comp: open && !row.source.custom,
+          course: row.status === 'new' && !row.source.custom,
+          toGo: row.takeaway ? open : markableRow(row),
+        };
+      }}
+      pick={
+        pick && {
+          eligible: pick.mode === 'toGo' ? markableRow : movableRow,
+          ticked: pick.ticked,
+          go: texts.t(pick.mode === 'toGo' ? 'markToGo' : 'moveGo'),
+          onTick: (row) => {
+            const next = new Set(pick.ticked);
+            if (!next.delete(row.key)) next.add(row.key);
+            setPick({ ...pick, ticked: next });
+          },
+          onAll: () => setPick({ ...pick, ticked: new Set(pickable.map((r) => r.key)) }),
+          onClear: () => setPick({ ...pick, ticked: new Set() }),
+          onCancel: () => setPick(null),
+          onGo: () => pickGo(pick.ticked),
+        }
+      }
       actions={{
         plus: (row) => rowChange(row, plusOf(row)),
         minus: (row) => rowChange(row, minusOf(row, approvalAt('pre_send'))),
+        less: (row) => rowChange(row, lessOf(row, approvalAt('pre_send'))),
+        discount: (row) => {
+          const single = row.lineIds.length === 1 ? order.lines.find((l) => l.lineId === row.lineIds[0]) : undefined;
+          setDialog({
+            kind: 'lineDiscount',
+            lineIds: row.lineIds,
+            row: rowLabel(row, texts),
+            current: rowPercentBp(row.source),
+            amountMax: single ? lineBase(single) : null,
+          });
+        },
+        comp: (row) =>
+          setDialog({
+            kind: 'comp',
+            lineIds: row.lineIds,
+            row: rowLabel(row, texts),
+            amount: row.amount,
+            comped: row.comped === true,
+          }),
+        course: (row, courseNo) => desk.lineCourse(orderId, row.lineIds, courseNo),
+        toGo: (row) => (row.takeaway ? desk.toGo(orderId, row.lineIds, false) : startPick('toGo', row.key)),
         remove: (row) => rowChange(row, removeOf(row, approvalAt('pre_send'))),
         voidRow: (row) =>
           setDialog({ kind: 'void', lineIds: row.lineIds.slice(-1), stage: 'post_send', rowName: row.name }),
@@ -122,6 +246,7 @@ export function OrderScreen(p: OrderScreenProps) {
       onSend={() => desk.send(orderId)}
       onMore={() => {
         setSelected(null);
+        setPick(null);
         setDialog({ kind: 'more' });
       }}
     />
@@ -250,6 +375,77 @@ export function OrderScreen(p: OrderScreenProps) {
           onClose={close}
         />
       )}
+      {dialog?.kind === 'lineDiscount' && (
+        <OrderLineDiscountDialog
+          texts={texts}
+          layers={p.layers}
+          place={p.place}
+          row={dialog.row}
+          current={dialog.current}
+          amountMax={dialog.amountMax}
+          approve={p.approve}
+          onApply={(choice, authorizedBy) => {
+            close();
+            desk.lineDiscount(orderId, dialog.lineIds, choice, authorizedBy);
+          }}
+          onClose={close}
+        />
+      )}
+      {dialog?.kind === 'comp' && (
+        <OrderCompDialog
+          texts={texts}
+          layers={p.layers}
+          place={p.place}
+          row={dialog.row}
+          amount={dialog.amount}
+          comped={dialog.comped}
+          approval={needsApproval(p.access.comp)}
+          approve={p.approve}
+          onApply={(reason, authorizedBy) => {
+            close();
+            desk.comp(orderId, dialog.lineIds, !dialog.comped, reason, authorizedBy);
+          }}
+          onClose={close}
+        />
+      )}
+      {dialog?.kind === 'move' && (
+        <OrderMoveDialog
+          texts={texts}
+          layers={p.layers}
+          dishes={dialog.dishes}
+          targets={
+            p.access.move === 'deny'
+              ? { orders: [], tables: [] }
+              : moveTargets(order, p.orders, p.tables, p.placeOf, p.now)
+          }
+          newCheck={p.access.split === 'allow'}
+          approval={needsApproval(p.access.move)}
+          approve={p.approve}
+          onMove={(target, authorizedBy) => move(dialog.lineIds, target, authorizedBy)}
+          onClose={close}
+        />
+      )}
+      {dialog?.kind === 'toGo' && (
+        <OrderSheet layers={p.layers} title={texts.t('markToGo')} onClose={close}>
+          <OrderApprovalPad
+            texts={texts}
+            permission={DISCOUNT_LINE}
+            approve={p.approve}
+            summary={[p.place, dialog.dishes, texts.t('markToGo')].join(' · ')}
+            ready={true}
+            onApproved={(authorizedBy) => {
+              close();
+              setPick(null);
+              desk.toGo(orderId, dialog.lineIds, true, authorizedBy);
+            }}
+          />
+          <div class="sheet-actions">
+            <button type="button" onClick={close}>
+              {texts.t('cancel')}
+            </button>
+          </div>
+        </OrderSheet>
+      )}
       {dialog?.kind === 'more' && (
         <OrderSheet layers={p.layers} title={texts.t('moreActions')} onClose={close}>
           <ul class="more-entries">
@@ -267,6 +463,20 @@ export function OrderScreen(p: OrderScreenProps) {
                 {texts.t('orderNote')}
               </button>
             </li>
+            {mayMove && movableRows.length > 0 && (
+              <li>
+                <button type="button" onClick={() => startPick('move')}>
+                  {texts.t('moveDishes')}
+                </button>
+              </li>
+            )}
+            {markableRows.length > 0 && (
+              <li>
+                <button type="button" onClick={() => startPick('toGo')}>
+                  {texts.t('markToGo')}
+                </button>
+              </li>
+            )}
           </ul>
           <button type="button" class="dialog-close" onClick={close}>
             {texts.t('close')}

@@ -247,18 +247,23 @@ export function Shell(props: ShellProps) {
     showOrder(desk.openTakeaway(name, employeeId, props.nextOrderNumber?.()));
   }
 
-  function openTable(table: TableRow, guests: number) {
-    setGuestTable(null);
-    if (employeeId === null) return;
-    const orderId = desk.openTable({
+  // A new order at a free table: its guests, the person opening it, the next
+  // order number and the area's service charge.
+  function opening(table: TableRow, guests: number, serverId: string) {
+    return {
       tableIds: [table.id],
       guestCount: guests,
       openedAt: Date.now(),
-      serverId: employeeId,
+      serverId,
       orderNumber: props.nextOrderNumber?.(),
       serviceChargeBp: areaServiceBp(areas.find((a) => a.id === table.areaId)),
-    });
-    showOrder(orderId);
+    };
+  }
+
+  function openTable(table: TableRow, guests: number) {
+    setGuestTable(null);
+    if (employeeId === null) return;
+    showOrder(desk.openTable(opening(table, guests, employeeId)));
   }
 
   // Choosing an entry closes the dialog first.
@@ -368,6 +373,10 @@ export function Shell(props: ShellProps) {
           now={now.getTime()}
           course={courses[activeOrder.orderId] ?? 'auto'}
           onCourse={(course) => setCourses({ ...courses, [activeOrder.orderId]: course })}
+          orders={orders}
+          tables={tables}
+          placeOf={placeOf}
+          opening={(table) => opening(table, 1, employeeId!)}
         />
       </div>
     );

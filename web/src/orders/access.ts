@@ -13,22 +13,45 @@ export const VOID_POST = 'order.void_line_post';
 
 export const DISCOUNT_CHECK = 'order.discount_check';
 export const DISCOUNT_LINE = 'order.discount_line';
+export const COMP = 'order.comp';
+export const MOVE_LINE = 'order.move_line';
+export const CHECK_SPLIT = 'check.split';
 
 export interface OrderAccess {
   voidPre: AccessStep;
   voidPost: AccessStep;
   // Both discount permissions denied: the discount is not for this role.
   discountDenied: boolean;
+  // A gift dish: like a void, a denied role is raised by a manager.
+  comp: AccessStep;
+  // Moving dishes to another order or table; denied: no move at all.
+  move: AccessStep;
+  // Dishes onto a check of their own.
+  split: AccessStep;
+  // Marking a sent dish as to go (a new one is always marked directly).
+  takeaway: AccessStep;
 }
 
-// A terminal without a hub: removing a new line is free, voiding a sent one
-// takes a manager.
-export const UNLINKED_ACCESS: OrderAccess = { voidPre: 'allow', voidPost: 'pin', discountDenied: false };
+// A terminal without a hub: removing a new line is free; voiding a sent one,
+// a gift, a move, a split or a sent dish marked as to go takes a manager.
+export const UNLINKED_ACCESS: OrderAccess = {
+  voidPre: 'allow',
+  voidPost: 'pin',
+  discountDenied: false,
+  comp: 'pin',
+  move: 'pin',
+  split: 'pin',
+  takeaway: 'pin',
+};
 
 export const orderAccess = (levelOf: (permission: string) => Level): OrderAccess => ({
   voidPre: stepOf(levelOf(VOID_PRE)),
   voidPost: stepOf(levelOf(VOID_POST)),
   discountDenied: stepOf(levelOf(DISCOUNT_CHECK)) === 'deny' && stepOf(levelOf(DISCOUNT_LINE)) === 'deny',
+  comp: stepOf(levelOf(COMP)),
+  move: stepOf(levelOf(MOVE_LINE)),
+  split: stepOf(levelOf(CHECK_SPLIT)),
+  takeaway: stepOf(levelOf(DISCOUNT_LINE)),
 });
 
 export const needsApproval = (step: AccessStep): boolean => step !== 'allow';

@@ -44,6 +44,11 @@ export function minusOf(row: CheckRow, removalNeedsApproval: boolean): RowChange
   return { kind: removalNeedsApproval ? 'voidDialog' : 'void', lineIds: lastLines(row, 1), stage: 'pre_send' };
 }
 
+// The stepper's "−" on a new row: as "−", but never below one portion (the
+// row goes away only through Remove).
+export const lessOf = (row: CheckRow, removalNeedsApproval: boolean): RowChange =>
+  row.status !== 'new' || row.qty <= 1 ? { kind: 'none' } : minusOf(row, removalNeedsApproval);
+
 // "Remove" on a new row: all its lines at once (or all through the dialog).
 export const removeOf = (row: CheckRow, removalNeedsApproval: boolean): RowChange =>
   row.status !== 'new'

@@ -19,6 +19,14 @@ export interface OrderStep {
   events: PosEvent[];
 }
 
+// One action over several orders (dishes moved between them): the states
+// that replace theirs, the orders that leave the terminal, and the events.
+export interface OrdersStep {
+  states: OrderState[];
+  removed: string[];
+  events: PosEvent[];
+}
+
 type Listener = (orders: OrderMap) => void;
 
 export class OpenOrders {
@@ -50,6 +58,17 @@ export class OpenOrders {
   apply(step: OrderStep | null): boolean {
     if (!step || step.events.length === 0) return false;
     this.set({ ...this.map, [step.state.orderId]: step.state });
+    this.queue.push(...step.events);
+    return true;
+  }
+
+  // The same for an action over several orders, shown and pushed at once.
+  applyAll(step: OrdersStep | null): boolean {
+    if (!step || step.events.length === 0) return false;
+    const next = { ...this.map };
+    for (const state of step.states) next[state.orderId] = state;
+    for (const orderId of step.removed) delete next[orderId];
+    this.set(next);
     this.queue.push(...step.events);
     return true;
   }

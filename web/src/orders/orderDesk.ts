@@ -18,16 +18,23 @@ import { type CourseOrderState, courseOrder, courseOrders } from './courseOrder'
 import { type PreparedMenu, channelOf } from './menu';
 import type { OpenOrders, OrderStep } from './openOrders';
 import {
+  type LineDiscountChoice,
   type NewTableOrder,
   type VoidInput,
   addLineStep,
   againStep,
   checkDiscountStep,
+  compStep,
+  lineCourseStep,
+  lineDiscountStep,
   lineNoteStep,
+  moveStep,
   openTableStep,
   orderNoteStep,
   qtyStep,
   sendStep,
+  splitStep,
+  toGoStep,
   voidStep,
 } from './orderSteps';
 
@@ -121,6 +128,53 @@ export class OrderDesk {
 
   discount(orderId: string, percentBp: number, authorizedBy: string): boolean {
     return this.run(orderId, (state, context) => checkDiscountStep(state, percentBp, authorizedBy, context));
+  }
+
+  lineDiscount(orderId: string, lineIds: readonly string[], choice: LineDiscountChoice, authorizedBy: string): boolean {
+    return this.run(orderId, (state, context) => lineDiscountStep(state, lineIds, choice, authorizedBy, context));
+  }
+
+  comp(orderId: string, lineIds: readonly string[], comped: boolean, reason: string, authorizedBy?: string): boolean {
+    return this.run(orderId, (state, context) => compStep(state, lineIds, comped, reason, authorizedBy, context));
+  }
+
+  toGo(orderId: string, lineIds: readonly string[], takeaway: boolean, authorizedBy?: string): boolean {
+    return this.run(orderId, (state, context) => toGoStep(state, lineIds, takeaway, authorizedBy, context));
+  }
+
+  lineCourse(orderId: string, lineIds: readonly string[], courseNo: number): boolean {
+    return this.run(orderId, (state, context) => lineCourseStep(state, lineIds, courseNo, context));
+  }
+
+  // Dishes onto another open order; all or none.
+  moveToOrder(orderId: string, lineIds: string[], targetId: string, authorizedBy?: string): boolean {
+    const from = this.deps.orders.order(orderId);
+    const to = this.deps.orders.order(targetId);
+    if (!from || !to) return false;
+    return this.deps.orders.applyAll(moveStep(from, to, lineIds, authorizedBy, this.deps.context()));
+  }
+
+  // Dishes onto a free table: a new order opens there (one guest), then the
+  // dishes move to it, in that order in one push. Only the move carries the
+  // approval.
+  moveToTable(
+    orderId: string,
+    lineIds: string[],
+    opening: Omit<NewTableOrder, 'orderId' | 'checkId'>,
+    authorizedBy?: string,
+  ): boolean {
+    const from = this.deps.orders.order(orderId);
+    if (!from) return false;
+    const context = this.deps.context();
+    const opened = openTableStep({ ...opening, orderId: this.deps.newId(), checkId: this.deps.newId() }, context);
+    const moved = moveStep(from, opened.state, lineIds, authorizedBy, context);
+    if (!moved) return false;
+    return this.deps.orders.applyAll({ ...moved, events: [...opened.events, ...moved.events] });
+  }
+
+  // Dishes onto a new check of the same order.
+  split(orderId: string, lineIds: string[]): boolean {
+    return this.run(orderId, (state, context) => splitStep(state, this.deps.newId(), lineIds, context));
   }
 
   orderNote(orderId: string, text: string): boolean {

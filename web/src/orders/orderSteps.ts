@@ -2,13 +2,20 @@
 // over the current state and the events that record it. A refusal of the core
 // (the very same state back) gives no step, so nothing is sent.
 import { currentCalc } from '../core/checkCalc';
-import { type CourseGaps, sendToKitchen } from '../core/courses';
+import { type CourseGaps, sendToKitchen, withLineCourse } from '../core/courses';
 import {
   type EventContext,
+  type PosEvent,
   type VoidStage,
+  checkCreatedEvent,
   lineAddedEvent,
+  lineCompedEvent,
+  lineCourseChangedEvent,
+  lineDiscountedEvent,
+  linesMovedEvent,
   lineAddedPayload,
   lineNoteChangedEvent,
+  lineTakeawaySetEvent,
   lineQtyChangedEvent,
   lineVoidedEvent,
   orderCreatedEvent,
@@ -16,22 +23,29 @@ import {
   orderNoteChangedEvent,
 } from '../core/events';
 import {
+  type CheckDiscount,
   type LineItem,
   type OrderLine,
   type OrderState,
   addLine,
   discountOf,
   emptyOrder,
+  moveLines,
   openCheckId,
+  splitByLines,
   voidLine,
   withCheckDiscount,
+  withLineComp,
+  withLineDiscount,
   withLineNote,
   withLineQty,
+  withLineTakeaway,
   withOrderNote,
 } from '../core/orders';
 import type { AreaRow } from '../store/store';
+import type { AccessStep } from './access';
 import { courseOrder } from './courseOrder';
-import type { OrderStep } from './openOrders';
+import type { OrderStep, OrdersStep } from './openOrders';
 
 // The service charge frozen into a new table order: the area's own rate (0 is
 // none), else the tenant's default.
@@ -200,6 +214,216 @@ export function checkDiscountStep(
     context,
   );
   return { state: next, events: [event] };
+}
+
+// ---- Line discounts and gifts -------------------------------------------------------
+
+// A reason typed for an amount discount or a gift: 3 to 200 characters, trimmed.
+export const REASON_MIN = 3;
+export const REASON_MAX = 200;
+export const reasonFits = (text: string): boolean => {
+  const n = [...text.trim()].length;
+  return n >= REASON_MIN && n <= REASON_MAX;
+};
+
+// The step of the amount stepper: 10 000 so'm.
+export const AMOUNT_STEP = 1_000_000;
+
+// What a row discount asks for: a percent (0 removes), or an amount with its
+// reason (one line only).
+export type LineDiscountChoice =
+  { type: 'percent'; valueBp: number } | { type: 'amount'; value: number; reason: string };
+
+// The discount a line ends up with under the choice (null: none).
+const discountAfter = (choice: LineDiscountChoice): CheckDiscount | null =>
+  choice.type === 'percent'
+    ? choice.valueBp > 0
+      ? { type: 'percent', valueBp: choice.valueBp }
+      : null
+    : choice.value > 0
+      ? { type: 'amount', value: choice.value }
+      : null;
+
+const sameDiscount = (a: CheckDiscount | undefined | null, b: CheckDiscount | null): boolean =>
+  (a ?? null) === null || b === null
+    ? (a ?? null) === b
+    : a!.type === b.type &&
+      (a!.type === 'percent'
+        ? (a as { valueBp?: number }).valueBp === (b as { valueBp?: number }).valueBp
+        : (a as { value?: number }).value === (b as { value?: number }).value);
+
+// The row's percent now: 0 without a discount, −1 for an amount (so that
+// choosing 0 removes it).
+export function rowPercentBp(line: OrderLine): number {
+  const d = line.discount;
+  if (!d) return 0;
+  return d.type === 'percent' ? (d.valueBp ?? 0) : -1;
+}
+
+// One order.line_discounted per line whose discount changes; an amount is
+// only for a row of one line.
+export function lineDiscountStep(
+  state: OrderState,
+  lineIds: readonly string[],
+  choice: LineDiscountChoice,
+  authorizedBy: string,
+  context: EventContext,
+): OrderStep | null {
+  if (choice.type === 'amount' && (lineIds.length !== 1 || !reasonFits(choice.reason))) return null;
+  const target = discountAfter(choice);
+  let next = state;
+  const events: PosEvent[] = [];
+  for (const lineId of lineIds) {
+    const line = next.lines.find((l) => l.lineId === lineId);
+    if (!line || line.comped || sameDiscount(line.discount, target)) continue;
+    const after = withLineDiscount(next, lineId, target);
+    if (after === next) continue;
+    next = after;
+    const value =
+      choice.type === 'percent'
+        ? { type: 'percent' as const, value_bp: choice.valueBp }
+        : { type: 'amount' as const, value: choice.value, reason: choice.reason.trim() };
+    events.push(
+      lineDiscountedEvent(state.orderId, { line_id: lineId, ...value, authorized_by: authorizedBy }, context),
+    );
+  }
+  return events.length ? { state: next, events } : null;
+}
+
+// A gift dish given (with its reason) or taken back (no reason): one
+// order.line_comped per line that changes.
+export function compStep(
+  state: OrderState,
+  lineIds: readonly string[],
+  comped: boolean,
+  reason: string,
+  authorizedBy: string | undefined,
+  context: EventContext,
+): OrderStep | null {
+  if (comped && !reasonFits(reason)) return null;
+  let next = state;
+  const events: PosEvent[] = [];
+  for (const lineId of lineIds) {
+    const after = withLineComp(next, lineId, comped);
+    if (after === next) continue;
+    next = after;
+    events.push(
+      lineCompedEvent(
+        state.orderId,
+        {
+          line_id: lineId,
+          comped,
+          ...(comped ? { reason: reason.trim() } : {}),
+          ...(authorizedBy ? { authorized_by: authorizedBy } : {}),
+        },
+        context,
+      ),
+    );
+  }
+  return events.length ? { state: next, events } : null;
+}
+
+// ---- To go --------------------------------------------------------------------
+
+// A dish that may be marked as to go: live, not free-form, on an open check,
+// not marked yet, and (when already sent) not denied to this person.
+export const toGoMarkable = (state: OrderState, line: OrderLine, level: AccessStep): boolean =>
+  line.status !== 'voided' &&
+  !line.custom &&
+  !line.takeaway &&
+  (line.status === 'new' || level !== 'deny') &&
+  state.checks.some((c) => c.checkId === line.checkId && c.status === 'open');
+
+// Marking a dish the kitchen already has is a discount of its service charge.
+export const toGoNeedsApproval = (state: OrderState, lineIds: readonly string[], level: AccessStep): boolean =>
+  level !== 'allow' && state.lines.some((l) => lineIds.includes(l.lineId) && l.status === 'sent');
+
+// The to-go mark set or removed: one order.line_takeaway_set per line that
+// changes. The payload has no approver of its own; an approved mark carries
+// `authorized_by` as every approved event does.
+export function toGoStep(
+  state: OrderState,
+  lineIds: readonly string[],
+  takeaway: boolean,
+  authorizedBy: string | undefined,
+  context: EventContext,
+): OrderStep | null {
+  let next = state;
+  const events: PosEvent[] = [];
+  for (const lineId of lineIds) {
+    const after = withLineTakeaway(next, lineId, takeaway);
+    if (after === next) continue;
+    next = after;
+    const event = lineTakeawaySetEvent(state.orderId, { line_id: lineId, takeaway }, context);
+    events.push(
+      authorizedBy
+        ? { ...event, payload: { ...(event.payload as Record<string, unknown>), authorized_by: authorizedBy } }
+        : event,
+    );
+  }
+  return events.length ? { state: next, events } : null;
+}
+
+// ---- Courses of lines, moves and splits ----------------------------------------------
+
+// Every line of a new row into another course.
+export function lineCourseStep(
+  state: OrderState,
+  lineIds: readonly string[],
+  courseNo: number,
+  context: EventContext,
+): OrderStep | null {
+  let next = state;
+  const events: PosEvent[] = [];
+  for (const lineId of lineIds) {
+    const after = withLineCourse(courseOrder(next), lineId, courseNo);
+    if (!after || after === next) continue;
+    next = after;
+    events.push(lineCourseChangedEvent(state.orderId, { line_id: lineId, course_no: courseNo }, context));
+  }
+  return events.length ? { state: next, events } : null;
+}
+
+// Dishes that may move: live, not free-form, on an open check.
+export const movable = (state: OrderState, line: OrderLine): boolean =>
+  line.status !== 'voided' &&
+  !line.custom &&
+  state.checks.some((c) => c.checkId === line.checkId && c.status === 'open');
+
+// The lines onto another open order, all or none. A source left with no live
+// line and no payment leaves the terminal (the hub cancels it).
+export function moveStep(
+  from: OrderState,
+  to: OrderState,
+  lineIds: string[],
+  authorizedBy: string | undefined,
+  context: EventContext,
+): OrdersStep | null {
+  const moved = moveLines(from, to, lineIds);
+  if (!moved) return null;
+  const event = linesMovedEvent(
+    from.orderId,
+    { line_ids: lineIds, to_order_id: to.orderId, ...(authorizedBy ? { authorized_by: authorizedBy } : {}) },
+    context,
+  );
+  return moved.sourceCancelled
+    ? { states: [moved.to], removed: [from.orderId], events: [event] }
+    : { states: [moved.from, moved.to], removed: [], events: [event] };
+}
+
+// The lines onto a new check of the same order (the split by lines).
+export function splitStep(
+  state: OrderState,
+  newCheckId: string,
+  lineIds: string[],
+  context: EventContext,
+): OrderStep | null {
+  const split = splitByLines(state, newCheckId, lineIds);
+  if (split.moved.length === 0) return null;
+  return {
+    state: split.state,
+    events: [checkCreatedEvent({ check_id: newCheckId, line_ids: split.moved }, context)],
+  };
 }
 
 // "Send to kitchen": timers for the later courses, order.fired for the lines
