@@ -3,7 +3,7 @@ import { BackLayers, type HistoryPort, type Layer } from '../src/shell/backLayer
 import { formFactor, type FormFactor } from '../src/shell/formFactor';
 import { idleLockDue, idleMinutes } from '../src/shell/idleLock';
 import { PinKeyboard } from '../src/shell/pinKeyboard';
-import { PREF_SCREEN_SCALE, PREF_THEME, readPreferences, readRotation } from '../src/shell/preferences';
+import { PREF_SCREEN_SCALE, PREF_THEME, readPreferences } from '../src/shell/preferences';
 import { backFrom, chooseScreen, type Route } from '../src/shell/screens';
 
 const IPHONE = 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X)';
@@ -45,8 +45,6 @@ describe('device preferences', () => {
       screenScale: 110,
       readyAlerts: false,
     });
-    expect(readRotation(storage({ 'pos.planRotation.a1': '270' }), 'a1')).toBe(270);
-    expect(readRotation(storage({ 'pos.planRotation.a1': '45' }), 'a1')).toBe(0);
   });
 
   it('falls back to the defaults when storage is blocked', () => {

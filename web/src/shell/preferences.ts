@@ -7,7 +7,6 @@ export type Locale = 'uz' | 'ru' | 'en';
 export type Theme = 'auto' | 'light' | 'dark';
 export type Look = 'a' | 'b';
 export type HelpMode = 'inherit' | 'on' | 'off';
-export type Rotation = 0 | 90 | 180 | 270;
 
 export const SCREEN_SCALES = [70, 78, 85, 90, 100, 110] as const;
 export type ScreenScale = (typeof SCREEN_SCALES)[number];
@@ -18,7 +17,6 @@ export const PREF_LOOK = 'pos.look';
 export const PREF_SCREEN_SCALE = 'pos.screenScale';
 export const PREF_HELP_MODE = 'pos.help.mode';
 export const PREF_READY_ALERTS = 'pos.readyAlerts';
-export const PREF_PLAN_ROTATION = 'pos.planRotation.';
 
 export type PrefStorage = Pick<Storage, 'getItem' | 'setItem'>;
 
@@ -57,10 +55,6 @@ export function readPreferences(storage: PrefStorage | null, form: FormFactor): 
     helpMode: oneOf(read(storage, PREF_HELP_MODE), ['inherit', 'on', 'off'] as const, 'inherit'),
     readyAlerts: read(storage, PREF_READY_ALERTS) !== 'off',
   };
-}
-
-export function readRotation(storage: PrefStorage | null, areaId: string): Rotation {
-  return oneOf(read(storage, PREF_PLAN_ROTATION + areaId), [0, 90, 180, 270] as const, 0);
 }
 
 // Writes a preference; a storage that refuses keeps the choice for this session only.
