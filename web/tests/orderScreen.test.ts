@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { PosEvent } from '../src/core/events';
-import { type OrderState, lineTotals, lockCheck, totals } from '../src/core/orders';
+import { type OrderState, lineTotals, lockCheck, replayOrders, totals } from '../src/core/orders';
 import type { Level } from '../src/core/permissions';
 import { COMP, DISCOUNT_CHECK, DISCOUNT_LINE, MOVE_LINE, orderAccess } from '../src/orders/access';
 import { guestChoices, guestMaximum, stepGuests } from '../src/orders/guestCount';
@@ -585,6 +585,20 @@ describe('moving dishes', () => {
     });
     // Two checks: the check discount is no longer offered.
     expect(discountOpen(state)).toBe(false);
+  });
+
+  it('"+" on a row of the new check adds the portion there, and the event says so', () => {
+    const t = table();
+    t.desk.addDish('o1', 'shashlik', [], 'auto');
+    t.desk.addDish('o1', 'achichuk', [], 'auto');
+    t.desk.send('o1');
+    t.desk.split('o1', ['id-2']);
+    const second = t.state().checks[1].checkId;
+    t.desk.change('o1', plusOf(t.row('achichuk', 'sent')));
+    expect(t.state().lines.at(-1)).toMatchObject({ menuItemId: 'achichuk', checkId: second, status: 'new' });
+    expect(t.sent.at(-1)!.payload).toMatchObject({ check_id: second });
+    // The hub's view, replayed from the same events, agrees.
+    expect(replayOrders(t.sent)['o1'].lines.map((l) => l.checkId)).toEqual(t.state().lines.map((l) => l.checkId));
   });
 
   it('offers the other open orders in number order and the free tables that are not this order’s', () => {

@@ -85,10 +85,14 @@ export function openTableStep(o: NewTableOrder, context: EventContext): OrderSte
   return { state, events: [event] };
 }
 
+// A line placed on a given check says so: without `check_id` the hub puts it
+// on the first open check, which after a split may be another one.
 export function addLineStep(state: OrderState, item: LineItem, context: EventContext): OrderStep | null {
   const { state: next, line } = addLine(state, item);
   if (!line) return null;
-  return { state: next, events: [lineAddedEvent(state.orderId, lineAddedPayload(line), context)] };
+  const payload = lineAddedPayload(line);
+  const event = lineAddedEvent(state.orderId, item.checkId ? { ...payload, check_id: line.checkId } : payload, context);
+  return { state: next, events: [event] };
 }
 
 // Another portion with the same content as `line` (dish, price, tax,
