@@ -94,6 +94,17 @@ const rows = (page: Page) => page.getByTestId('check-rows').locator('.check-row'
 const connection = (page: Page) => page.locator('.topbar .conn');
 const escaped = (text: string) => new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
 
+const quantity = (page: Page, name: string) => rows(page).filter({ hasText: name }).locator('.row-qty');
+const total = (page: Page) => page.getByTestId('grand-total').locator('.money');
+
+// One more portion of a dish, sent at once, on an open order screen.
+async function addAndSend(page: Page, name: string): Promise<void> {
+  await page.getByRole('searchbox').fill('');
+  await dish(page, name).click();
+  await page.locator('.check-send button.send').click();
+  await expect(page.locator('.check-send button.send')).toBeDisabled();
+}
+
 // A tablet in a browser context of its own (its own device on the hub),
 // linked, signed in and online; `errors` collects what the page threw.
 async function terminal(browser: Browser, pin: string): Promise<{ page: Page; errors: string[] }> {
@@ -128,7 +139,7 @@ async function takeOrder(page: Page, label: string): Promise<string> {
   await page.locator('.check-send button.send').click();
   for (const name of ['Achchiq-chuchuk', 'Toshkent salati', 'Bifshteks'])
     await expect(rows(page).filter({ hasText: name })).toHaveAttribute('data-status', 'sent');
-  return (await page.getByTestId('grand-total').locator('.money').textContent())!;
+  return (await total(page).textContent())!;
 }
 
 // The hub has the order's events, each id once, and kitchen tickets for
@@ -148,14 +159,14 @@ async function storedOnce(label: string): Promise<StoredEvent[]> {
 
 // The second terminal's hall shows the table taken with the first one's total,
 // and its check, opened there, has the same three dishes and total.
-async function seenOnSecond(page: Page, label: string, total: string): Promise<void> {
+async function seenOnSecond(page: Page, label: string, amount: string): Promise<void> {
   await expect(table(page, label)).toHaveAttribute('data-state', 'occupied', { timeout: LINK_CYCLES_2_MS });
-  await expect(table(page, label)).toHaveAccessibleName(escaped(total));
+  await expect(table(page, label)).toHaveAccessibleName(escaped(amount));
   await table(page, label).click();
   await expect(page.locator('.topbar .order-title')).toHaveText(`Stol ${label} · 3\u00A0mehmon`);
   await expect(rows(page)).toHaveCount(3);
   await expect(rows(page).filter({ hasText: 'Bifshteks' })).toContainText('Oʻrtacha');
-  await expect(page.getByTestId('grand-total').locator('.money')).toHaveText(total);
+  await expect(total(page)).toHaveText(amount);
   await page.locator('.topbar .back').click();
   await expect(page.locator('.area-tabs')).toBeVisible();
 }
@@ -179,9 +190,9 @@ test.describe('two terminals of one hub', () => {
   test('an order sent on one terminal is stored once and shown on the other with the same amount', async () => {
     test.setTimeout(90_000);
     await expect(table(second, '5')).toHaveAttribute('data-state', 'free');
-    const total = await takeOrder(first, '5');
+    const sum = await takeOrder(first, '5');
     await storedOnce('5');
-    await seenOnSecond(second, '5', total);
+    await seenOnSecond(second, '5', sum);
   });
 
   test('with the hub unplugged the order is kept and sent once when it is back', async () => {
@@ -190,7 +201,7 @@ test.describe('two terminals of one hub', () => {
     await admin(hub, 'POST', '/fault', { fault: 'offline' });
     await expect(connection(first)).toHaveAttribute('data-connection', 'no-hub', { timeout: 10_000 });
 
-    const total = await takeOrder(first, '6');
+    const sum = await takeOrder(first, '6');
     // The order screen says the order lives on this tablet only for now.
     await expect(connection(first).locator('.conn-text')).toHaveText('Faqat shu planshet');
     // Nothing reached the hub; every event waits in the terminal's queue.
@@ -205,12 +216,78 @@ test.describe('two terminals of one hub', () => {
     const stored = await storedOnce('6');
     expect(stored.map((e) => e.id).sort()).toEqual(queued);
     await expect.poll(async () => (await queuedEvents(first)).length, { timeout: 20_000 }).toBe(0);
-    await seenOnSecond(second, '6', total);
+    await seenOnSecond(second, '6', sum);
     // Cycles went on meanwhile: still each event once.
     const orderId = stored[0].aggregate_id;
     expect((await eventsOf(orderId)).map((e) => e.id).sort()).toEqual(queued);
     // The first terminal still shows its order as sent, after the hub's view replaced its own.
     await first.locator('.topbar .back').click();
-    await expect(table(first, '6')).toHaveAccessibleName(escaped(total));
+    await expect(table(first, '6')).toHaveAccessibleName(escaped(sum));
+  });
+
+  test('an answer lost after the hub stored the push: the events are sent again and kept once', async () => {
+    test.setTimeout(90_000);
+    // The connection drops just as the hub answers the order's first push.
+    let dropped = 0;
+    await first.route('**/sync/events', async (route) => {
+      const request = route.request();
+      if (dropped > 0 || request.method() !== 'POST') return route.fallback();
+      dropped += 1;
+      await route.fetch();
+      await route.abort('connectionreset');
+    });
+    const sum = await takeOrder(first, '9');
+    const stored = await storedOnce('9');
+    expect(dropped).toBe(1);
+    await expect.poll(async () => (await queuedEvents(first)).length, { timeout: 20_000 }).toBe(0);
+    await seenOnSecond(second, '9', sum);
+    expect(await eventsOf(stored[0].aggregate_id)).toHaveLength(ORDER_EVENT_TYPES.length);
+  });
+
+  test('a session that ended during a long outage is renewed and the kept order still arrives once', async () => {
+    test.setTimeout(90_000);
+    await admin(hub, 'POST', '/fault', { fault: 'offline' });
+    await expect(connection(first)).toHaveAttribute('data-connection', 'no-hub', { timeout: 10_000 });
+    const sum = await takeOrder(first, '10');
+    const queued = (await queuedEvents(first)).map((e) => e.id).sort();
+    await admin(hub, 'POST', '/sessions/expire', {});
+    await admin(hub, 'POST', '/fault', { fault: 'clear' });
+
+    const stored = await storedOnce('10');
+    expect(stored.map((e) => e.id).sort()).toEqual(queued);
+    await expect.poll(async () => (await queuedEvents(first)).length, { timeout: 20_000 }).toBe(0);
+    await seenOnSecond(second, '10', sum);
+    // The waiter was not sent back to the PIN screen.
+    await expect(first.locator('.topbar .order-title')).toHaveText('Stol 10 · 3\u00A0mehmon');
+  });
+
+  test('both terminals add to one order while the first is cut off; both end with the same check', async () => {
+    test.setTimeout(90_000);
+    const sum = await takeOrder(first, '11');
+    await storedOnce('11');
+    await seenOnSecond(second, '11', sum);
+
+    // The first tablet loses its network with the order still open.
+    await first.context().setOffline(true);
+    await expect(connection(first)).not.toHaveAttribute('data-connection', 'online', { timeout: 10_000 });
+    await addAndSend(first, 'Toshkent salati');
+    await expect(quantity(first, 'Toshkent salati')).toHaveText('2×');
+    // Meanwhile the manager adds a salad on the second one.
+    await table(second, '11').click();
+    await addAndSend(second, 'Achchiq-chuchuk');
+    await expect(quantity(second, 'Achchiq-chuchuk')).toHaveText('2×');
+
+    await first.context().setOffline(false);
+    for (const page of [first, second]) {
+      await expect(quantity(page, 'Achchiq-chuchuk')).toHaveText('2×', { timeout: LINK_CYCLES_2_MS });
+      await expect(quantity(page, 'Toshkent salati')).toHaveText('2×', { timeout: LINK_CYCLES_2_MS });
+    }
+    const both = await total(first).textContent();
+    await expect(total(second)).toHaveText(both!);
+    expect(both).not.toBe(sum);
+    const orderId = (await orderOn('11'))!;
+    const events = await eventsOf(orderId);
+    expect(new Set(events.map((e) => e.id)).size).toBe(events.length);
+    expect(events.filter((e) => e.type === 'order.line_added')).toHaveLength(5);
   });
 });
