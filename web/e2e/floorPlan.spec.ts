@@ -123,9 +123,17 @@ test('the room plan: list and back, turns, zoom, and a long press that opens onl
       'Mehmonlar soni',
     ]);
 
-    // Moving it: a busy table is refused with its reason, a free one takes the order.
+    // The system back leaves pick mode and stays on the floor.
     await occupied.getByRole('button', { name: 'Boshqa stolga oʻtkazish' }).click();
     const notice = page.getByTestId('pick-notice');
+    await expect(notice).toContainText('Qayerga oʻtkazamiz? Boʻsh stolni bosing');
+    await page.goBack();
+    await expect(notice).toHaveCount(0);
+    await expect(planTable(page, '2')).toHaveAttribute('data-state', 'occupied');
+
+    // Moving it: a busy table is refused with its reason, a free one takes the order.
+    await planTable(page, '2').click({ button: 'right' });
+    await occupied.getByRole('button', { name: 'Boshqa stolga oʻtkazish' }).click();
     await expect(notice).toContainText('Qayerga oʻtkazamiz? Boʻsh stolni bosing');
     await expect(planTable(page, '5')).toHaveAttribute('data-candidate', 'true');
     await expect(planTable(page, '6')).not.toHaveAttribute('data-candidate', 'true');

@@ -13,6 +13,7 @@ import { type PickKind, type PickMode, PICK_PROMPTS, mergeStep, pickCandidates, 
 import { type TableAction, tableSheet } from '../floor/tableActions';
 import type { OpenOrders } from '../orders/openOrders';
 import type { BackLayers } from '../shell/backLayers';
+import { useBackLayer } from '../shell/useBackLayer';
 import type { TableRow } from '../store/store';
 import { CleaningDialog } from './CleaningDialog';
 import { GuestCountDialog } from './GuestCountDialog';
@@ -69,6 +70,8 @@ export function FloorScreen(props: FloorScreenProps) {
 
   const world = { orders: orderMap, tables: shownTables };
   const pickOrder = pick ? orderMap[pick.orderId] : undefined;
+  // The system back leaves pick mode like its Cancel.
+  useBackLayer(layers, pick !== null, () => setPick(null));
   // An order that left meanwhile (closed elsewhere) ends its pick mode.
   useEffect(() => {
     if (pick && !pickOrder) setPick(null);
