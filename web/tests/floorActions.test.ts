@@ -83,7 +83,11 @@ describe('pick modes', () => {
       (o) => withPayment(o, 'c2', { id: 'p1', tender: 'card', amount: 100, rounding: 0, received: 100, change: 0 }),
       'An order with a started payment or a locked check cannot be merged',
     ],
-    ['its only check locked', (o) => lockCheck(o, 'c2'), 'This order cannot be merged'],
+    [
+      'its only check locked',
+      (o) => lockCheck(o, 'c2'),
+      'An order with a started payment or a locked check cannot be merged',
+    ],
   ])('merging into an order with %s is refused', (_, change, text) => {
     const w = world();
     const w2 = { ...w, orders: { ...w.orders, o2: change(w.orders.o2) } };

@@ -92,7 +92,10 @@ export function refusalText(
     case 'payments':
       return texts.t('mergePayments');
     case 'inactive':
-      return texts.t('mergeInactive');
+      // An order held here always has a check: none open means it is locked
+      // or paid, which the person should be told; only an order that left
+      // meanwhile gets the plain refusal.
+      return texts.t(target.orderId !== undefined && world.orders[target.orderId] ? 'mergePayments' : 'mergeInactive');
   }
 }
 
