@@ -5,7 +5,9 @@ import { type PrivateHub, admin, linkAndSignIn, startPrivateHub } from './privat
 // device: a waiter takes an order on the first, and the manager's hall on the
 // second shows the table taken with the same amount. Then the same with the
 // hub's plug pulled while the order is taken: the first terminal keeps the
-// order and sends it when the hub is back, and every event arrives once.
+// order and sends it when the hub is back, and every event arrives once;
+// likewise when an answer is lost, the staff session ends during the outage,
+// or both terminals add to one order while one of them has no network.
 // Everything is done on the screens; the hub's admin reads and the page's
 // queue are only read, to check what is stored.
 
@@ -13,7 +15,6 @@ interface StoredEvent {
   id: string;
   type: string;
   aggregate_id: string;
-  device_id?: string;
   payload: Record<string, unknown>;
 }
 interface StoredTicket {
@@ -78,7 +79,8 @@ async function kitchenLines(orderId: string): Promise<string[]> {
 }
 
 // The events still waiting in the page's own queue (the store of a browser
-// terminal), read through the queue the page exposes to a test driver.
+// terminal), read through the store behind the queue the page exposes to a
+// test driver.
 function queuedEvents(page: Page): Promise<StoredEvent[]> {
   return page.evaluate(async () => {
     type Queue = { store: { queueSize(): Promise<number>; peekQueue(n: number): Promise<StoredEvent[]> } };
@@ -93,7 +95,6 @@ const dish = (page: Page, name: string) => page.getByTestId('dish-grid').getByRo
 const rows = (page: Page) => page.getByTestId('check-rows').locator('.check-row');
 const connection = (page: Page) => page.locator('.topbar .conn');
 const escaped = (text: string) => new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
-
 const quantity = (page: Page, name: string) => rows(page).filter({ hasText: name }).locator('.row-qty');
 const total = (page: Page) => page.getByTestId('grand-total').locator('.money');
 
