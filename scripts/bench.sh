@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds in release mode and prints the benchmark figures: the core natively
 # (Google Benchmark), the same rules through the WebAssembly module in Node, the
-# page's boot and tap-to-frame in Chromium, and the host's store and window.
+# page's boot and tap-to-frame in Chromium (the hall, and dishes on the order
+# screen), and the host's store and window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -26,9 +27,10 @@ npx -w web vitest bench --run bench/boot.bench.ts
 npm run build -w web >/dev/null
 echo "== page in Chromium"
 node web/bench/page.bench.mjs
+node web/bench/orderTaps.bench.mjs
 
 cmake --build --preset release -j "$JOBS" --target host_bench kavrol_pos
 echo "== host"
 ./build/release/host/host_bench --benchmark_min_time=0.2
-echo "== host window: bridge round trips and boot from the encrypted store"
+echo "== host window: bridge round trips, boot from the encrypted store, taps on the order screen"
 cmake --build --preset release --target host_bench_bridge
