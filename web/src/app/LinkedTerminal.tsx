@@ -1,6 +1,10 @@
 // The shell of a linked device: the hall and orders from the local boot, then
 // kept current by the hub link (status, replaced orders, a new hall).
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { ApprovalContext } from '../approvals/approvalContext';
+import { type ApprovalNotice, ApprovingOrders } from '../approvals/approvalGate';
+import { linkedApprovals } from '../approvals/linkedApprovals';
+import { PendingBanner } from '../approvals/PendingBanner';
 import { type BootResult, inServiceOrder } from '../boot/boot';
 import { applyCategoryLayout } from '../core/floor';
 import { type OrderNumbers, loadOrderNumbers } from '../core/courses';
@@ -17,7 +21,7 @@ import type { PrefStorage, Preferences } from '../shell/preferences';
 import { signInPort } from '../staff/signInPort';
 import { followLink } from '../orders/linkOrders';
 import type { MenuSource } from '../orders/menu';
-import { OpenOrders } from '../orders/openOrders';
+import { textsFor } from '../i18n/texts';
 import { Shell } from './Shell';
 
 export interface LinkedTerminalProps {
@@ -40,7 +44,14 @@ const SERVICE_MENU_APPROVER = 'order.void_line_post';
 export function LinkedTerminal({ device, link, local, host, terminalName: startName, ...shell }: LinkedTerminalProps) {
   const [connection, setConnection] = useState(link.status.connection);
   // The open orders: every tap goes through them to the device's queue.
-  const orders = useMemo(() => new OpenOrders(local.orders, device.queue), [device, local]);
+  // Actions that need a second person hold their events back until approved.
+  const orders = useMemo(() => new ApprovingOrders(local.orders, device.queue), [device, local]);
+  const [approvalNotice, setApprovalNotice] = useState<ApprovalNotice | null>(null);
+  const approvals = useMemo(
+    () => linkedApprovals(device, orders, () => void link.sync(), setApprovalNotice),
+    [device, orders, link],
+  );
+  useEffect(() => void approvals.pending.load().catch(() => {}), [approvals]);
   const [menu, setMenu] = useState<MenuSource>(local);
   // This terminal's order numbers, once read from the store; none until then
   // (or without a terminal code: the hub numbers the orders).
@@ -95,29 +106,37 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
   );
 
   return (
-    <Shell
-      {...shell}
-      terminalName={terminalName}
-      areas={floor.areas}
-      tables={floor.tables}
-      orders={orders}
-      menu={menu}
-      approver={device.approverFor}
-      levelOf={(employeeId, permission) => {
-        const person = device.verifier.byId(employeeId);
-        return person ? levelOf(device.access(), person, permission) : 'deny';
-      }}
-      nextOrderNumber={() => numbers.current?.next()}
-      locationCode={device.state.terminal?.locationCode}
-      clockOffsetMs={() => device.clock.offsetMs() ?? 0}
-      courseGaps={() => device.state.cardSettings?.courseGaps ?? {}}
-      syncNow={() => void link.sync()}
-      connection={connection}
-      signIn={signInPort(device)}
-      nameOf={device.nameOf}
-      idleLockMinutes={idleLockMinutes}
-      control={control}
-      queueFailing={queueFailing}
-    />
+    <ApprovalContext.Provider value={approvals}>
+      <Shell
+        {...shell}
+        terminalName={terminalName}
+        areas={floor.areas}
+        tables={floor.tables}
+        orders={orders}
+        menu={menu}
+        approver={device.approverFor}
+        levelOf={(employeeId, permission) => {
+          const person = device.verifier.byId(employeeId);
+          return person ? levelOf(device.access(), person, permission) : 'deny';
+        }}
+        nextOrderNumber={() => numbers.current?.next()}
+        locationCode={device.state.terminal?.locationCode}
+        clockOffsetMs={() => device.clock.offsetMs() ?? 0}
+        courseGaps={() => device.state.cardSettings?.courseGaps ?? {}}
+        syncNow={() => void link.sync()}
+        connection={connection}
+        signIn={signInPort(device)}
+        nameOf={device.nameOf}
+        idleLockMinutes={idleLockMinutes}
+        control={control}
+        queueFailing={queueFailing}
+      />
+      <PendingBanner
+        texts={textsFor(shell.initialPrefs.locale)}
+        gate={approvals}
+        notice={approvalNotice}
+        onNoticeSeen={() => setApprovalNotice(null)}
+      />
+    </ApprovalContext.Provider>
   );
 }

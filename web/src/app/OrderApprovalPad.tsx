@@ -1,8 +1,11 @@
 // A manager's PIN as the very last step of an action: the keypad takes digits
 // only once the action is chosen, the summary above it says what is approved,
-// and the fourth digit submits. A wrong PIN (or a person without the right)
-// keeps the pad open; an answer that arrives after the pad closed is dropped.
-import { useEffect, useRef, useState } from 'preact/hooks';
+// and the fourth digit submits. On a linked terminal the action then goes
+// through the approval gate (a token per event, or the waiting list); a wrong
+// PIN (or a person without the right) keeps the pad open; an answer that
+// arrives after the pad closed is dropped.
+import { useContext, useEffect, useRef, useState } from 'preact/hooks';
+import { ApprovalContext } from '../approvals/approvalContext';
 import type { Texts } from '../i18n/texts';
 import type { Approve } from '../orders/approval';
 import { PinEntry, pinLength } from '../shell/pinEntry';
@@ -16,10 +19,22 @@ export interface OrderApprovalPadProps {
   summary: string;
   // Whether everything before the PIN is chosen.
   ready: boolean;
+  // Runs the action with the approver's id.
   onApproved: (authorizedBy: string) => void;
+  // The order the action is about, for the waiting list.
+  orderId?: string;
 }
 
-export function OrderApprovalPad({ texts, permission, approve, summary, ready, onApproved }: OrderApprovalPadProps) {
+export function OrderApprovalPad({
+  texts,
+  permission,
+  approve,
+  summary,
+  ready,
+  onApproved,
+  orderId,
+}: OrderApprovalPadProps) {
+  const gate = useContext(ApprovalContext);
   const entry = useRef(new PinEntry());
   const [digits, setDigits] = useState(0);
   const [wrong, setWrong] = useState(false);
@@ -33,6 +48,18 @@ export function OrderApprovalPad({ texts, permission, approve, summary, ready, o
     [],
   );
 
+  // The PIN goes out with this one request and is not kept.
+  async function submit(pin: string): Promise<boolean> {
+    if (gate) {
+      const outcome = await gate.submit({ permission, pin, label: summary, orderId, act: onApproved });
+      return outcome !== 'wrong';
+    }
+    const answer = await approve(permission, pin);
+    if (answer.kind !== 'ok') return false;
+    if (open.current) onApproved(answer.authorizedBy);
+    return true;
+  }
+
   function key(k: string) {
     if (!ready || busy || !entry.current.press(k)) return;
     setWrong(false);
@@ -41,12 +68,18 @@ export function OrderApprovalPad({ texts, permission, approve, summary, ready, o
     if (pin === null) return;
     setDigits(0);
     setBusy(true);
-    void approve(permission, pin).then((answer) => {
-      if (!open.current) return;
-      setBusy(false);
-      if (answer.kind === 'ok') onApproved(answer.authorizedBy);
-      else setWrong(true);
-    });
+    void submit(pin).then(
+      (done) => {
+        if (!open.current) return;
+        setBusy(false);
+        if (!done) setWrong(true);
+      },
+      () => {
+        if (!open.current) return;
+        setBusy(false);
+        setWrong(true);
+      },
+    );
   }
 
   return (

@@ -1,0 +1,122 @@
+// The waiting list on every screen: "Waiting for approval: {n}" with an
+// "Approve" button that opens a PIN prompt titled with the first item's
+// label; and the last approval notice (a lock, no connection, a refusal).
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { PinPad } from '../app/PinPad';
+import type { Texts } from '../i18n/texts';
+import { PinEntry, pinLength } from '../shell/pinEntry';
+import type { ApprovalGate, ApprovalNotice } from './approvalGate';
+import type { PendingItem } from './pendingApprovals';
+import './approvals.css';
+
+export interface PendingBannerProps {
+  texts: Texts;
+  gate: ApprovalGate;
+  notice: ApprovalNotice | null;
+  onNoticeSeen: () => void;
+}
+
+export function PendingBanner({ texts, gate, notice, onNoticeSeen }: PendingBannerProps) {
+  const [items, setItems] = useState<readonly PendingItem[]>(gate.pending.items);
+  const [prompt, setPrompt] = useState<PendingItem | null>(null);
+  useEffect(() => {
+    setItems(gate.pending.items);
+    return gate.pending.subscribe(setItems);
+  }, [gate]);
+
+  return (
+    <div class="approval-banners">
+      {notice && (
+        <p class="approval-notice" role="status" data-testid="approval-notice">
+          {texts.t(notice)}
+          <button type="button" onClick={onNoticeSeen}>
+            {texts.t('close')}
+          </button>
+        </p>
+      )}
+      {items.length > 0 && (
+        <p class="approval-waiting" role="status" data-testid="approval-waiting">
+          {texts.t('approvalWaiting', { n: items.length })}
+          <button type="button" onClick={() => setPrompt(items[0])}>
+            {texts.t('approveAction')}
+          </button>
+        </p>
+      )}
+      {prompt && <ResolvePrompt texts={texts} gate={gate} item={prompt} onClose={() => setPrompt(null)} />}
+    </div>
+  );
+}
+
+function ResolvePrompt({
+  texts,
+  gate,
+  item,
+  onClose,
+}: {
+  texts: Texts;
+  gate: ApprovalGate;
+  item: PendingItem;
+  onClose: () => void;
+}) {
+  const entry = useRef(new PinEntry());
+  const [digits, setDigits] = useState(0);
+  const [message, setMessage] = useState<{ key: string; wrong: boolean } | null>(null);
+  const [busy, setBusy] = useState(false);
+  const open = useRef(true);
+  useEffect(
+    () => () => {
+      open.current = false;
+      entry.current.clear();
+    },
+    [],
+  );
+
+  function key(k: string) {
+    if (busy || !entry.current.press(k)) return;
+    setMessage(null);
+    setDigits(entry.current.digits);
+    const pin = entry.current.take();
+    if (pin === null) return;
+    setDigits(0);
+    setBusy(true);
+    void gate.resolve(item, pin).then(
+      (answer) => {
+        if (!open.current) return;
+        setBusy(false);
+        if (answer === 'ok') onClose();
+        else if (answer === 'wrong') setMessage({ key: 'pinWrongOrDenied', wrong: true });
+        else setMessage({ key: answer, wrong: false });
+      },
+      () => {
+        if (!open.current) return;
+        setBusy(false);
+        setMessage({ key: 'approvalRejected', wrong: false });
+      },
+    );
+  }
+
+  return (
+    <div class="dialog-backdrop" onClick={onClose}>
+      <div
+        class="dialog order-sheet approval-resolve"
+        role="dialog"
+        aria-label={item.label}
+        onClick={(e) => e.stopPropagation()}
+      >
+        <h2 class="dialog-title">{item.label}</h2>
+        <h3>{texts.t('managerPin')}</h3>
+        <PinPad
+          digits={digits}
+          length={pinLength()}
+          wrong={message?.wrong ?? false}
+          message={message ? texts.t(message.key) : ''}
+          onKey={key}
+          disabled={busy}
+        />
+        <button type="button" class="dialog-close" onClick={onClose}>
+          {texts.t('close')}
+        </button>
+      </div>
+    </div>
+  );
+}
