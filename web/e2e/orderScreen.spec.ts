@@ -422,3 +422,88 @@ test('dishes move to another table’s order, then the last one to a free table,
     .toEqual([openedAt('12')?.aggregate_id, openedAt('3')?.aggregate_id]);
   expect(openedAt('3')!.payload).toMatchObject({ guest_count: 1 });
 });
+
+test('Bill shows the guest check as it will print; ⋯ cancels an order nothing was sent for', async ({ page }) => {
+  test.setTimeout(90_000);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await linkAndSignIn(page, hub, waiterPin);
+  await openTable(page, '1', 2);
+  const bill = page.locator('.check-send button.bill');
+  await expect(bill).toBeDisabled();
+  await dish(page, 'Achchiq-chuchuk').click();
+  await dish(page, 'Achchiq-chuchuk').click();
+  await dish(page, 'Toshkent salati').click();
+
+  await bill.click();
+  const sheet = page.getByRole('dialog', { name: 'Hisob' });
+  const paper = sheet.getByTestId('bill-paper');
+  await expect(paper).toHaveCount(1);
+  await expect(paper).toContainText('Stol: 1');
+  await expect(paper).toContainText('Mehmonlar soni: 2');
+  await expect(paper).toContainText('Achchiq-chuchuk');
+  await expect(paper).toContainText('Toshkent salati');
+  await expect(paper).toContainText('Bu fiskal chek emas');
+  // The amount due on paper is the check's total on screen.
+  const digits = (text: string) => text.replace(/\D/g, '');
+  const total = digits(await page.getByTestId('grand-total').locator('.money').innerText());
+  const lines = (await paper.innerText()).split('\n');
+  expect(lines.filter((l) => l.includes('lovga')).map(digits)).toEqual([total]);
+  await page.screenshot({ path: resolve(SHOTS, 'order-bill.png') });
+  await sheet.getByRole('button', { name: 'Yopish' }).click();
+  await expect(sheet).toHaveCount(0);
+
+  await page.getByRole('button', { name: 'Boshqa amallar' }).click();
+  await page.getByRole('dialog').getByRole('button', { name: 'Buyurtmani bekor qilish' }).click();
+  const ask = page.getByRole('dialog', { name: 'Buyurtmani bekor qilish' });
+  await expect(ask).toContainText('Butun buyurtma bekor qilinadi va stol boʻshaydi.');
+  await page.screenshot({ path: resolve(SHOTS, 'order-cancel-ask.png') });
+  await ask.getByRole('button', { name: 'Ha, bekor qilish' }).click();
+  await expect(page.getByTestId('order-screen')).toHaveCount(0);
+  await expect(page.locator('.area-tabs')).toBeVisible();
+
+  const orderId = () => openedAt('1')?.aggregate_id ?? '';
+  await expect
+    .poll(
+      () =>
+        eventsOf(orderId())
+          .filter((e) => e.type === 'order.cancelled')
+          .map((e) => e.payload),
+      {
+        timeout: 20_000,
+      },
+    )
+    .toEqual([{}]);
+});
+
+test("an order with a sent dish is cancelled with a reason and the manager's PIN", async ({ page }) => {
+  test.setTimeout(90_000);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await linkAndSignIn(page, hub, waiterPin);
+  await openTable(page, '2', 2);
+  await dish(page, 'Toshkent salati').click();
+  await sendButton(page).click();
+  await expect(page.getByTestId('check-rows').locator('.check-row')).toHaveAttribute('data-status', 'sent');
+
+  await page.getByRole('button', { name: 'Boshqa amallar' }).click();
+  await page.getByRole('dialog').getByRole('button', { name: 'Buyurtmani bekor qilish' }).click();
+  const sheet = page.getByRole('dialog', { name: 'Buyurtmani bekor qilish' });
+  await expect(sheet).toContainText('Taomlar oshxonaga yuborilgan');
+  await sheet.getByRole('button', { name: 'Mehmon fikrini oʻzgartirdi' }).click();
+  await expect(sheet.getByTestId('approval-summary')).toHaveText('Stol 2 · Buyurtmani bekor qilish');
+  await page.screenshot({ path: resolve(SHOTS, 'order-cancel-sent.png') });
+  await enterPin(sheet, '1111');
+  await expect(page.getByTestId('order-screen')).toHaveCount(0);
+
+  const orderId = () => openedAt('2')?.aggregate_id ?? '';
+  await expect
+    .poll(
+      () =>
+        eventsOf(orderId())
+          .filter((e) => e.type === 'order.cancelled')
+          .map((e) => e.payload),
+      {
+        timeout: 20_000,
+      },
+    )
+    .toEqual([{ reason: 'reasonGuestChanged', authorized_by: MANAGER_ID }]);
+});

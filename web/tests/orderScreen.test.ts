@@ -18,10 +18,13 @@ import { PreparedMenu, dishCards, type ModifierGroup } from '../src/orders/menu'
 import { chosenModifiers, missingRequired, toggleModifier } from '../src/orders/modifierChoice';
 import { OpenOrders } from '../src/orders/openOrders';
 import { OrderDesk } from '../src/orders/orderDesk';
+import { guestBills } from '../src/orders/guestBill';
 import { moveTargets } from '../src/orders/moveTargets';
 import {
+  cancelOffered,
   currentPercentBp,
   discountOpen,
+  kitchenLines,
   openTableStep,
   reasonFits,
   rowPercentBp,
@@ -672,5 +675,92 @@ describe('access to gifts and moves', () => {
     const access = orderAccess((p) => levels[p] ?? 'allow');
     expect(access.comp).toBe(comp === 'allow' ? 'allow' : comp === 'require_pin' ? 'pin' : 'deny');
     expect(access.move).toBe(moveStep);
+  });
+});
+
+describe('guest bill', () => {
+  const HEADER = { brand: '', table: '5', server: 'Aziz', number: 'LOC01-000147' };
+  const text = (rows: { text: string }[]) => rows.map((r) => r.text.trimEnd());
+
+  it('prints one paper per check that is not paid, each with its own rows and card totals', () => {
+    const t = table();
+    t.desk.addDish('o1', 'achichuk', [], 'auto'); // id-1
+    t.desk.addDish('o1', 'achichuk', [], 'auto'); // id-2
+    t.desk.addDish('o1', 'shashlik', [], 'auto'); // id-3
+    t.desk.toGo('o1', ['id-3'], true);
+    t.desk.lineDiscount('o1', ['id-1'], { type: 'percent', valueBp: 1_000 }, 'm1');
+    t.desk.addDish('o1', 'shashlik', [], 'auto'); // id-4
+    t.desk.change('o1', [{ kind: 'void', lineIds: ['id-4'], stage: 'pre_send' }]);
+    expect(t.desk.split('o1', ['id-3'])).toBe(true);
+    const bills = guestBills(t.state(), HEADER, new Date(2026, 0, 1, 13, 5).getTime(), 'en');
+    expect(bills.map((b) => b.checkId)).toEqual(['c1', t.state().checks[1].checkId]);
+    const [first, second] = bills.map((b) => text(b.rows));
+    expect(first).toEqual(
+      expect.arrayContaining([
+        'Table: 5',
+        'Check: #LOC01-000147',
+        'Server: Aziz',
+        'Number of guests: 3',
+        'Printed: 13:05',
+        expect.stringMatching(/^ {2}1 x 19 800 +19 800$/),
+        '  Discount 10%',
+        expect.stringMatching(/^ {2}1 x 22 000 +22 000$/),
+        expect.stringMatching(/^Total +41 800$/),
+        expect.stringMatching(/^Amount due +41 800$/),
+        'This is not a fiscal receipt',
+      ]),
+    );
+    // The other check alone; the removed portion never reaches the paper.
+    expect(first.join('\n')).not.toContain('shashlik');
+    expect(second).toEqual(
+      expect.arrayContaining([expect.stringMatching(/^uz-shashlik$/), '  To go', expect.stringMatching(/30 000$/)]),
+    );
+    expect(second.filter((r) => r.startsWith('uz-shashlik'))).toHaveLength(1);
+  });
+
+  it('marks a bill printed before as a copy and leaves a paid check out', () => {
+    const t = table();
+    t.desk.addDish('o1', 'achichuk', [], 'auto');
+    const printed: OrderState = { ...t.state(), checks: [{ ...t.state().checks[0], prebill: true }] };
+    expect(text(guestBills(printed, HEADER, 0, 'en')[0].rows)).toContain('*** COPY ***');
+    expect(text(guestBills(t.state(), HEADER, 0, 'en')[0].rows).join('\n')).not.toContain('COPY');
+    const paid: OrderState = { ...t.state(), checks: [{ ...t.state().checks[0], status: 'paid' }] };
+    expect(guestBills(paid, HEADER, 0, 'en')).toEqual([]);
+  });
+});
+
+describe('cancelling the order', () => {
+  it('without dishes in the kitchen: one order.cancelled with no reason, and the order leaves', () => {
+    const t = table();
+    t.desk.addDish('o1', 'achichuk', [], 'auto');
+    expect(kitchenLines(t.state())).toEqual([]);
+    expect(t.desk.cancel('o1')).toBe(true);
+    expect(t.orders.order('o1')).toBeUndefined();
+    expect(t.sent.at(-1)).toMatchObject({ type: 'order.cancelled', aggregate_id: 'o1', payload: {} });
+  });
+
+  it('with sent dishes: the reason and the approval travel with it', () => {
+    const t = table();
+    t.desk.addDish('o1', 'achichuk', [], 'auto');
+    t.desk.send('o1');
+    expect(kitchenLines(t.state()).map((l) => l.lineId)).toEqual(['id-1']);
+    expect(t.desk.cancel('o1', { reason: 'reasonGuestChanged', authorizedBy: 'm1' })).toBe(true);
+    expect(t.sent.at(-1)).toMatchObject({
+      type: 'order.cancelled',
+      payload: { reason: 'reasonGuestChanged', authorized_by: 'm1' },
+    });
+  });
+
+  it('is not offered once a check took a payment, and sends nothing then', () => {
+    const t = table();
+    t.desk.addDish('o1', 'achichuk', [], 'auto');
+    const locked = lockCheck(t.state(), 'c1');
+    expect(cancelOffered(t.state())).toBe(true);
+    expect(cancelOffered(locked)).toBe(false);
+    t.orders.apply({ state: locked, events: [t.sent[0]] });
+    const before = t.sent.length;
+    expect(t.desk.cancel('o1')).toBe(false);
+    expect(t.sent).toHaveLength(before);
+    expect(t.orders.order('o1')).toBeDefined();
   });
 });

@@ -34,6 +34,9 @@ export interface FloorScreenProps extends Omit<FloorViewProps, 'states' | 'onTab
   onOpen: (view: TableView) => void;
   // The person's role may mark tables clean.
   mayClean: boolean;
+  // Where the floor starts when an order's screen sent the waiter here: a
+  // pick mode for that order, or its guest count.
+  start?: { kind: PickKind | 'guests'; orderId: string } | null;
   // Tells the hub a table is clean; absent without a hub. Answers null, or the
   // message to show when the hub did not take it.
   cleanAtHub?: (tableId: string) => Promise<string | null>;
@@ -51,8 +54,13 @@ const withCleaned = (tables: readonly TableRow[], cleaned: ReadonlySet<string>):
 
 export function FloorScreen(props: FloorScreenProps) {
   const { texts, layers, orders, orderMap, tables } = props;
-  const [pick, setPick] = useState<PickMode | null>(null);
-  const [dialog, setDialog] = useState<Dialog | null>(null);
+  const start = props.start;
+  const [pick, setPick] = useState<PickMode | null>(
+    start && start.kind !== 'guests' ? { kind: start.kind, orderId: start.orderId, refusal: null } : null,
+  );
+  const [dialog, setDialog] = useState<Dialog | null>(
+    start?.kind === 'guests' ? { kind: 'guests', orderId: start.orderId } : null,
+  );
   const [cleaned, setCleaned] = useState<ReadonlySet<string>>(new Set());
   const [failure, setFailure] = useState<string | null>(null);
   const shownTables = useMemo(() => withCleaned(tables, cleaned), [tables, cleaned]);

@@ -63,6 +63,8 @@ export interface OrderCheckProps {
   pick: PickView | null;
   onSend: () => void;
   onMore: () => void;
+  // The guest bill's preview; offered once the check has a dish.
+  onBill: () => void;
 }
 
 const STATUS_KEYS = { new: 'lineNew', sent: 'lineSent', voided: 'lineVoided' } as const;
@@ -291,9 +293,14 @@ export function OrderCheck(p: OrderCheckProps) {
       )}
       {!p.pick && (
         <div class="check-send">
-          <button type="button" class="primary send" disabled={!p.send.enabled} onClick={p.onSend}>
-            {sendLabel(texts.t('sendToKitchen'), p.send.count)}
-          </button>
+          <div class="check-actions">
+            <button type="button" class="bill" disabled={!rows.some((r) => r.status !== 'voided')} onClick={p.onBill}>
+              {texts.t('billButton')}
+            </button>
+            <button type="button" class="primary send" disabled={!p.send.enabled} onClick={p.onSend}>
+              {sendLabel(texts.t('sendToKitchen'), p.send.count)}
+            </button>
+          </div>
           {p.send.timers.map((t) => (
             <small key={t.courseNo} class="send-timer">
               {texts.t('courseGoesOutIn', { course: texts.t('course', { n: t.courseNo }), min: t.minutes })}

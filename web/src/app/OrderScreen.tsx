@@ -3,12 +3,12 @@
 // taps; every change goes through the order desk.
 import { useMemo, useState } from 'preact/hooks';
 import type { CourseChoice, CourseGaps } from '../core/courses';
-import { hasCourses } from '../core/courses';
+import { fullOrderNumber, hasCourses } from '../core/courses';
 import type { VoidStage } from '../core/events';
 import { formatCount, formatMoney } from '../core/locale';
 import { type OrderMap, type OrderState, configOf, lineBase, totals } from '../core/orders';
 import type { Texts } from '../i18n/texts';
-import { DISCOUNT_LINE, type OrderAccess, VOID_POST, VOID_PRE, needsApproval } from '../orders/access';
+import { CANCEL, DISCOUNT_LINE, type OrderAccess, VOID_POST, VOID_PRE, needsApproval } from '../orders/access';
 import type { Approve } from '../orders/approval';
 import {
   type CheckRow,
@@ -23,21 +23,26 @@ import {
 } from '../orders/checkRows';
 import { type PreparedMenu, channelOf, dishCards } from '../orders/menu';
 import { courseOrder } from '../orders/courseOrder';
+import { guestBills } from '../orders/guestBill';
 import type { OrderDesk } from '../orders/orderDesk';
 import { moveTargets } from '../orders/moveTargets';
 import {
   type NewTableOrder,
+  cancelOffered,
   currentPercentBp,
   discountOpen,
+  kitchenLines,
   movable,
   rowPercentBp,
   toGoMarkable,
   toGoNeedsApproval,
 } from '../orders/orderSteps';
 import type { BackLayers } from '../shell/backLayers';
+import type { PickKind } from '../floor/pickMode';
 import type { FormFactor } from '../shell/formFactor';
 import type { TableRow } from '../store/store';
 import { OrderApprovalPad } from './OrderApprovalPad';
+import { OrderBillDialog } from './OrderBillDialog';
 import { OrderCheck } from './OrderCheck';
 import { OrderCompDialog } from './OrderCompDialog';
 import { OrderLineDiscountDialog } from './OrderLineDiscountDialog';
@@ -72,11 +77,28 @@ export interface OrderScreenProps {
   tables: readonly TableRow[];
   placeOf: (order: OrderState) => string;
   opening: (table: TableRow) => Omit<NewTableOrder, 'orderId' | 'checkId'>;
+  // For the guest bill's header: people's names and the full order number.
+  nameOf: (employeeId: string) => string;
+  locationCode?: string | null;
+  // Back to the floor in one of its pick modes for this order, or to its
+  // guest count.
+  onFloor: (kind: FloorStart) => void;
 }
+
+export type FloorStart = PickKind | 'guests';
+
+// The ⋯ entries that continue on the floor, in their order, with their texts.
+const FLOOR_ENTRIES: readonly [FloorStart, string][] = [
+  ['join', 'joinTables'],
+  ['move', 'moveTable'],
+  ['merge', 'mergeOrders'],
+  ['guests', 'changeGuests'],
+];
 
 type Dialog =
   | { kind: 'modifiers'; dishId: string }
   | { kind: 'void'; lineIds: string[]; stage: VoidStage; rowName: string }
+  | { kind: 'cancel' }
   | { kind: 'note'; lineIds: string[] | null; initial: string }
   | { kind: 'more' }
   | { kind: 'discount' }
@@ -84,6 +106,8 @@ type Dialog =
   | { kind: 'comp'; lineIds: string[]; row: string; amount: number; comped: boolean }
   | { kind: 'move'; lineIds: string[]; dishes: string }
   | { kind: 'toGo'; lineIds: string[]; dishes: string }
+  | { kind: 'bill' }
+  | { kind: 'cancelAsk' }
   | null;
 
 // "2 × Plov": how a row is named in summaries.
@@ -244,6 +268,10 @@ export function OrderScreen(p: OrderScreenProps) {
         note: (row) => setDialog({ kind: 'note', lineIds: row.lineIds, initial: row.note ?? '' }),
       }}
       onSend={() => desk.send(orderId)}
+      onBill={() => {
+        setSelected(null);
+        setDialog({ kind: 'bill' });
+      }}
       onMore={() => {
         setSelected(null);
         setPick(null);
@@ -446,9 +474,72 @@ export function OrderScreen(p: OrderScreenProps) {
           </div>
         </OrderSheet>
       )}
+      {dialog?.kind === 'cancelAsk' && (
+        <OrderSheet layers={p.layers} title={texts.t('orderCancel')} onClose={close}>
+          <p>{texts.t('orderCancelAsk')}</p>
+          <div class="sheet-actions">
+            <button type="button" onClick={close}>
+              {texts.t('cancel')}
+            </button>
+            <button
+              type="button"
+              class="primary danger"
+              onClick={() => {
+                close();
+                desk.cancel(orderId);
+              }}
+            >
+              {texts.t('orderCancelConfirm')}
+            </button>
+          </div>
+        </OrderSheet>
+      )}
+      {dialog?.kind === 'cancel' && (
+        <OrderVoidDialog
+          texts={texts}
+          layers={p.layers}
+          stage="cancel"
+          approval={needsApproval(p.access.cancel)}
+          permission={CANCEL}
+          summary={[p.place, texts.t('orderCancel')].join(' · ')}
+          approve={p.approve}
+          onConfirm={(reason, authorizedBy) => {
+            close();
+            desk.cancel(orderId, { reason, ...(authorizedBy ? { authorizedBy } : {}) });
+          }}
+          onClose={close}
+        />
+      )}
+      {dialog?.kind === 'bill' && (
+        <OrderBillDialog
+          texts={texts}
+          layers={p.layers}
+          bills={guestBills(
+            order,
+            {
+              // The restaurant's name and address do not reach this screen yet.
+              brand: '',
+              table: order.tableIds.map((id) => p.tables.find((t) => t.id === id)?.label ?? '?').join(' + '),
+              server: order.servers[0] ? p.nameOf(order.servers[0]) : undefined,
+              number: order.orderNumber ? fullOrderNumber(p.locationCode, order.orderNumber) : undefined,
+            },
+            p.now,
+            texts.locale,
+          )}
+          onClose={close}
+        />
+      )}
       {dialog?.kind === 'more' && (
         <OrderSheet layers={p.layers} title={texts.t('moreActions')} onClose={close}>
           <ul class="more-entries">
+            {!order.takeaway &&
+              FLOOR_ENTRIES.map(([kind, key]) => (
+                <li key={kind}>
+                  <button type="button" onClick={() => p.onFloor(kind)}>
+                    {texts.t(key)}
+                  </button>
+                </li>
+              ))}
             <li>
               <button type="button" disabled={discountReason !== null} onClick={() => setDialog({ kind: 'discount' })}>
                 {texts.t('discount')}
@@ -474,6 +565,16 @@ export function OrderScreen(p: OrderScreenProps) {
               <li>
                 <button type="button" onClick={() => startPick('toGo')}>
                   {texts.t('markToGo')}
+                </button>
+              </li>
+            )}
+            {cancelOffered(order) && (
+              <li>
+                <button
+                  type="button"
+                  onClick={() => setDialog({ kind: kitchenLines(order).length > 0 ? 'cancel' : 'cancelAsk' })}
+                >
+                  {texts.t('orderCancel')}
                 </button>
               </li>
             )}

@@ -1,4 +1,5 @@
-// Removing or voiding dishes: a reason, then, when the person's level needs
+// Removing or voiding dishes, or cancelling an order the kitchen already
+// cooks for: a reason, then, when the person's level needs
 // it, a manager's PIN as the very last step (the keypad takes digits only
 // once a reason is chosen, and the fourth digit submits).
 import { useState } from 'preact/hooks';
@@ -20,7 +21,8 @@ export const VOID_REASONS = [
 export interface OrderVoidDialogProps {
   texts: Texts;
   layers: BackLayers;
-  stage: VoidStage;
+  // Which dishes go: unsent, sent, or the whole order.
+  stage: VoidStage | 'cancel';
   approval: boolean;
   permission: string;
   // The table, the dish and the action, joined by middle dots.
@@ -30,7 +32,10 @@ export interface OrderVoidDialogProps {
   onClose: () => void;
 }
 
-function notes(stage: VoidStage, approval: boolean): { title: string; note: string | null } {
+function notes(stage: VoidStage | 'cancel', approval: boolean): { title: string; note: string | null } {
+  if (stage === 'cancel') {
+    return { title: 'orderCancel', note: approval ? 'orderCancelSentNote' : 'orderCancelSentNoPinNote' };
+  }
   if (stage === 'pre_send') return { title: 'removeItem', note: approval ? 'removeApprovalNote' : null };
   return { title: 'voidItem', note: approval ? 'managerPinNote' : 'voidReasonOnlyNote' };
 }
@@ -78,7 +83,7 @@ export function OrderVoidDialog(p: OrderVoidDialogProps) {
             disabled={reason === null}
             onClick={() => reason && p.onConfirm(reason)}
           >
-            {texts.t('confirmVoid')}
+            {texts.t(p.stage === 'cancel' ? 'orderCancelConfirm' : 'confirmVoid')}
           </button>
         </div>
       )}

@@ -34,7 +34,7 @@ import { chooseScreen, type Route } from '../shell/screens';
 import { holdWakeLock, wakeLockWanted } from '../shell/wakeLock';
 import type { AreaRow, TableRow } from '../store/store';
 import { ConnectionStrip } from './ConnectionMark';
-import { FloorScreen } from './FloorScreen';
+import { FloorScreen, type FloorScreenProps } from './FloorScreen';
 import { AreaTabs } from './FloorView';
 import { MoreDialog } from './MoreDialog';
 import type { SignInPort } from '../staff/signInPort';
@@ -120,6 +120,8 @@ export function Shell(props: ShellProps) {
   // The free table whose guest count is being asked.
   const [guestTable, setGuestTable] = useState<TableRow | null>(null);
   const [takeawayOpen, setTakeawayOpen] = useState(false);
+  // What the floor starts with when the order screen sent the waiter there.
+  const [floorStart, setFloorStart] = useState<FloorScreenProps['start']>(null);
   // The course picker's choice per order, in memory only.
   const [courses, setCourses] = useState<Readonly<Record<string, CourseChoice>>>({});
   const menu = useMemo(() => new PreparedMenu(props.menu), [props.menu]);
@@ -211,7 +213,8 @@ export function Shell(props: ShellProps) {
     setRoute('pin');
   }
 
-  function toFloor() {
+  function toFloor(start: FloorScreenProps['start'] = null) {
+    setFloorStart(start);
     setActiveOrderId(null);
     setRoute('floor');
   }
@@ -357,7 +360,7 @@ export function Shell(props: ShellProps) {
       <div class="shell" data-form={props.form}>
         {frame({
           title: <span class="order-title">{[place, who].filter(Boolean).join(' · ')}</span>,
-          onBack: toFloor,
+          onBack: () => toFloor(),
         })}
         <OrderScreen
           texts={texts}
@@ -377,6 +380,9 @@ export function Shell(props: ShellProps) {
           tables={tables}
           placeOf={placeOf}
           opening={(table) => opening(table, 1, employeeId!)}
+          nameOf={props.nameOf}
+          locationCode={props.locationCode}
+          onFloor={(kind) => toFloor({ kind, orderId: activeOrder.orderId })}
         />
       </div>
     );
@@ -420,6 +426,7 @@ export function Shell(props: ShellProps) {
         onStates={(states) => damaged.note(states)}
         onOpen={tapTable}
         mayClean={employeeId !== null && (!props.levelOf || props.levelOf(employeeId, TABLE_CLEAN) === 'allow')}
+        start={floorStart}
       />
       {takeawayOpen && (
         <TakeawaySheet

@@ -10,6 +10,7 @@ export const stepOf = (level: Level): AccessStep =>
 
 export const VOID_PRE = 'order.void_line_pre';
 export const VOID_POST = 'order.void_line_post';
+export const CANCEL = 'order.cancel';
 
 export const DISCOUNT_CHECK = 'order.discount_check';
 export const DISCOUNT_LINE = 'order.discount_line';
@@ -20,6 +21,8 @@ export const CHECK_SPLIT = 'check.split';
 export interface OrderAccess {
   voidPre: AccessStep;
   voidPost: AccessStep;
+  // Cancelling an order the kitchen already cooks for.
+  cancel: AccessStep;
   // Both discount permissions denied: the discount is not for this role.
   discountDenied: boolean;
   // A gift dish: like a void, a denied role is raised by a manager.
@@ -33,10 +36,12 @@ export interface OrderAccess {
 }
 
 // A terminal without a hub: removing a new line is free; voiding a sent one,
-// a gift, a move, a split or a sent dish marked as to go takes a manager.
+// cancelling a cooking order, a gift, a move, a split or a sent dish marked
+// as to go takes a manager.
 export const UNLINKED_ACCESS: OrderAccess = {
   voidPre: 'allow',
   voidPost: 'pin',
+  cancel: 'pin',
   discountDenied: false,
   comp: 'pin',
   move: 'pin',
@@ -47,6 +52,7 @@ export const UNLINKED_ACCESS: OrderAccess = {
 export const orderAccess = (levelOf: (permission: string) => Level): OrderAccess => ({
   voidPre: stepOf(levelOf(VOID_PRE)),
   voidPost: stepOf(levelOf(VOID_POST)),
+  cancel: stepOf(levelOf(CANCEL)),
   discountDenied: stepOf(levelOf(DISCOUNT_CHECK)) === 'deny' && stepOf(levelOf(DISCOUNT_LINE)) === 'deny',
   comp: stepOf(levelOf(COMP)),
   move: stepOf(levelOf(MOVE_LINE)),

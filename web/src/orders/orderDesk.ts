@@ -23,6 +23,7 @@ import {
   type VoidInput,
   addLineStep,
   againStep,
+  cancelStep,
   checkDiscountStep,
   compStep,
   lineCourseStep,
@@ -175,6 +176,13 @@ export class OrderDesk {
   // Dishes onto a new check of the same order.
   split(orderId: string, lineIds: string[]): boolean {
     return this.run(orderId, (state, context) => splitStep(state, this.deps.newId(), lineIds, context));
+  }
+
+  // The whole order: it leaves the terminal at once.
+  cancel(orderId: string, input: { reason?: string; authorizedBy?: string } = {}): boolean {
+    const state = this.deps.orders.order(orderId);
+    if (!state) return false;
+    return this.deps.orders.applyAll(cancelStep(state, input, this.deps.context()));
   }
 
   orderNote(orderId: string, text: string): boolean {

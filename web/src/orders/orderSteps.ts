@@ -21,6 +21,7 @@ import {
   orderCreatedEvent,
   orderDiscountedEvent,
   orderNoteChangedEvent,
+  orderCancelledEvent,
 } from '../core/events';
 import {
   type CheckDiscount,
@@ -439,4 +440,29 @@ export function sendStep(
 ): (OrderStep & { firedLineIds: string[] }) | null {
   const step = sendToKitchen(courseOrder(state), gaps, context);
   return step && step.events.length ? step : null;
+}
+
+// ---- Cancelling the order --------------------------------------------------------
+
+// The whole order may be cancelled only while no check has taken a payment.
+export const cancelOffered = (state: OrderState): boolean => state.checks.every((c) => c.status === 'open');
+
+// Dishes the kitchen already knows of (a free-form line never goes there):
+// cancelling them needs a reason and the cancel permission.
+export const kitchenLines = (state: OrderState): OrderLine[] =>
+  state.lines.filter((l) => l.status === 'sent' && !l.custom);
+
+// The order leaves the terminal with one order.cancelled; the reason and the
+// approval only when sent dishes are cancelled with it.
+export function cancelStep(
+  state: OrderState,
+  input: { reason?: string; authorizedBy?: string },
+  context: EventContext,
+): OrdersStep | null {
+  if (!cancelOffered(state)) return null;
+  const payload = {
+    ...(input.reason ? { reason: input.reason } : {}),
+    ...(input.authorizedBy ? { authorized_by: input.authorizedBy } : {}),
+  };
+  return { states: [], removed: [state.orderId], events: [orderCancelledEvent(state.orderId, payload, context)] };
 }
