@@ -8,7 +8,8 @@ import { useContext, useEffect, useRef, useState } from 'preact/hooks';
 import { ApprovalContext } from '../approvals/approvalContext';
 import type { Texts } from '../i18n/texts';
 import type { Approve } from '../orders/approval';
-import { PinEntry, pinLength } from '../shell/pinEntry';
+import { pinLength } from '../shell/pinEntry';
+import { usePinKeypad } from '../approvals/usePinKeypad';
 import { PinPad } from './PinPad';
 
 export interface OrderApprovalPadProps {
@@ -35,15 +36,12 @@ export function OrderApprovalPad({
   orderId,
 }: OrderApprovalPadProps) {
   const gate = useContext(ApprovalContext);
-  const entry = useRef(new PinEntry());
-  const [digits, setDigits] = useState(0);
   const [wrong, setWrong] = useState(false);
-  const [busy, setBusy] = useState(false);
+  // Whether the prompt is still shown when the local check answers.
   const open = useRef(true);
   useEffect(
     () => () => {
       open.current = false;
-      entry.current.clear();
     },
     [],
   );
@@ -59,27 +57,10 @@ export function OrderApprovalPad({
     if (open.current) onApproved(answer.authorizedBy);
     return true;
   }
+  const pad = usePinKeypad(submit, (done) => setWrong(done !== true));
 
   function key(k: string) {
-    if (!ready || busy || !entry.current.press(k)) return;
-    setWrong(false);
-    setDigits(entry.current.digits);
-    const pin = entry.current.take();
-    if (pin === null) return;
-    setDigits(0);
-    setBusy(true);
-    void submit(pin).then(
-      (done) => {
-        if (!open.current) return;
-        setBusy(false);
-        if (!done) setWrong(true);
-      },
-      () => {
-        if (!open.current) return;
-        setBusy(false);
-        setWrong(true);
-      },
-    );
+    if (ready && pad.key(k)) setWrong(false);
   }
 
   return (
@@ -89,12 +70,12 @@ export function OrderApprovalPad({
       </p>
       <h3>{texts.t('managerPin')}</h3>
       <PinPad
-        digits={digits}
+        digits={pad.digits}
         length={pinLength()}
         wrong={wrong}
         message={wrong ? texts.t('pinWrongOrDenied') : ready ? '' : texts.t('pinAfterChoice')}
         onKey={key}
-        disabled={!ready || busy}
+        disabled={!ready || pad.busy}
       />
     </div>
   );

@@ -1,12 +1,13 @@
 // The waiting list on every screen: "Waiting for approval: {n}" with an
 // "Approve" button that opens a PIN prompt titled with the first item's
 // label; and the last approval notice (a lock, no connection, a refusal).
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import { PinPad } from '../app/PinPad';
 import type { Texts } from '../i18n/texts';
-import { PinEntry, pinLength } from '../shell/pinEntry';
+import { pinLength } from '../shell/pinEntry';
 import type { ApprovalGate, ApprovalNotice } from './approvalGate';
 import type { PendingItem } from './pendingApprovals';
+import { usePinKeypad } from './usePinKeypad';
 import './approvals.css';
 
 export interface PendingBannerProps {
@@ -58,41 +59,18 @@ function ResolvePrompt({
   item: PendingItem;
   onClose: () => void;
 }) {
-  const entry = useRef(new PinEntry());
-  const [digits, setDigits] = useState(0);
   const [message, setMessage] = useState<{ key: string; wrong: boolean } | null>(null);
-  const [busy, setBusy] = useState(false);
-  const open = useRef(true);
-  useEffect(
-    () => () => {
-      open.current = false;
-      entry.current.clear();
+  const pad = usePinKeypad(
+    (pin) => gate.resolve(item, pin),
+    (answer) => {
+      if (answer === 'ok') onClose();
+      else if (answer === 'wrong') setMessage({ key: 'pinWrongOrDenied', wrong: true });
+      else setMessage({ key: answer instanceof Error ? 'approvalRejected' : answer, wrong: false });
     },
-    [],
   );
 
   function key(k: string) {
-    if (busy || !entry.current.press(k)) return;
-    setMessage(null);
-    setDigits(entry.current.digits);
-    const pin = entry.current.take();
-    if (pin === null) return;
-    setDigits(0);
-    setBusy(true);
-    void gate.resolve(item, pin).then(
-      (answer) => {
-        if (!open.current) return;
-        setBusy(false);
-        if (answer === 'ok') onClose();
-        else if (answer === 'wrong') setMessage({ key: 'pinWrongOrDenied', wrong: true });
-        else setMessage({ key: answer, wrong: false });
-      },
-      () => {
-        if (!open.current) return;
-        setBusy(false);
-        setMessage({ key: 'approvalRejected', wrong: false });
-      },
-    );
+    if (pad.key(k)) setMessage(null);
   }
 
   return (
@@ -106,12 +84,12 @@ function ResolvePrompt({
         <h2 class="dialog-title">{item.label}</h2>
         <h3>{texts.t('managerPin')}</h3>
         <PinPad
-          digits={digits}
+          digits={pad.digits}
           length={pinLength()}
           wrong={message?.wrong ?? false}
           message={message ? texts.t(message.key) : ''}
           onKey={key}
-          disabled={busy}
+          disabled={pad.busy}
         />
         <button type="button" class="dialog-close" onClick={onClose}>
           {texts.t('close')}
