@@ -19,6 +19,8 @@ import { chosenModifiers, missingRequired, toggleModifier } from '../src/orders/
 import { OpenOrders } from '../src/orders/openOrders';
 import { OrderDesk } from '../src/orders/orderDesk';
 import { guestBills } from '../src/orders/guestBill';
+import { voidReasons } from '../src/orders/voidReasons';
+import { textsFor } from '../src/i18n/texts';
 import { moveTargets } from '../src/orders/moveTargets';
 import {
   cancelOffered,
@@ -762,5 +764,33 @@ describe('cancelling the order', () => {
     expect(t.desk.cancel('o1')).toBe(false);
     expect(t.sent).toHaveLength(before);
     expect(t.orders.order('o1')).toBeDefined();
+  });
+});
+
+describe('void reasons', () => {
+  const builtin = ['reasonGuestChanged', 'reasonEnteredByMistake', 'reasonTookTooLong', 'reasonQualityIssue'];
+  it.each([
+    ['no catalogue', undefined, 'en', builtin],
+    ['an empty catalogue', [], 'en', builtin],
+    ['only empty rows', [{ key: ' ', name: { uz: '', en: ' ' } }], 'en', builtin],
+    [
+      'the owner’s rows by their order; a key sends the key, a name the name in the language, else in Uzbek',
+      [
+        { name: { uz: 'Sovib qoldi', en: 'Went cold' }, sort_order: 3 },
+        { key: 'reasonEnteredByMistake', name: { uz: 'Xato' }, sort_order: 1 },
+        { name: { uz: 'Mehmon ketdi' }, sort_order: 2 },
+        { name: { ru: 'Только по-русски' }, sort_order: 4 },
+      ],
+      'en',
+      ['reasonEnteredByMistake', 'Mehmon ketdi', 'Went cold'],
+    ],
+  ] as const)('%s', (_, rows, locale, values) => {
+    expect(voidReasons(rows, textsFor(locale)).map((r) => r.value)).toEqual(values);
+  });
+
+  it('shows a key’s text from the glossary', () => {
+    expect(voidReasons([{ key: 'reasonTookTooLong' }], textsFor('en'))).toEqual([
+      { value: 'reasonTookTooLong', label: 'Took too long' },
+    ]);
   });
 });

@@ -24,6 +24,7 @@ import {
 import { type PreparedMenu, channelOf, dishCards } from '../orders/menu';
 import { courseOrder } from '../orders/courseOrder';
 import { guestBills } from '../orders/guestBill';
+import { type VoidReasonRow, voidReasons } from '../orders/voidReasons';
 import type { OrderDesk } from '../orders/orderDesk';
 import { moveTargets } from '../orders/moveTargets';
 import {
@@ -83,6 +84,8 @@ export interface OrderScreenProps {
   // Back to the floor in one of its pick modes for this order, or to its
   // guest count.
   onFloor: (kind: FloorStart) => void;
+  // The owner's void reasons from the reference, when the terminal has them.
+  voidReasons?: readonly VoidReasonRow[];
 }
 
 export type FloorStart = PickKind | 'guests';
@@ -359,6 +362,7 @@ export function OrderScreen(p: OrderScreenProps) {
           stage={dialog.stage}
           approval={approvalAt(dialog.stage)}
           permission={dialog.stage === 'post_send' ? VOID_POST : VOID_PRE}
+          reasons={voidReasons(p.voidReasons, texts)}
           summary={[p.place, dialog.rowName, texts.t(dialog.stage === 'post_send' ? 'voidItem' : 'removeItem')].join(
             ' · ',
           )}
@@ -501,6 +505,7 @@ export function OrderScreen(p: OrderScreenProps) {
           stage="cancel"
           approval={needsApproval(p.access.cancel)}
           permission={CANCEL}
+          reasons={voidReasons(p.voidReasons, texts)}
           summary={[p.place, texts.t('orderCancel')].join(' · ')}
           approve={p.approve}
           onConfirm={(reason, authorizedBy) => {

@@ -6,17 +6,10 @@ import { useState } from 'preact/hooks';
 import type { VoidStage } from '../core/events';
 import type { Texts } from '../i18n/texts';
 import type { Approve } from '../orders/approval';
+import type { VoidReason } from '../orders/voidReasons';
 import type { BackLayers } from '../shell/backLayers';
 import { OrderSheet } from './OrderSheet';
 import { OrderApprovalPad } from './OrderApprovalPad';
-
-// The built-in reasons, sent as their keys.
-export const VOID_REASONS = [
-  'reasonGuestChanged',
-  'reasonEnteredByMistake',
-  'reasonTookTooLong',
-  'reasonQualityIssue',
-] as const;
 
 export interface OrderVoidDialogProps {
   texts: Texts;
@@ -25,6 +18,7 @@ export interface OrderVoidDialogProps {
   stage: VoidStage | 'cancel';
   approval: boolean;
   permission: string;
+  reasons: readonly VoidReason[];
   // The table, the dish and the action, joined by middle dots.
   summary: string;
   approve: Approve;
@@ -50,9 +44,9 @@ export function OrderVoidDialog(p: OrderVoidDialogProps) {
       {note && <p class="hint">{texts.t(note)}</p>}
       <h3>{texts.t('reason')}</h3>
       <div class="void-reasons">
-        {VOID_REASONS.map((r) => (
-          <button type="button" key={r} aria-pressed={reason === r} onClick={() => setReason(r)}>
-            {texts.t(r)}
+        {p.reasons.map((r) => (
+          <button type="button" key={r.value} aria-pressed={reason === r.value} onClick={() => setReason(r.value)}>
+            {r.label}
           </button>
         ))}
       </div>

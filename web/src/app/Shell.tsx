@@ -51,6 +51,7 @@ import type { OpenOrders } from '../orders/openOrders';
 import { OrderDesk } from '../orders/orderDesk';
 import { areaServiceBp } from '../orders/orderSteps';
 import { useOpenOrders } from '../orders/useOpenOrders';
+import type { VoidReasonRow } from '../orders/voidReasons';
 
 export interface ShellProps {
   areas: readonly AreaRow[];
@@ -69,6 +70,8 @@ export interface ShellProps {
   locationCode?: string | null;
   clockOffsetMs?: () => number;
   courseGaps?: () => CourseGaps;
+  // The owner's void reasons from the reference; absent: the built-in ones.
+  voidReasons?: () => readonly VoidReasonRow[];
   // Ask the hub link to send at once (kitchen-urgent actions).
   syncNow?: () => void;
   terminalName: string;
@@ -383,6 +386,7 @@ export function Shell(props: ShellProps) {
           nameOf={props.nameOf}
           locationCode={props.locationCode}
           onFloor={(kind) => toFloor({ kind, orderId: activeOrder.orderId })}
+          voidReasons={props.voidReasons?.()}
         />
       </div>
     );
