@@ -8,6 +8,9 @@ import { type PrivateHub, admin, linkAndSignIn, startPrivateHub } from './privat
 // order and sends it when the hub is back, and every event arrives once;
 // likewise when an answer is lost, the staff session ends during the outage,
 // or both terminals add to one order while one of them has no network.
+// Manager's rights given on the waiter's tablet by the manager's PIN reach the
+// hub and the second terminal too: a check discount that stays on its check
+// when dishes move to a new one, and a void of a sent dish.
 // Everything is done on the screens; the hub's admin reads and the page's
 // queue are only read, to check what is stored.
 
@@ -40,14 +43,45 @@ const LINK_CYCLES_2_MS = 6_000;
 let hub: PrivateHub;
 let waiterPin: string;
 let managerPin: string;
+let managerId: string;
 
 test.beforeAll(async () => {
   const started = await startPrivateHub();
   hub = started.hub;
   waiterPin = started.staff.waiter.pin;
   managerPin = started.staff.manager.pin;
+  managerId = started.staff.manager.id;
 });
 test.afterAll(async () => hub?.close());
+
+// The hub's own figures for one check, from its replay of the stored events
+// with the shared calculation (card totals: no cash rounding).
+interface CheckFigures {
+  subtotal: number;
+  discount_total: number;
+  grand_total: number;
+}
+interface HubBook {
+  book: { orders: Record<string, { checks: { checkId: string }[]; lines: { lineId: string; checkId?: string }[] }> };
+  core: { call(name: string, args: unknown[]): unknown };
+}
+const hubBook = () => hub.hub as unknown as HubBook;
+function hubChecks(orderId: string): { checkId: string; lineIds: string[]; figures: CheckFigures }[] {
+  const { book, core } = hubBook();
+  const order = book.orders[orderId];
+  if (!order) return [];
+  return order.checks.map((c) => ({
+    checkId: c.checkId,
+    lineIds: order.lines.filter((l) => l.checkId === c.checkId).map((l) => l.lineId),
+    figures: core.call('checkTotalsOf', [core.call('paymentTotals', [order, 'card', c.checkId])]) as CheckFigures,
+  }));
+}
+
+// An amount as the screen shows it ("180 000 soʻm", "1 234,50 soʻm"), in tiyin.
+function tiyinOf(text: string): number {
+  const [whole, part = ''] = text.replace(/[^\d,]/g, '').split(',');
+  return Number(whole) * 100 + Number(part.padEnd(2, '0'));
+}
 
 const tableId = (label: string) => hub.hub.state.sections.tables.find((t) => t.number === label)!.id;
 
@@ -97,6 +131,25 @@ const connection = (page: Page) => page.locator('.topbar .conn');
 const escaped = (text: string) => new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
 const quantity = (page: Page, name: string) => rows(page).filter({ hasText: name }).locator('.row-qty');
 const total = (page: Page) => page.getByTestId('grand-total').locator('.money');
+const totals = (page: Page) => page.locator('.check-totals');
+const enterPin = async (sheet: ReturnType<Page['getByRole']>, pin: string) => {
+  for (const d of pin) await sheet.locator(`.keypad button[data-key="${d}"]`).click();
+};
+const DISCOUNT_LOCKED = 'Toʻlov boshlangan yoki chek boʻlingan — chegirma yoʻq';
+
+// ⋯ on an open order screen: whether Discount is offered, and the reason
+// shown under it when it is not. Closes the list again.
+async function discountEntry(page: Page): Promise<{ enabled: boolean; reason: string | null }> {
+  await page.getByRole('button', { name: 'Boshqa amallar' }).click();
+  const more = page.getByRole('dialog', { name: 'Boshqa amallar' });
+  const entry = more.getByRole('button', { name: 'Chegirma' });
+  const enabled = await entry.isEnabled();
+  const reason = more.locator('li', { has: page.getByRole('button', { name: 'Chegirma' }) }).locator('.entry-reason');
+  const text = (await reason.count()) ? await reason.textContent() : null;
+  await more.getByRole('button', { name: 'Yopish' }).click();
+  await expect(more).toHaveCount(0);
+  return { enabled, reason: text };
+}
 
 // One more portion of a dish, sent at once, on an open order screen.
 async function addAndSend(page: Page, name: string): Promise<void> {
@@ -290,5 +343,142 @@ test.describe('two terminals of one hub', () => {
     const events = await eventsOf(orderId);
     expect(new Set(events.map((e) => e.id)).size).toBe(events.length);
     expect(events.filter((e) => e.type === 'order.line_added')).toHaveLength(5);
+  });
+
+  test('a discount given before two dishes move to a new check stays on the first check at the hub and on both screens', async () => {
+    test.setTimeout(120_000);
+    await takeOrder(first, '7');
+    const stored = await storedOnce('7');
+    const orderId = stored[0].aggregate_id;
+    const firstCheck = stored.find((e) => e.type === 'order.created')!.payload.check_id as string;
+    const lineOf = (name: string) =>
+      stored.find((e) => e.type === 'order.line_added' && e.payload.name === name)!.payload.line_id as string;
+
+    // The manager approves 10 % on the check, on the waiter's tablet.
+    await first.getByRole('button', { name: 'Boshqa amallar' }).click();
+    await first.getByRole('dialog').getByRole('button', { name: 'Chegirma' }).click();
+    const sheet = first.getByRole('dialog', { name: 'Chegirma' });
+    await sheet.getByRole('button', { name: '10%' }).click();
+    await enterPin(sheet, managerPin);
+    await expect(sheet).toHaveCount(0);
+    await expect(totals(first)).toContainText('Chegirma');
+    const discounted = (await total(first).textContent())!;
+    const discountEvents = async () =>
+      (await eventsOf(orderId)).filter((e) => e.type === 'order.discounted').map((e) => e.payload);
+    await expect
+      .poll(discountEvents, { timeout: 20_000 })
+      .toEqual([
+        expect.objectContaining({ type: 'percent', value_bp: 1000, check_id: firstCheck, authorized_by: managerId }),
+      ]);
+    // The hub's own calculation of the one check gives what the screen shows.
+    await expect.poll(() => hubChecks(orderId).map((c) => c.figures.grand_total)).toEqual([tiyinOf(discounted)]);
+    await expect(table(second, '7')).toHaveAccessibleName(escaped(discounted), { timeout: LINK_CYCLES_2_MS });
+    await seenOnSecond(second, '7', discounted);
+
+    // ⋯ → Move dishes: the salad and the steak go to a new check of this order.
+    await first.getByRole('button', { name: 'Boshqa amallar' }).click();
+    await first.getByRole('dialog').getByRole('button', { name: 'Taomlarni koʻchirish' }).click();
+    const bar = first.getByTestId('pick-bar');
+    for (const name of ['Toshkent salati', 'Bifshteks'])
+      await rows(first).filter({ hasText: name }).locator('.row-main').click();
+    await expect(bar).toContainText('Tanlandi: 2');
+    await bar.getByRole('button', { name: 'Koʻchirish' }).click();
+    await first
+      .getByRole('dialog', { name: 'Qayerga koʻchiramiz?' })
+      .getByRole('button', { name: 'Yangi chek' })
+      .click();
+    await expect(bar).toHaveCount(0);
+    await expect(rows(first)).toHaveCount(3);
+    // With two checks the whole order's view leaves the check discount out, and
+    // no discount can be given any more.
+    await expect(totals(first)).not.toContainText('Chegirma');
+    const split = (await total(first).textContent())!;
+    const subtotal = (await totals(first).locator('.total-line').first().locator('.money').textContent())!;
+    expect(await discountEntry(first)).toEqual({ enabled: false, reason: DISCOUNT_LOCKED });
+
+    // The hub has the second check with the two dishes; the discount stays on
+    // the first check, with the dish left there.
+    const moved = [lineOf('Toshkent salati'), lineOf('Bifshteks')].sort();
+    const layout = () => hubChecks(orderId).map((c) => [c.checkId === firstCheck, [...c.lineIds].sort()]);
+    await expect.poll(layout, { timeout: 20_000 }).toEqual([
+      [true, [lineOf('Achchiq-chuchuk')]],
+      [false, moved],
+    ]);
+    const created = (await storedEvents()).filter((e) => e.type === 'check.created');
+    const secondCheck = hubChecks(orderId)[1].checkId;
+    expect(created.filter((e) => e.aggregate_id === secondCheck).map((e) => e.payload)).toEqual([
+      { check_id: secondCheck, line_ids: expect.arrayContaining(moved) },
+    ]);
+    expect(await discountEvents()).toHaveLength(1);
+    const [one, two] = hubChecks(orderId).map((c) => c.figures);
+    expect(one.discount_total).toBeGreaterThan(0);
+    expect(two.discount_total).toBe(0);
+    // The checks' subtotals add up to the order's on the screen.
+    expect(one.subtotal + two.subtotal).toBe(tiyinOf(subtotal));
+
+    // The manager's tablet: the same dishes and amounts, and the discount is
+    // locked there too, because it knows the check is split.
+    await expect(table(second, '7')).toHaveAccessibleName(escaped(split), { timeout: LINK_CYCLES_2_MS });
+    await table(second, '7').click();
+    await expect(rows(second)).toHaveCount(3);
+    await expect(total(second)).toHaveText(split);
+    await expect(totals(second).locator('.total-line').first().locator('.money')).toHaveText(subtotal);
+    await expect(totals(second)).not.toContainText('Chegirma');
+    expect(await discountEntry(second)).toEqual({ enabled: false, reason: DISCOUNT_LOCKED });
+  });
+
+  test("a sent dish is voided only with the manager's PIN, once at the hub, and the other terminal shows it voided", async () => {
+    test.setTimeout(120_000);
+    const sum = await takeOrder(first, '8');
+    const stored = await storedOnce('8');
+    await seenOnSecond(second, '8', sum);
+    const orderId = stored[0].aggregate_id;
+    const saladLine = stored.find((e) => e.type === 'order.line_added' && e.payload.name === 'Toshkent salati')!.payload
+      .line_id;
+    const voids = async (page: Page) => ({
+      hub: (await eventsOf(orderId)).filter((e) => e.type === 'order.line_voided').map((e) => e.payload),
+      queued: (await queuedEvents(page)).filter((e) => e.type === 'order.line_voided'),
+    });
+
+    const salad = rows(first).filter({ hasText: 'Toshkent salati' });
+    const voidDialog = first.getByRole('dialog', { name: 'Taomni storno qilish' });
+    await salad.getByRole('button', { name: '− Toshkent salati' }).click();
+    await voidDialog.getByRole('button', { name: 'Sifat muammosi' }).click();
+    // The waiter's own PIN is refused, and leaving the dialog voids nothing.
+    await enterPin(voidDialog, waiterPin);
+    await expect(voidDialog).toContainText('PIN notoʻgʻri yoki ruxsat yoʻq');
+    await voidDialog.getByRole('button', { name: 'Bekor qilish' }).first().click();
+    await expect(voidDialog).toHaveCount(0);
+    await expect(salad).toHaveAttribute('data-status', 'sent');
+    await expect(total(first)).toHaveText(sum);
+    expect(await voids(first)).toEqual({ hub: [], queued: [] });
+
+    // Again, with the manager's PIN: voided at once, and once at the hub.
+    await salad.getByRole('button', { name: '− Toshkent salati' }).click();
+    await voidDialog.getByRole('button', { name: 'Sifat muammosi' }).click();
+    await enterPin(voidDialog, managerPin);
+    await expect(voidDialog).toHaveCount(0);
+    await expect(salad).toHaveAttribute('data-status', 'voided');
+    const after = (await total(first).textContent())!;
+    expect(after).not.toBe(sum);
+    await expect
+      .poll(async () => (await voids(first)).hub, { timeout: 20_000 })
+      .toEqual([
+        expect.objectContaining({
+          line_id: saladLine,
+          stage: 'post_send',
+          reason: 'reasonQualityIssue',
+          authorized_by: managerId,
+        }),
+      ]);
+    await expect.poll(async () => (await voids(first)).queued, { timeout: 20_000 }).toEqual([]);
+
+    // The manager's tablet shows the salad voided and the same total.
+    await expect(table(second, '8')).toHaveAccessibleName(escaped(after), { timeout: LINK_CYCLES_2_MS });
+    await table(second, '8').click();
+    await expect(rows(second).filter({ hasText: 'Toshkent salati' })).toHaveAttribute('data-status', 'voided');
+    await expect(total(second)).toHaveText(after);
+    // Cycles went on meanwhile: still one void.
+    expect((await voids(first)).hub).toHaveLength(1);
   });
 });
