@@ -507,3 +507,43 @@ test("an order with a sent dish is cancelled with a reason and the manager's PIN
     )
     .toEqual([{ reason: 'reasonGuestChanged', authorized_by: MANAGER_ID }]);
 });
+
+test('⋯ Guest count and Move to another table continue on the floor for this order', async ({ page }) => {
+  test.setTimeout(90_000);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await linkAndSignIn(page, hub, waiterPin);
+  await openTable(page, '4', 2);
+  await dish(page, 'Toshkent salati').click();
+
+  // Guest count: the floor shows with the guest count dialog of this order.
+  await page.getByRole('button', { name: 'Boshqa amallar' }).click();
+  await page.getByRole('dialog').getByRole('button', { name: 'Mehmonlar soni' }).click();
+  await expect(page.getByTestId('order-screen')).toHaveCount(0);
+  const guests = page.getByRole('dialog');
+  await expect(guests).toContainText('Stol 4 · Mehmonlar soni');
+  await guests.locator('[data-guests="3"]').click();
+  await expect(guests).toHaveCount(0);
+
+  // Move to another table: the floor in its pick mode for this order; the
+  // order moves to free table 6.
+  await table(page, '4').click();
+  await expect(page.locator('.topbar .order-title')).toHaveText('Stol 4 · 3\u00A0mehmon');
+  await page.getByRole('button', { name: 'Boshqa amallar' }).click();
+  await page.getByRole('dialog').getByRole('button', { name: 'Boshqa stolga oʻtkazish' }).click();
+  await expect(page.getByTestId('pick-notice')).toContainText('Qayerga oʻtkazamiz?');
+  await table(page, '6').click();
+  await expect(page.getByTestId('pick-notice')).toHaveCount(0);
+  await table(page, '6').click();
+  await expect(page.locator('.topbar .order-title')).toHaveText('Stol 6 · 3\u00A0mehmon');
+
+  const orderId = () => openedAt('4')?.aggregate_id ?? '';
+  await expect
+    .poll(
+      () =>
+        eventsOf(orderId())
+          .filter((e) => e.type === 'order.guests_changed' || e.type.startsWith('table.'))
+          .map((e) => e.type),
+      { timeout: 20_000 },
+    )
+    .toEqual(['order.guests_changed', 'table.joined', 'table.left']);
+});
