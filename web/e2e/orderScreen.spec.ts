@@ -547,3 +547,41 @@ test('⋯ Guest count and Move to another table continue on the floor for this o
     )
     .toEqual(['order.guests_changed', 'table.joined', 'table.left']);
 });
+
+test('⋯ Serve together puts the ticked new dishes in one course', async ({ page }) => {
+  test.setTimeout(90_000);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await linkAndSignIn(page, hub, waiterPin);
+  await openTable(page, '1', 2);
+  await dish(page, 'Achchiq-chuchuk').click();
+  await dish(page, 'Toshkent salati').click();
+  await dish(page, 'Olivye').click();
+
+  await page.getByRole('button', { name: 'Boshqa amallar' }).click();
+  await page.getByRole('dialog').getByRole('button', { name: 'Birga berish' }).click();
+  const bar = page.getByTestId('pick-bar');
+  await checkRow(page, 'Achchiq-chuchuk').locator('.row-main').click();
+  await checkRow(page, 'Olivye').locator('.row-main').click();
+  await expect(bar).toContainText('Tanlandi: 2');
+  await bar.getByRole('button', { name: 'Kursga qoʻyish' }).click();
+  const courses = page.getByRole('dialog', { name: 'Qaysi kurs?' });
+  await page.screenshot({ path: resolve(SHOTS, 'order-serve-together.png') });
+  await courses.getByRole('button', { name: '2-kurs' }).click();
+  await expect(courses).toHaveCount(0);
+  await expect(bar).toHaveCount(0);
+  await expect(page.getByTestId('check-rows').locator('.course-header').first()).toHaveText('2-kurs');
+
+  const orderId = () =>
+    hubState()
+      .events.filter((e) => e.type === 'order.created' && (e.payload.table_ids as string[]).includes(tableId('1')))
+      .at(-1)?.aggregate_id ?? '';
+  await expect
+    .poll(
+      () =>
+        eventsOf(orderId())
+          .filter((e) => e.type === 'order.line_course_changed')
+          .map((e) => e.payload.course_no),
+      { timeout: 20_000 },
+    )
+    .toEqual([2, 2]);
+});

@@ -3,7 +3,7 @@
 // taps; every change goes through the order desk.
 import { useMemo, useState } from 'preact/hooks';
 import type { CourseChoice, CourseGaps } from '../core/courses';
-import { fullOrderNumber, hasCourses } from '../core/courses';
+import { COURSE_CHOICES, fullOrderNumber, hasCourses } from '../core/courses';
 import type { VoidStage } from '../core/events';
 import { formatCount, formatMoney } from '../core/locale';
 import { type OrderMap, type OrderState, configOf, lineBase, totals } from '../core/orders';
@@ -111,7 +111,11 @@ type Dialog =
   | { kind: 'toGo'; lineIds: string[]; dishes: string }
   | { kind: 'bill' }
   | { kind: 'cancelAsk' }
+  | { kind: 'together'; lineIds: string[] }
   | null;
+
+// The courses a dish can be put in.
+const COURSE_NUMBERS = COURSE_CHOICES.filter((c): c is Exclude<typeof c, 'auto'> => c !== 'auto');
 
 // "2 × Plov": how a row is named in summaries.
 const rowLabel = (row: CheckRow, texts: Texts) => `${formatCount(row.qty, texts.locale)} × ${row.name}`;
@@ -125,7 +129,8 @@ export function OrderScreen(p: OrderScreenProps) {
   const [dialog, setDialog] = useState<Dialog>(null);
   const [tab, setTab] = useState<'menu' | 'check'>('menu');
   // Pick mode (moving dishes, or marking them as to go): the ticked rows by key.
-  const [pick, setPick] = useState<{ mode: 'move' | 'toGo'; ticked: ReadonlySet<string> } | null>(null);
+  // Serve together ticks new rows the same way, then puts them in one course.
+  const [pick, setPick] = useState<{ mode: 'move' | 'toGo' | 'together'; ticked: ReadonlySet<string> } | null>(null);
 
   const active = menu.activeCategory(chosenCategory);
   const categories = useMemo(() => menu.navigation(active), [menu, active]);
@@ -150,9 +155,12 @@ export function OrderScreen(p: OrderScreenProps) {
       return line !== undefined && toGoMarkable(order, line, p.access.takeaway);
     });
   const markableRows = rows.filter(markableRow);
-  const pickable = pick?.mode === 'toGo' ? markableRows : movableRows;
+  const togetherRow = (row: CheckRow) => row.status === 'new' && !row.source.custom;
+  const togetherRows = rows.filter(togetherRow);
+  const eligibleFor = { move: movableRow, toGo: markableRow, together: togetherRow } as const;
+  const pickable = pick ? rows.filter(eligibleFor[pick.mode]) : [];
 
-  function startPick(mode: 'move' | 'toGo', first?: string) {
+  function startPick(mode: 'move' | 'toGo' | 'together', first?: string) {
     setDialog(null);
     setSelected(null);
     setPick({ mode, ticked: new Set(first ? [first] : []) });
@@ -168,6 +176,7 @@ export function OrderScreen(p: OrderScreenProps) {
     const { lineIds, dishes } = pickedLines(ticked);
     if (lineIds.length === 0 || !pick) return;
     if (pick.mode === 'move') setDialog({ kind: 'move', lineIds, dishes });
+    else if (pick.mode === 'together') setDialog({ kind: 'together', lineIds });
     else if (toGoNeedsApproval(order, lineIds, p.access.takeaway)) setDialog({ kind: 'toGo', lineIds, dishes });
     else {
       setPick(null);
@@ -227,9 +236,9 @@ export function OrderScreen(p: OrderScreenProps) {
       }}
       pick={
         pick && {
-          eligible: pick.mode === 'toGo' ? markableRow : movableRow,
+          eligible: eligibleFor[pick.mode],
           ticked: pick.ticked,
-          go: texts.t(pick.mode === 'toGo' ? 'markToGo' : 'moveGo'),
+          go: texts.t({ move: 'moveGo', toGo: 'markToGo', together: 'crsApply' }[pick.mode]),
           onTick: (row) => {
             const next = new Set(pick.ticked);
             if (!next.delete(row.key)) next.add(row.key);
@@ -478,6 +487,30 @@ export function OrderScreen(p: OrderScreenProps) {
           </div>
         </OrderSheet>
       )}
+      {dialog?.kind === 'together' && (
+        <OrderSheet layers={p.layers} title={texts.t('crsPick')} onClose={close}>
+          <div class="modifier-choices">
+            {COURSE_NUMBERS.map((n) => (
+              <button
+                type="button"
+                key={n}
+                onClick={() => {
+                  close();
+                  setPick(null);
+                  desk.lineCourse(orderId, dialog.lineIds, n);
+                }}
+              >
+                {texts.t('course', { n })}
+              </button>
+            ))}
+          </div>
+          <div class="sheet-actions">
+            <button type="button" onClick={close}>
+              {texts.t('cancel')}
+            </button>
+          </div>
+        </OrderSheet>
+      )}
       {dialog?.kind === 'cancelAsk' && (
         <OrderSheet layers={p.layers} title={texts.t('orderCancel')} onClose={close}>
           <p>{texts.t('orderCancelAsk')}</p>
@@ -559,6 +592,13 @@ export function OrderScreen(p: OrderScreenProps) {
                 {texts.t('orderNote')}
               </button>
             </li>
+            {togetherRows.length >= 2 && (
+              <li>
+                <button type="button" onClick={() => startPick('together')}>
+                  {texts.t('crsTogether')}
+                </button>
+              </li>
+            )}
             {mayMove && movableRows.length > 0 && (
               <li>
                 <button type="button" onClick={() => startPick('move')}>
