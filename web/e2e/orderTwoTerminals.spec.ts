@@ -36,6 +36,19 @@ const ORDER_EVENT_TYPES = [
   'order.line_added',
   'order.line_added',
 ];
+// Every signed-in terminal that holds the order fires a course whose timer ran
+// out, so the second one may fire the steak's course as well; the repeat
+// changes nothing (the kitchen gets no second ticket). The events of an order
+// without such repeats: the first firing of each course.
+function withoutRefirings(events: StoredEvent[]): StoredEvent[] {
+  const fired = new Set<unknown>();
+  return events.filter((e) => {
+    if (e.type !== 'course.fired') return true;
+    if (fired.has(e.payload.course_no)) return false;
+    fired.add(e.payload.course_no);
+    return true;
+  });
+}
 // The hall follows the hub on every link cycle (3 s); a realtime signal may
 // bring it sooner. Waiting two cycles covers a cycle already under way.
 const LINK_CYCLES_2_MS = 6_000;
@@ -201,7 +214,10 @@ async function takeOrder(page: Page, label: string): Promise<string> {
 async function storedOnce(label: string): Promise<StoredEvent[]> {
   await expect.poll(() => orderOn(label), { timeout: 20_000 }).toBeDefined();
   const orderId = (await orderOn(label))!;
-  const types = async () => (await eventsOf(orderId)).map((e) => e.type).sort();
+  const types = async () =>
+    withoutRefirings(await eventsOf(orderId))
+      .map((e) => e.type)
+      .sort();
   await expect.poll(types, { timeout: 20_000 }).toEqual(ORDER_EVENT_TYPES);
   const events = await eventsOf(orderId);
   expect(new Set(events.map((e) => e.id)).size).toBe(events.length);
@@ -295,7 +311,7 @@ test.describe('two terminals of one hub', () => {
     expect(dropped).toBe(1);
     await expect.poll(async () => (await queuedEvents(first)).length, { timeout: 20_000 }).toBe(0);
     await seenOnSecond(second, '9', sum);
-    expect(await eventsOf(stored[0].aggregate_id)).toHaveLength(ORDER_EVENT_TYPES.length);
+    expect(withoutRefirings(await eventsOf(stored[0].aggregate_id))).toHaveLength(ORDER_EVENT_TYPES.length);
   });
 
   test('a session that ended during a long outage is renewed and the kept order still arrives once', async () => {
