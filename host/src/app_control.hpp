@@ -1,6 +1,8 @@
-// Minimise, restart and exit, behind a seam the window fills.
+// The window's own controls (minimise, zoom) and leaving the program (restart,
+// exit), behind a seam the window fills.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,9 @@ class AppControl {
   virtual ~AppControl() = default;
   // Takes the window out of full screen, then minimises it; throws Failure.
   virtual void minimizeWindow() = 0;
+  // Zooms the whole page by the web view's own zoom (the interface scale, in
+  // per cent); throws Failure.
+  virtual void zoomView(std::int64_t percent) = 0;
   // Starts a fresh instance of the program, then ends this one; throws Failure
   // when the new instance cannot be started.
   virtual void restart() = 0;

@@ -15,6 +15,10 @@ namespace kavrol::host {
 
 namespace {
 
+// The interface scales the page offers lie well inside this range.
+constexpr std::int64_t ZOOM_PERCENT_MIN = 50;
+constexpr std::int64_t ZOOM_PERCENT_MAX = 200;
+
 AppControl& appOf(HostContext& host) {
   if (host.app == nullptr) throw Failure("ilova oynasi yo'q");
   return *host.app;
@@ -155,6 +159,20 @@ const Command COMMANDS[] = {
      [](HostContext& host, const Json&) -> Job {
        return [&host]() -> Json {
          appOf(host).minimizeWindow();
+         return nullptr;
+       };
+     }},
+    {"window_zoom", RunsOn::WindowThread,
+     [](HostContext& host, const Json& args) -> Job {
+       const JsonFields f(args, "");
+       const std::int64_t percent = f.nonNegativeInteger("percent");
+       if (percent < ZOOM_PERCENT_MIN || percent > ZOOM_PERCENT_MAX) {
+         throw BadArguments(f.where("percent"), "expected " + std::to_string(ZOOM_PERCENT_MIN) + ".." +
+                                                    std::to_string(ZOOM_PERCENT_MAX) + ", got " +
+                                                    std::to_string(percent));
+       }
+       return [&host, percent]() -> Json {
+         appOf(host).zoomView(percent);
          return nullptr;
        };
      }},

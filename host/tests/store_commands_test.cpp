@@ -374,6 +374,7 @@ class LeavingApp final : public AppControl {
   std::int64_t queuedAtLeaving = -1;
 
   void minimizeWindow() override {}
+  void zoomView(std::int64_t) override {}
   void restart() override { leave("restart"); }
   void exit() override { leave("exit"); }
 

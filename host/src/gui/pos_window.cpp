@@ -4,6 +4,7 @@
 
 #include "../app_info.hpp"
 #include "../app_origin.hpp"
+#include "../failure.hpp"
 #include "asset_scheme.hpp"
 
 namespace kavrol::host {
@@ -122,6 +123,11 @@ void PosWindow::minimizeWindow() {
   if (window_ == nullptr) return;
   gtk_window_unfullscreen(GTK_WINDOW(window_));
   gtk_window_iconify(GTK_WINDOW(window_));
+}
+
+void PosWindow::zoomView(std::int64_t percent) {
+  if (view_ == nullptr) throw Failure("ilova oynasi yo'q");
+  webkit_web_view_set_zoom_level(view_, static_cast<double>(percent) / 100.0);
 }
 
 void PosWindow::restart() {

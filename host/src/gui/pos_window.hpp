@@ -34,6 +34,7 @@ class PosWindow final : public AppControl {
   int run();
 
   void minimizeWindow() override;
+  void zoomView(std::int64_t percent) override;
   void restart() override;
   void exit() override;
 

@@ -80,6 +80,18 @@ describe('the command bridge in the real window', () => {
     assert.deepEqual(await window.bridge([['window_minimize']]), [{ ok: null }]);
   });
 
+  it("zooms the web view by window_zoom, within the interface's scales", async () => {
+    const [zoomed, tooSmall] = await window.bridge([
+      ['window_zoom', { percent: 50 }],
+      ['window_zoom', { percent: 10 }],
+    ]);
+    assert.deepEqual(zoomed, { ok: null });
+    assert.match(tooSmall.error ?? '', /percent: expected 50\.\.200, got 10/);
+    // Page units now span twice the window.
+    assert.equal(await window.execute('return Math.round(innerWidth / outerWidth * 100)'), 200);
+    await window.bridge([['window_zoom', { percent: 100 }]]);
+  });
+
   it('refuses a page of another origin', async () => {
     await window.load('about:blank');
     const [answer] = await window.bridge([['db_get_meta', { key: 'device' }]]);

@@ -147,12 +147,14 @@ const BRIDGE_SCRIPT = `
     done(results);
   })();`;
 
-// The point in the viewport where a tap reaches the element, scrolled into
-// view first as a person would scroll to it. Under the root's CSS zoom (the
-// interface scale) WebKit gives an element's box in unzoomed page units less
+// The point in the window where a tap reaches the element, scrolled into view
+// first as a person would scroll to it. The web view's own zoom (the interface
+// scale) makes page units differ from the window's, which the driver's
+// pointer speaks: the point is scaled back. Where a CSS zoom on the root
+// stands in for it, WebKit gives an element's box in unzoomed page units less
 // the scroll in screen units, so the box's centre is tried as it is and as
-// WebKit means it; the one that hits the element wins. The driver's own element
-// click takes the box as it is and misses.
+// WebKit means it; the one that hits the element wins. The driver's own
+// element click takes the box as it is and misses.
 const TAP_POINT = `
   const [selector, using] = arguments;
   const element = using === 'xpath'
@@ -166,7 +168,10 @@ const TAP_POINT = `
   const zoomed = [(centre[0] + scrollX) * zoom - scrollX, (centre[1] + scrollY) * zoom - scrollY];
   for (const [x, y] of [centre, zoomed].map((p) => p.map(Math.round))) {
     const hit = document.elementFromPoint(x, y);
-    if (hit && element.contains(hit)) return { x, y };
+    if (hit && element.contains(hit)) {
+      const viewZoom = outerWidth / innerWidth;
+      return { x: Math.round(x * viewZoom), y: Math.round(y * viewZoom) };
+    }
   }
   throw new Error(selector + ' is covered or out of view');`;
 

@@ -59,8 +59,12 @@ describe('an order taken in the real window', () => {
   it('opens table 5 for 3 guests and takes dishes while the hub is away', async () => {
     await hub.admin('POST', '/__admin/fault', { fault: 'offline' });
     await waitFor(() => window.present('[data-connection="no-hub"]'), 'the terminal to see the hub away');
+    // The notes about the missing hub push the hall down; tap once they stand.
+    await waitFor(() => window.present('[data-testid="connection-strip"]'), 'the note about the hub');
+    await waitFor(() => window.present('[data-testid="only-this-terminal"]'), "the note on the hall's orders");
+    await window.executeAsync('requestAnimationFrame(() => requestAnimationFrame(arguments[arguments.length - 1]))');
     await window.tap(tableTile('5'), 'xpath');
-    await waitFor(async () => (await text('[role="dialog"]'))?.includes('Stol 5 · Mehmonlar soni'), 'guests');
+    await waitFor(() => window.present('[role="dialog"][aria-label="Stol 5 · Mehmonlar soni"]'), 'guests');
     await window.tap('[role="dialog"] [data-guests="3"]');
     await waitFor(() => window.present('[data-testid="order-screen"]'), 'the order screen');
     assert.equal(await text('.topbar .order-title'), 'Stol 5 · 3\u00A0mehmon');
@@ -149,6 +153,10 @@ describe('an order taken in the real window', () => {
     await waitFor(() => window.present('[data-connection="online"]'), 'the terminal to see the hub again');
     await waitFor(async () => (await count(`${ROWS}[data-status="sent"]`)) === 3, 'every row sent');
     await shoot('window-order-tablet-light');
+    // At the tablet's scale the screen fits the window (within the pixel the
+    // zoomed height rounds to): the totals and the send button are in view.
+    const [scrollHeight, height] = await window.execute('return [document.documentElement.scrollHeight, innerHeight]');
+    assert.ok(scrollHeight <= height + 1, `the page is ${scrollHeight} high in a window of ${height}`);
     await window.tap('.topbar .back');
     await waitFor(() => window.present('[data-testid="plan"]'), 'the floor plan');
     const state = await window.execute(

@@ -20,6 +20,7 @@ export const COMMANDS = {
   nfcCancelWrite: 'nfc_cancel_write',
   nfcUidDigest: 'nfc_uid_digest',
   windowMinimize: 'window_minimize',
+  windowZoom: 'window_zoom',
   appLog: 'app_log',
   appRestart: 'app_restart',
   appExit: 'app_exit',
