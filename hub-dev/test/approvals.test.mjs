@@ -78,6 +78,7 @@ describe("the hub judges approval-bound events by the actor's level and the even
     const second = await t.signIn(devices[1]);
     const order = await sentOrder(t, devices[0], waiter);
     const scope = { aggregate_id: order.orderId, line_id: order.lineId };
+    /** @type {[string, () => Promise<string>][]} */
     const cases = [
       ['AUTHZ_INVALID', async () => 'not-a-token'],
       ['AUTHZ_INVALID', () => token('order.comp', scope)],
