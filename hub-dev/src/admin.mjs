@@ -159,6 +159,7 @@ export function adminRoutes(hub) {
       return { tickets: hub.state.tickets.filter(ofOrder), skipped: hub.state.skippedStations.filter(ofOrder) };
     }),
     route('GET', '/__admin/control-reports', () => ({ reports: hub.state.controlReports })),
+    route('GET', '/__admin/stop-changes', () => ({ changes: hub.state.stopChanges })),
     route('GET', '/__admin/authorize-requests', () => ({ requests: listApprovalRequests(hub) })),
     route('POST', '/__admin/authorize-requests/{id}/approve', (ctx) =>
       decideRequest(hub, ctx.params.id, 'approve', objectBody(ctx.body)),

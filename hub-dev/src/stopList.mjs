@@ -27,7 +27,7 @@ export function changeStop(hub, itemId, change) {
  * staff session. A person whose level for the stop list is "allow" acts alone;
  * anybody else brings the one-time approval token for this dish and this
  * action in the `x-authorization-token` header. The dish stays stopped until
- * it is resumed.
+ * it is resumed. Each change is kept with who made it and who approved it.
  * @param {'stop' | 'resume'} action
  */
 export function stopByStaff(hub, ctx, action) {
@@ -40,6 +40,7 @@ export function stopByStaff(hub, ctx, action) {
   const itemId = ctx.params.id;
   if (!hub.state.sections.menu_items.some((i) => i.id === itemId)) throw notFound('taom topilmadi');
   const token = ctx.headers['x-authorization-token'];
+  let approver = employee.id;
   if (token !== undefined) {
     const grant = redeem(
       hub.state,
@@ -51,6 +52,7 @@ export function stopByStaff(hub, ctx, action) {
       hub.changed(); // a matching token is used up all the same
       throw new HubError(403, 'AUTHZ_INVALID', 'tasdiqlash tokeni yaroqsiz, ishlatilgan yoki boshqa amal uchun');
     }
+    approver = grant.authorizedBy;
   } else {
     const level = levelOf(hub, employee, STOP_LIST);
     if (level !== 'allow') {
@@ -59,6 +61,14 @@ export function stopByStaff(hub, ctx, action) {
     }
   }
   changeStop(hub, itemId, { stopped: action === 'stop' });
+  hub.state.stopChanges.push({
+    menu_item_id: itemId,
+    action,
+    ...(action === 'stop' ? { reason: body.reason.trim() } : {}),
+    employee_id: employee.id,
+    authorized_by: approver,
+    at: new Date(now).toISOString(),
+  });
   hub.changed();
   return action === 'stop' ? { id: itemId, stopped: true } : { id: itemId, resumed: true };
 }

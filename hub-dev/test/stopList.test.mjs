@@ -100,6 +100,23 @@ describe('stop list from the order screen', () => {
     assert.equal(stoppedAtHub(items[1]), false);
   });
 
+  it('keeps each change with who made it and who approved it', async () => {
+    const before = t.hub.state.stopChanges.length;
+    await change(waiter, items[6], 'stop', { token: await approval(items[6], 'stop') });
+    await change(manager, items[6], 'resume');
+    const kept = t.hub.state.stopChanges.slice(before).map(({ at: _at, ...rest }) => rest);
+    assert.deepEqual(kept, [
+      {
+        menu_item_id: items[6],
+        action: 'stop',
+        reason: 'manual',
+        employee_id: STAFF.waiter.id,
+        authorized_by: STAFF.manager.id,
+      },
+      { menu_item_id: items[6], action: 'resume', employee_id: STAFF.manager.id, authorized_by: STAFF.manager.id },
+    ]);
+  });
+
   it('refuses a waiter asking for the approval with a PIN whose owner may not change the stop list', async () => {
     const res = await t.request('POST', '/auth/authorize', {
       body: { permission: 'menu.stop_list', pin: STAFF.cashier.pin, scope: { aggregate_id: items[1], kind: 'stop' } },
