@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { LONG_PRESS_MS, LiftGuard, LongPress } from '../src/floor/longPress';
+import { LONG_PRESS_MS, LiftGuard, LongPress } from '../src/shell/longPress';
 
 // Each step: [what, ...arguments]; the outcome is the list of taps and long presses.
 type Step =

@@ -19,7 +19,7 @@ import {
 import { type FloorPlanData, LANDMARK_TERMS, type PlanTable, chairLayout, rotatePlan } from '../floor/plan';
 import { planTableText, textTier } from '../floor/planText';
 import type { Texts } from '../i18n/texts';
-import type { Press } from './FloorPress';
+import type { Press } from './usePress';
 import { LandmarkIcon, PlanIcon } from './FloorIcons';
 
 export interface FloorPlanMapProps {

@@ -12,7 +12,7 @@ import type { FormFactor } from '../shell/formFactor';
 import type { AreaRow, TableRow } from '../store/store';
 import { PlanIcon } from './FloorIcons';
 import { FloorPlanMap } from './FloorPlanMap';
-import { type Press, usePress } from './FloorPress';
+import { type Press, usePress } from './usePress';
 import './floor.css';
 
 export interface FloorViewProps {

@@ -1,8 +1,9 @@
-// The pointer, click and context-menu handlers of a table on the floor, one
-// long-press tracker for the whole floor (one finger presses one table).
+// The pointer, click and context-menu handlers of tiles that take a tap and a
+// long press (the floor's tables, the menu's dish cards): one long-press
+// tracker for the whole set (one finger presses one tile).
 import type { JSX } from 'preact';
 import { useEffect, useMemo, useRef } from 'preact/hooks';
-import { LiftGuard, LongPress, type PressEvents } from '../floor/longPress';
+import { LiftGuard, LongPress, type PressEvents } from '../shell/longPress';
 
 type PressProps = Pick<
   JSX.HTMLAttributes<HTMLButtonElement>,
@@ -10,7 +11,7 @@ type PressProps = Pick<
 >;
 
 export interface Press {
-  // The handlers of one table.
+  // The handlers of one tile.
   on: (id: string) => PressProps;
   // A pinch or a drag of the map took over the press.
   cancel: () => void;

@@ -1,6 +1,6 @@
-// Tap or long press on a table. A finger held 500 ms without moving more than
-// 10 px is a long press, and the click the browser sends when it lifts is not
-// a tap. The right mouse button and the keyboard's menu key reach us as a
+// Tap or long press on a tile (a table, a dish card). A finger held 500 ms
+// without moving more than 10 px is a long press, and the click the browser
+// sends when it lifts is not a tap. The right mouse button and the keyboard's menu key reach us as a
 // context menu and count as a long press too. A press that moved is neither.
 export const LONG_PRESS_MS = 500;
 export const LONG_PRESS_SLOP_PX = 10;
@@ -34,7 +34,7 @@ export class LongPress {
     this.stopTimer();
     this.spent = false;
     if (this.press && this.press.pointerId !== pointerId) {
-      // A second finger: a pinch, not a press on a table.
+      // A second finger: a pinch, not a press on a tile.
       this.press = null;
       this.spent = true;
       return;
