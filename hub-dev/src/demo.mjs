@@ -96,7 +96,17 @@ export function referenceSections(menu, floor, printers, tenant, idFor) {
     void_reasons: tenant.void_reasons,
     tenant: tenant.tenant,
     role_overrides: [],
-    hall_landmarks: [],
+    hall_landmarks: (floor.landmarks ?? []).map((m) => ({
+      id: m.id,
+      area_id: m.areaId,
+      kind: m.kind,
+      x: m.x,
+      y: m.y,
+      w: m.w,
+      h: m.h,
+      rotation: m.rotation,
+      ...(m.label ? { label: m.label } : {}),
+    })),
     print_templates: [],
     service_areas: floor.areas.map((a) => ({
       id: a.id,

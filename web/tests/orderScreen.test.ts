@@ -19,7 +19,7 @@ import { chosenModifiers, missingRequired, toggleModifier } from '../src/orders/
 import { OpenOrders } from '../src/orders/openOrders';
 import { OrderDesk } from '../src/orders/orderDesk';
 import { guestBills } from '../src/orders/guestBill';
-import { voidReasons } from '../src/orders/voidReasons';
+import { voidReasonRows, voidReasons } from '../src/orders/voidReasons';
 import { textsFor } from '../src/i18n/texts';
 import { moveTargets } from '../src/orders/moveTargets';
 import {
@@ -786,6 +786,22 @@ describe('void reasons', () => {
     ],
   ] as const)('%s', (_, rows, locale, values) => {
     expect(voidReasons(rows, textsFor(locale)).map((r) => r.value)).toEqual(values);
+  });
+
+  it('reads the hub’s rows without trusting their shape', () => {
+    const raw = [
+      null,
+      'reasonGuestChanged',
+      { key: 42, sort_order: 0 },
+      { name: 'Sovib qoldi' },
+      { name: { uz: 'Mehmon ketdi', en: 7 }, sort_order: 2 },
+      { key: 'reasonQualityIssue', sort_order: '1' },
+    ];
+    expect(voidReasonRows({ not: 'a list' })).toEqual([]);
+    expect(voidReasons(voidReasonRows(raw), textsFor('en')).map((r) => r.value)).toEqual([
+      'reasonQualityIssue',
+      'Mehmon ketdi',
+    ]);
   });
 
   it('shows a key’s text from the glossary', () => {

@@ -7,7 +7,7 @@ import type { OrderMap } from '../src/core/orders';
 import type { PosEvent } from '../src/events/envelope';
 import { EventQueue } from '../src/events/eventQueue';
 import type { LogLevel } from '../src/hub/logSink';
-import type { RealtimeMessage, RealtimeSocket, SocketFactory } from '../src/hub/realtime';
+import type { RealtimeSocket, SocketFactory } from '../src/hub/realtime';
 import { type RemoteMessage, ServerLink, type ServerLinkOptions, type SnapshotIngest } from '../src/hub/serverLink';
 import { memoryStore } from '../src/store/memoryStore';
 import {
@@ -627,15 +627,15 @@ describe('ServerLink realtime', () => {
     const t = await setup();
     const fake = fakeSocket();
     const opened: { url: string; options: unknown }[] = [];
-    const routed: RealtimeMessage[] = [];
+    const routed: RemoteMessage[] = [];
     const link = new ServerLink({
       ...t.linkOptions,
       socketFactory: ((url, options) => {
         opened.push({ url, options });
         return fake.socket;
       }) as SocketFactory,
-      onRealtime: (m) => routed.push(m),
     });
+    link.subscribe((m) => void (m.kind === 'tableDirty' && routed.push(m)));
     const tick = vi.spyOn(link, 'tick').mockResolvedValue();
     link.connectRealtime();
     expect(opened).toEqual([
@@ -656,7 +656,7 @@ describe('ServerLink realtime', () => {
     await vi.advanceTimersByTimeAsync(50);
     expect(tick).toHaveBeenCalledTimes(1);
     for (let i = 0; i < 10; i++) {
-      fake.fire('event', { type: 'print.job_updated', seq: null, payload: { n: i } });
+      fake.fire('event', { type: 'table.dirty_changed', seq: null, payload: { table_id: `t${i}`, dirty_since: null } });
       await vi.advanceTimersByTimeAsync(4);
     }
     await vi.advanceTimersByTimeAsync(50);
@@ -675,17 +675,21 @@ describe('ServerLink realtime', () => {
       socket.on('subscribe', (data: { channels: string[] }, ack: (answer: unknown) => void) => {
         channels.push(data.channels);
         ack({ rejected: [] });
-        socket.emit('event', { type: 'inbox.created', seq: null, payload: {} });
+        socket.emit('event', {
+          type: 'table.dirty_changed',
+          seq: null,
+          payload: { table_id: 't5', dirty_since: null },
+        });
       });
     });
     await new Promise<void>((resolve) => http.listen(0, '127.0.0.1', resolve));
     const port = (http.address() as AddressInfo).port;
-    const routed: RealtimeMessage[] = [];
+    const routed: RemoteMessage[] = [];
     const link = new ServerLink({
       ...t.linkOptions,
       creds: { baseUrl: `http://127.0.0.1:${port}`, deviceToken: 'dev-token', deviceId: DEVICE, locationId: 'loc-1' },
-      onRealtime: (m) => routed.push(m),
     });
+    link.subscribe((m) => void (m.kind === 'tableDirty' && routed.push(m)));
     let ticks = 0;
     const ticked = new Promise<void>((resolve) => {
       vi.spyOn(link, 'tick').mockImplementation(async () => {
@@ -699,7 +703,7 @@ describe('ServerLink realtime', () => {
       await vi.waitFor(() => expect(routed).toHaveLength(1));
       expect(tokens).toEqual(['dev-token']);
       expect(channels).toEqual([['location:loc-1', 'device:dev-1']]);
-      expect(routed[0].type).toBe('inbox.created');
+      expect(routed[0]).toEqual({ kind: 'tableDirty', tableId: 't5', dirtySince: null });
       expect(ticks).toBeGreaterThanOrEqual(1);
     } finally {
       link.disconnectRealtime();

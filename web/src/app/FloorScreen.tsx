@@ -37,8 +37,9 @@ export interface FloorScreenProps extends Omit<FloorViewProps, 'states' | 'onTab
   // Where the floor starts when an order's screen sent the waiter here: a
   // pick mode for that order, or its guest count.
   start?: { kind: PickKind | 'guests'; orderId: string } | null;
-  // Tells the hub a table is clean; absent without a hub. Answers null, or the
-  // message to show when the hub did not take it.
+  // Tells the hub a table is clean; absent without a hub (then the table is
+  // clean on this screen only). The shell shows the table clean at once and
+  // dirty again when the hub did not take it; answers null, or the message.
   cleanAtHub?: (tableId: string) => Promise<string | null>;
 }
 
@@ -48,7 +49,7 @@ type Dialog =
   | { kind: 'guests'; orderId: string }
   | { kind: 'merge'; fromOrderId: string; intoOrderId: string };
 
-// A table cleaned here shows clean at once, and dirty again if the hub refuses.
+// Tables cleaned on a terminal without a hub.
 const withCleaned = (tables: readonly TableRow[], cleaned: ReadonlySet<string>): TableRow[] =>
   cleaned.size === 0 ? (tables as TableRow[]) : tables.map((t) => (cleaned.has(t.id) ? { ...t, dirtySince: null } : t));
 
@@ -140,15 +141,9 @@ export function FloorScreen(props: FloorScreenProps) {
 
   async function clean(tableId: string) {
     setDialog(null);
-    setCleaned((c) => new Set(c).add(tableId));
-    const failed = props.cleanAtHub ? await props.cleanAtHub(tableId) : null;
-    if (failed === null) return;
-    setCleaned((c) => {
-      const back = new Set(c);
-      back.delete(tableId);
-      return back;
-    });
-    setFailure(failed);
+    if (!props.cleanAtHub) return setCleaned((c) => new Set(c).add(tableId));
+    const failed = await props.cleanAtHub(tableId);
+    if (failed !== null) setFailure(failed);
   }
 
   function changeGuests(orderId: string, guests: number) {

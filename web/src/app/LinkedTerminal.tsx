@@ -11,7 +11,10 @@ import { type OrderNumbers, loadOrderNumbers } from '../core/courses';
 import { levelOf } from '../core/permissions';
 import type { LinkedDevice } from '../device/linked';
 import { type HostBridge, hostBridge } from '../host/bridge';
+import { type CallOptions, call } from '../hub/call';
 import type { ServerLink } from '../hub/serverLink';
+import { type DirtOverrides, overriding, withDirt } from '../floor/tableDirt';
+import { markCleanAtHub } from '../floor/tableState';
 import type { BackLayers } from '../shell/backLayers';
 import { appControl } from '../shell/controlLog';
 import type { FormFactor } from '../shell/formFactor';
@@ -63,6 +66,26 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
     );
   }, [device, orders]);
   const [floor, setFloor] = useState({ areas: local.areas, tables: local.tables });
+  const [landmarks, setLandmarks] = useState(() => link.landmarks());
+  // Tables cleaned here or by others since the hall was last read.
+  const [dirt, setDirt] = useState<DirtOverrides>(new Map());
+  const tables = useMemo(() => withDirt(floor.tables, dirt), [floor.tables, dirt]);
+  const tableState = useMemo(
+    () => ({
+      sessionFor: (employeeId: string) => device.sessions.sessionFor(employeeId),
+      call: <T,>(path: string, options: CallOptions) => call<T>(device.state.creds.baseUrl, path, options),
+    }),
+    [device],
+  );
+  // Shown clean at once; dirty again when the hub did not take it (unless
+  // the hub has said something newer about the table meanwhile).
+  async function cleanTable(employeeId: string, tableId: string) {
+    const before = tables.find((t) => t.id === tableId)?.dirtySince ?? null;
+    setDirt((d) => overriding(d, tableId, null));
+    const failure = await markCleanAtHub(tableState, employeeId, tableId);
+    if (failure) setDirt((d) => (d.get(tableId) === null ? overriding(d, tableId, before) : d));
+    return failure;
+  }
   // The tenant's idle-lock minutes, kept with the card settings.
   const idleLockOf = () => idleMinutes(device.state.cardSettings?.idleLockMinutes);
   const [idleLockMinutes, setIdleLockMinutes] = useState(idleLockOf);
@@ -88,6 +111,8 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
     () =>
       link.subscribe((message) => {
         if (message.kind === 'status') setConnection(message.status.connection);
+        if (message.kind === 'tableDirty') setDirt((d) => overriding(d, message.tableId, message.dirtySince));
+        if (message.kind === 'landmarks' || message.kind === 'snapshot') setLandmarks(link.landmarks());
         if (message.kind === 'floor' || message.kind === 'snapshot') {
           void device.store.loadFloor().then((f) => setFloor({ areas: inServiceOrder(f.areas), tables: f.tables }));
         }
@@ -111,7 +136,10 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         {...shell}
         terminalName={terminalName}
         areas={floor.areas}
-        tables={floor.tables}
+        tables={tables}
+        landmarks={landmarks}
+        cleanTable={cleanTable}
+        voidReasons={() => link.voidReasons()}
         orders={orders}
         menu={menu}
         approver={device.approverFor}

@@ -52,6 +52,8 @@ import { OrderDesk } from '../orders/orderDesk';
 import { areaServiceBp } from '../orders/orderSteps';
 import { useOpenOrders } from '../orders/useOpenOrders';
 import type { VoidReasonRow } from '../orders/voidReasons';
+import type { HallLandmark } from '../floor/plan';
+import type { TableStateFailure } from '../floor/tableState';
 
 export interface ShellProps {
   areas: readonly AreaRow[];
@@ -70,6 +72,11 @@ export interface ShellProps {
   locationCode?: string | null;
   clockOffsetMs?: () => number;
   courseGaps?: () => CourseGaps;
+  // The hall's landmarks drawn on the room plan.
+  landmarks?: readonly HallLandmark[];
+  // Tells the hub a table is clean, with the person's own session; absent
+  // without a hub. Answers null, or the text key of what went wrong.
+  cleanTable?: (employeeId: string, tableId: string) => Promise<TableStateFailure | null>;
   // The owner's void reasons from the reference; absent: the built-in ones.
   voidReasons?: () => readonly VoidReasonRow[];
   // Ask the hub link to send at once (kitchen-urgent actions).
@@ -406,6 +413,15 @@ export function Shell(props: ShellProps) {
     </>
   );
 
+  const cleanTable = props.cleanTable;
+  const cleanAtHub =
+    cleanTable && employeeId !== null
+      ? async (tableId: string) => {
+          const failure = await cleanTable(employeeId, tableId);
+          return failure && texts.t(failure);
+        }
+      : undefined;
+
   return (
     <div class="shell" data-form={props.form}>
       {frame({
@@ -431,6 +447,8 @@ export function Shell(props: ShellProps) {
         onOpen={tapTable}
         mayClean={employeeId !== null && (!props.levelOf || props.levelOf(employeeId, TABLE_CLEAN) === 'allow')}
         start={floorStart}
+        landmarks={props.landmarks}
+        cleanAtHub={cleanAtHub}
       />
       {takeawayOpen && (
         <TakeawaySheet

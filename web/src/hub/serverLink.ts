@@ -6,7 +6,9 @@
 // file owns the timers, the requests and the store writes.
 import { type Clock, parseSavedClock, type SavedClock, shouldResave, usableOffset } from '../core/clock';
 import { type OrderMap, replayOrders, replayOrdersJson } from '../core/orders';
-import { type MenuExtras, menuExtrasOf } from '../device/snapshotRules';
+import { type MenuExtras, landmarksFromSnapshot, menuExtrasOf } from '../device/snapshotRules';
+import type { HallLandmark } from '../floor/plan';
+import { type VoidReasonRow, voidReasonRows } from '../orders/voidReasons';
 import type { PosEvent } from '../events/envelope';
 import type { Connection } from '../shell/connection';
 import {
@@ -25,7 +27,8 @@ import {
 import { ApiError, type Transport, call, describeCause, failureOf } from './call';
 import { SNAPSHOT_PATH, SNAPSHOT_TIMEOUT_MS, deltaPath, pullPath } from './endpoints';
 import { type LogSink, noLog } from './logSink';
-import { type RealtimeMessage, type SocketFactory, connectRealtime, debounced } from './realtime';
+import { type SocketFactory, connectRealtime, debounced } from './realtime';
+import { type HubFact, routeRealtime } from './realtimeRoutes';
 import { type PumpResult, SyncClient, httpPushTransport } from './syncClient';
 import {
   type ArchivedRejection,
@@ -118,7 +121,8 @@ export type RemoteMessage =
   | { kind: 'realtime'; connected: boolean }
   | { kind: 'revoked'; reason: RevokeReason }
   | NoticeMessage
-  | ReferenceMessage;
+  | ReferenceMessage
+  | HubFact;
 
 // Why the device must be linked again: the hub revoked it, or no longer knows it.
 export type RevokeReason = 'revoked' | 'unknown';
@@ -139,8 +143,6 @@ export interface ServerLinkOptions {
   // Installs what the rules read from the kept reference (check settings,
   // takeaway rate, permissions) when the link loads its cache.
   installReference?: (reference: Reference) => void;
-  // Realtime facts, for routing by type (print, approvals, inbox...).
-  onRealtime?: (message: RealtimeMessage) => void;
   // Runs on revocation, after the caches are deleted (e.g. the PIN verifier's staff).
   onRevoked?: () => Promise<void> | void;
   appVersion?: () => string | null | undefined;
@@ -260,6 +262,15 @@ export class ServerLink {
   // items, from the kept reference (none before the first snapshot).
   menuExtras(items: readonly unknown[]): MenuExtras {
     return this.reference ? menuExtrasOf(this.reference.sections, items) : {};
+  }
+
+  // The hall's landmarks and the owner's void reasons, from the kept reference.
+  landmarks(): HallLandmark[] {
+    return this.reference ? (landmarksFromSnapshot(this.reference.sections) as HallLandmark[]) : [];
+  }
+
+  voidReasons(): VoidReasonRow[] {
+    return voidReasonRows(this.reference?.sections.void_reasons);
   }
 
   subscribe(listener: Listener): () => void {
@@ -382,7 +393,10 @@ export class ServerLink {
       this.options.creds,
       {
         signal: () => this.realtimeSignal.signal(),
-        message: (message) => this.options.onRealtime?.(message),
+        message: (message) => {
+          const fact = routeRealtime(message);
+          if (fact) this.announce(fact);
+        },
         connection: (connected) => this.announce({ kind: 'realtime', connected }),
         log: this.log,
       },

@@ -10,6 +10,21 @@ export interface VoidReasonRow {
   sort_order?: number | null;
 }
 
+// The rows as the hub sent them: an entry that is not an object, or whose
+// key or name has the wrong shape, is left out rather than trusted.
+export function voidReasonRows(raw: unknown): VoidReasonRow[] {
+  if (!Array.isArray(raw)) return [];
+  const isObject = (v: unknown): v is Record<string, unknown> =>
+    typeof v === 'object' && v !== null && !Array.isArray(v);
+  return raw.filter(isObject).flatMap((row): VoidReasonRow[] => {
+    const { key, name, sort_order: sortOrder } = row;
+    if (key != null && typeof key !== 'string') return [];
+    if (name != null && !isObject(name)) return [];
+    const names = name ? Object.fromEntries(Object.entries(name).filter(([, v]) => typeof v === 'string')) : null;
+    return [{ key: key ?? null, name: names, sort_order: typeof sortOrder === 'number' ? sortOrder : null }];
+  });
+}
+
 // What the button shows and what the event carries.
 export interface VoidReason {
   value: string;
