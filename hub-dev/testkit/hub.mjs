@@ -13,6 +13,7 @@ export const STAFF = {
   waiter: { id: '0193b7a2-0000-7000-8000-000000000002', pin: '2222' },
   cashier: { id: '0193b7a2-0000-7000-8000-000000000003', pin: '3333' },
   host: { id: '0193b7a2-0000-7000-8000-000000000004', pin: '4444' },
+  secondWaiter: { id: '0193b7a2-0000-7000-8000-000000000005', pin: '5555' },
 };
 
 // A tiny page folder so the static part has something to serve.

@@ -1,6 +1,7 @@
-import { type Locator, type Page, expect, test } from '@playwright/test';
+import { type Page, expect, test } from '@playwright/test';
 import { markDirty, seatTables } from './hallScenes';
 import { linkAndSignIn, startPrivateHub } from './privateHub';
+import { centre, longPress } from './touch';
 import { saveScreenshot as shot } from './screenshots';
 
 // The room plan of a linked tablet: the demo hall drawn at its places, the
@@ -10,22 +11,6 @@ import { saveScreenshot as shot } from './screenshots';
 
 const planTable = (page: Page, label: string) =>
   page.locator('.plan-table').filter({ has: page.locator('.table-label', { hasText: new RegExp(`^${label}$`) }) });
-
-async function centre(table: Locator): Promise<{ x: number; y: number }> {
-  const box = (await table.boundingBox())!;
-  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-}
-
-// A finger held on the table until its actions show, then lifted.
-async function longPress(page: Page, table: Locator, until: Locator) {
-  const at = await centre(table);
-  const cdp = await page.context().newCDPSession(page);
-  const point = { x: at.x, y: at.y, id: 1 };
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
-  await expect(until).toBeVisible();
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await cdp.detach();
-}
 
 test.use({ viewport: { width: 1280, height: 800 }, hasTouch: true });
 

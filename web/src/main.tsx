@@ -22,6 +22,7 @@ import { loadCore } from './core/core';
 import { levelFor } from './core/permissions';
 import { EventQueue } from './events/eventQueue';
 import { OpenOrders } from './orders/openOrders';
+import { MANAGER_PERMISSION, serverPort } from './orders/servers';
 import { pageLog } from './host/appLog';
 import { hostBridge } from './host/bridge';
 import { BackLayers, windowHistory } from './shell/backLayers';
@@ -66,6 +67,11 @@ async function startDevelopment(
       terminalName="DEV-T01"
       signIn={{ verify: devVerify }}
       nameOf={(id) => DEV_STAFF.find((s) => s.id === id)?.name ?? ''}
+      servers={serverPort(
+        () => DEV_STAFF,
+        async (pin) => devVerify(pin),
+        (id) => levelFor(DEV_STAFF.find((s) => s.id === id)?.role ?? '', MANAGER_PERMISSION) === 'allow',
+      )}
       connection={null}
       form={form}
       initialPrefs={prefs}

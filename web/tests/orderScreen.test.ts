@@ -7,6 +7,7 @@ import { guestChoices, guestMaximum, stepGuests } from '../src/orders/guestCount
 import {
   type CheckRow,
   checkRows,
+  courseGroups,
   lessOf,
   minusOf,
   plusOf,
@@ -488,6 +489,24 @@ describe('the course of a row', () => {
     t.desk.addDish('o1', 'achichuk', [], 'auto');
     t.desk.send('o1');
     expect(t.desk.lineCourse('o1', [t.state().lines[2].lineId], 2)).toBe(false);
+  });
+
+  it('shows each course once, in course order, whatever order the dishes were taken in', () => {
+    const t = table();
+    t.desk.addDish('o1', 'shashlik', [], 3);
+    t.desk.addDish('o1', 'achichuk', [], 1);
+    t.desk.addDish('o1', 'shashlik', [], 1);
+    t.desk.addDish('o1', 'achichuk', [], 3);
+    const groups = courseGroups(checkRows(t.state()), true).map(([course, rows]) => [
+      course,
+      rows.map((r) => r.menuItemId),
+    ]);
+    expect(groups).toEqual([
+      [1, ['achichuk', 'shashlik']],
+      [3, ['shashlik', 'achichuk']],
+    ]);
+    expect(courseGroups(checkRows(t.state()), false)).toHaveLength(1);
+    expect(courseGroups([], false)).toEqual([]);
   });
 });
 

@@ -13,6 +13,7 @@
 #include "kavrol/floor/area_hours.hpp"
 #include "kavrol/money/money.hpp"
 #include "kavrol/orders/courses.hpp"
+#include "kavrol/orders/order_state.hpp"
 #include "kavrol/staff/approval_api.hpp"
 
 namespace kavrol::api {
@@ -47,6 +48,7 @@ const Entry BOUNDARY[] = {
                {"clock", clockConstants()},
                {"ids", {{"UUIDV7_RANDOM_BYTES", UUIDV7_RANDOM_BYTES}, {"EVENT_RANDOM_BYTES", EVENT_RANDOM_BYTES}}},
                {"courses", {{"MAX_COURSE", MAX_COURSE}}},
+               {"orders", {{"MAX_SERVERS", MAX_SERVERS}, {"SERVERS_RATE_BP", SERVERS_RATE_BP}}},
                {"events",
                 {{"AGGREGATE_TYPES", EnumNames<AggregateType>::names}, {"TENDER_TYPES", EnumNames<TenderType>::names}}},
                {"floor", {{"WEEKDAYS", EnumNames<Weekday>::names}}}};

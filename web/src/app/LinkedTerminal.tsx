@@ -22,6 +22,7 @@ import { idleMinutes } from '../shell/idleLock';
 import { terminalNameOf } from '../shell/terminalName';
 import type { PrefStorage, Preferences } from '../shell/preferences';
 import { signInPort } from '../staff/signInPort';
+import { MANAGER_PERMISSION, serverPort } from '../orders/servers';
 import { followLink } from '../orders/linkOrders';
 import type { MenuSource } from '../orders/menu';
 import { textsFor } from '../i18n/texts';
@@ -155,6 +156,14 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         connection={connection}
         signIn={signInPort(device)}
         nameOf={device.nameOf}
+        servers={serverPort(
+          () => device.verifier.people,
+          (pin) => device.pinHolder(pin),
+          (id) => {
+            const person = device.verifier.byId(id);
+            return person !== null && levelOf(device.access(), person, MANAGER_PERMISSION) === 'allow';
+          },
+        )}
         idleLockMinutes={idleLockMinutes}
         control={control}
         queueFailing={queueFailing}

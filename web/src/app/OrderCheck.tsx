@@ -48,6 +48,8 @@ export interface PickView {
 export interface OrderCheckProps {
   texts: Texts;
   guests: number;
+  // The names of the order's servers, the one who opened it first.
+  servers: readonly string[];
   note?: string;
   rows: CheckRow[];
   byCourse: boolean;
@@ -272,6 +274,15 @@ export function OrderCheck(p: OrderCheckProps) {
         </button>
       </header>
       {p.note && <p class="order-note">{p.note}</p>}
+      {p.servers.length > 0 && (
+        <ul class="server-chips" aria-label={texts.t('serversTitle')} data-testid="server-chips">
+          {p.servers.map((name, i) => (
+            <li key={i} class="chip">
+              {name}
+            </li>
+          ))}
+        </ul>
+      )}
       {rows.length === 0 ? (
         <p class="check-empty">{texts.t('checkEmpty')}</p>
       ) : (

@@ -1,11 +1,13 @@
 // The menu half of the order screen: the search field, the category rail and
 // the dish cards (channel price, sold out with its reason, the count already
-// on the order, the hint of a required choice).
+// on the order, the hint of a required choice). Where the stop list can be
+// changed, a long press on a card opens it for that dish, sold out or not.
 import { COURSE_CHOICES, type CourseChoice } from '../core/courses';
 import { formatMoney } from '../core/locale';
 import type { NavCategory } from '../core/floor';
 import type { Texts } from '../i18n/texts';
 import type { DishCard } from '../orders/menu';
+import { usePress } from './usePress';
 
 export interface OrderMenuProps {
   texts: Texts;
@@ -19,6 +21,8 @@ export interface OrderMenuProps {
   onSearch: (text: string) => void;
   onCategory: (id: string) => void;
   onDish: (id: string) => void;
+  // A long press on a card; none where the stop list cannot be changed.
+  onHold?: (id: string) => void;
 }
 
 export function OrderMenu({
@@ -32,8 +36,10 @@ export function OrderMenu({
   onSearch,
   onCategory,
   onDish,
+  onHold,
 }: OrderMenuProps) {
   const searching = search.trim().length > 0;
+  const press = usePress({ tap: onDish, longPress: onHold });
   return (
     <section class="order-menu" aria-label={texts.t('menuTab')}>
       <input
@@ -73,9 +79,11 @@ export function OrderMenu({
             key={d.id}
             class="dish-card"
             data-dish={d.id}
-            disabled={d.soldOut}
+            // A sold-out card still takes a long press; a tap on it adds nothing.
+            disabled={d.soldOut && !onHold}
+            aria-disabled={d.soldOut}
             aria-label={d.name}
-            onClick={() => onDish(d.id)}
+            {...(onHold ? press.on(d.id) : { onClick: () => onDish(d.id) })}
           >
             <span class="dish-name">{d.name}</span>
             {d.hint && <span class="dish-hint">{d.hint}</span>}

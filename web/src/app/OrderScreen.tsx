@@ -38,11 +38,14 @@ import {
   toGoMarkable,
   toGoNeedsApproval,
 } from '../orders/orderSteps';
+import type { ServerPort } from '../orders/servers';
 import type { BackLayers } from '../shell/backLayers';
 import type { PickKind } from '../floor/pickMode';
 import type { FormFactor } from '../shell/formFactor';
 import type { TableRow } from '../store/store';
 import { OrderApprovalPad } from './OrderApprovalPad';
+import { OrderServersDialog } from './OrderServersDialog';
+import { OrderSharesDialog } from './OrderSharesDialog';
 import { OrderBillDialog } from './OrderBillDialog';
 import { OrderCheck } from './OrderCheck';
 import { OrderCompDialog } from './OrderCompDialog';
@@ -81,6 +84,8 @@ export interface OrderScreenProps {
   // For the guest bill's header: people's names and the full order number.
   nameOf: (employeeId: string) => string;
   locationCode?: string | null;
+  // The staff who may be added to the order, and the PIN check that adds them.
+  servers?: ServerPort;
   // Back to the floor in one of its pick modes for this order, or to its
   // guest count.
   onFloor: (kind: FloorStart) => void;
@@ -104,6 +109,8 @@ type Dialog =
   | { kind: 'cancel' }
   | { kind: 'note'; lineIds: string[] | null; initial: string }
   | { kind: 'more' }
+  | { kind: 'servers' }
+  | { kind: 'shares' }
   | { kind: 'discount' }
   | { kind: 'lineDiscount'; lineIds: string[]; row: string; current: number; amountMax: number | null }
   | { kind: 'comp'; lineIds: string[]; row: string; amount: number; comped: boolean }
@@ -216,6 +223,7 @@ export function OrderScreen(p: OrderScreenProps) {
     <OrderCheck
       texts={texts}
       guests={order.guestCount}
+      servers={order.servers.map(p.nameOf)}
       note={order.note}
       rows={rows}
       byCourse={hasCourses(courseOrder(order))}
@@ -384,6 +392,34 @@ export function OrderScreen(p: OrderScreenProps) {
               reason,
               ...(authorizedBy ? { authorizedBy } : {}),
             });
+          }}
+          onClose={close}
+        />
+      )}
+      {dialog?.kind === 'servers' && p.servers && (
+        <OrderServersDialog
+          texts={texts}
+          layers={p.layers}
+          order={order}
+          people={p.servers.people()}
+          nameOf={p.nameOf}
+          confirm={p.servers.confirm}
+          onAdd={(employeeId) => desk.addServer(orderId, employeeId)}
+          onClose={close}
+        />
+      )}
+      {dialog?.kind === 'shares' && p.access.shares && (
+        <OrderSharesDialog
+          texts={texts}
+          layers={p.layers}
+          order={order}
+          place={p.place}
+          access={p.access.shares}
+          nameOf={p.nameOf}
+          approve={p.approve}
+          onSave={(shares, reason, authorizedBy) => {
+            close();
+            desk.shares(orderId, shares, reason, authorizedBy);
           }}
           onClose={close}
         />
@@ -578,6 +614,20 @@ export function OrderScreen(p: OrderScreenProps) {
                   </button>
                 </li>
               ))}
+            {p.servers && (
+              <li>
+                <button type="button" onClick={() => setDialog({ kind: 'servers' })}>
+                  {texts.t('addServer')}
+                </button>
+              </li>
+            )}
+            {p.access.shares && (
+              <li>
+                <button type="button" onClick={() => setDialog({ kind: 'shares' })}>
+                  {texts.t('waiterShares')}
+                </button>
+              </li>
+            )}
             <li>
               <button type="button" disabled={discountReason !== null} onClick={() => setDialog({ kind: 'discount' })}>
                 {texts.t('discount')}

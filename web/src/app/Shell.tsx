@@ -49,6 +49,7 @@ import { guestMaximum } from '../orders/guestCount';
 import { type MenuSource, PreparedMenu } from '../orders/menu';
 import type { OpenOrders } from '../orders/openOrders';
 import { OrderDesk } from '../orders/orderDesk';
+import type { ServerPort } from '../orders/servers';
 import { areaServiceBp } from '../orders/orderSteps';
 import { useOpenOrders } from '../orders/useOpenOrders';
 import type { VoidReasonRow } from '../orders/voidReasons';
@@ -85,6 +86,8 @@ export interface ShellProps {
   // The keypad's check, and on a linked device its session and block states.
   signIn: SignInPort;
   nameOf: (employeeId: string) => string;
+  // The staff who may be added to an order, and the PIN check that adds them.
+  servers?: ServerPort;
   // The hub connection; null on the development terminal, which has no hub.
   connection: Connection | null;
   // Taken events failed to reach the store and are only in memory for now.
@@ -391,6 +394,7 @@ export function Shell(props: ShellProps) {
           placeOf={placeOf}
           opening={(table) => opening(table, 1, employeeId!)}
           nameOf={props.nameOf}
+          servers={props.servers}
           locationCode={props.locationCode}
           onFloor={(kind) => toFloor({ kind, orderId: activeOrder.orderId })}
           voidReasons={props.voidReasons?.()}

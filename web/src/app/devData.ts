@@ -18,6 +18,7 @@ export const DEV_STAFF: readonly DevStaff[] = [
   { id: '0193b7a2-0000-7000-8000-000000000002', name: 'Jasur Toshmatov', role: 'waiter' },
   { id: '0193b7a2-0000-7000-8000-000000000003', name: 'Malika Yusupova', role: 'cashier' },
   { id: '0193b7a2-0000-7000-8000-000000000004', name: 'Aziz Rahimov', role: 'host' },
+  { id: '0193b7a2-0000-7000-8000-000000000005', name: 'Bekzod Aliyev', role: 'waiter' },
 ];
 
 // Development sign-in: "1111" for the first person, "2222" for the second, and

@@ -92,6 +92,11 @@ export class ApprovalGate {
     return this.deps.pending;
   }
 
+  // The approval step alone, for actions of the hub that hold no events.
+  get port(): ApprovalPort {
+    return this.deps.port;
+  }
+
   // The events of an action that carry the permission, each with one token.
   private tokenIndexes(events: readonly PosEvent[], permission: string): number[] {
     const indexes: number[] = [];

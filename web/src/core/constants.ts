@@ -47,6 +47,8 @@ export interface CoreConstants {
   // Random bytes one identifier takes, and one event (its id and its key).
   ids: { UUIDV7_RANDOM_BYTES: number; EVENT_RANDOM_BYTES: number };
   courses: { MAX_COURSE: number };
+  // Servers on one order, and the part of its sales they share.
+  orders: { MAX_SERVERS: number; SERVERS_RATE_BP: number };
   // Weekday names by JavaScript's getDay() (0 = Sunday).
   floor: { WEEKDAYS: string[] };
 }

@@ -96,6 +96,8 @@ export interface LinkedDevice {
   onLogin(pin: string): void;
   // A manager's (or any permission holder's) PIN: the employee id or null.
   approverFor(pin: string, permission: string): Promise<string | null>;
+  // Whose PIN it is (adding a server to an order): the employee id or null.
+  pinHolder(pin: string): Promise<string | null>;
   loginClosed(): SignInClosed;
   nameOf(employeeId: string): string;
   access(): AccessTables;
@@ -220,6 +222,10 @@ export function wireDevice(store: Store, creds: DeviceCreds, deps: WireDeps): Li
       const answer = await confirmCheck(pin);
       if (!answer.ok) return null;
       return levelOf(state.access, answer.staff, permission) === 'allow' ? answer.staff.id : null;
+    },
+    async pinHolder(pin) {
+      const answer = await confirmCheck(pin);
+      return answer.ok ? answer.staff.id : null;
     },
     loginClosed: () =>
       signInClosed(

@@ -8,6 +8,14 @@ export type AccessStep = 'allow' | 'pin' | 'deny';
 export const stepOf = (level: Level): AccessStep =>
   level === 'allow' ? 'allow' : level === 'require_pin' ? 'pin' : 'deny';
 
+export const SERVER_SHARES = 'order.server_shares';
+
+// The waiter shares: changed directly, after a manager's approval, or only seen.
+export type SharesAccess = 'edit' | 'pin' | 'view';
+
+export const sharesAccessOf = (level: Level): SharesAccess =>
+  level === 'allow' ? 'edit' : level === 'require_pin' ? 'pin' : 'view';
+
 export const VOID_PRE = 'order.void_line_pre';
 export const VOID_POST = 'order.void_line_post';
 export const CANCEL = 'order.cancel';
@@ -25,6 +33,8 @@ export interface OrderAccess {
   cancel: AccessStep;
   // Both discount permissions denied: the discount is not for this role.
   discountDenied: boolean;
+  // Null: no shares on this terminal.
+  shares: SharesAccess | null;
   // A gift dish: like a void, a denied role is raised by a manager.
   comp: AccessStep;
   // Moving dishes to another order or table; denied: no move at all.
@@ -43,6 +53,7 @@ export const UNLINKED_ACCESS: OrderAccess = {
   voidPost: 'pin',
   cancel: 'pin',
   discountDenied: false,
+  shares: null,
   comp: 'pin',
   move: 'pin',
   split: 'pin',
@@ -54,6 +65,7 @@ export const orderAccess = (levelOf: (permission: string) => Level): OrderAccess
   voidPost: stepOf(levelOf(VOID_POST)),
   cancel: stepOf(levelOf(CANCEL)),
   discountDenied: stepOf(levelOf(DISCOUNT_CHECK)) === 'deny' && stepOf(levelOf(DISCOUNT_LINE)) === 'deny',
+  shares: sharesAccessOf(levelOf(SERVER_SHARES)),
   comp: stepOf(levelOf(COMP)),
   move: stepOf(levelOf(MOVE_LINE)),
   split: stepOf(levelOf(CHECK_SPLIT)),

@@ -11,6 +11,15 @@ export type { CheckRow };
 // The rows of the order: lines at their price after their own discount.
 export const checkRows = (state: OrderState): CheckRow[] => groupLines(state, lineTotals(state));
 
+// The rows under their course headers: each course once, in course order,
+// its rows in the order they were taken; without courses one group.
+export function courseGroups(rows: readonly CheckRow[], byCourse: boolean): [number | null, CheckRow[]][] {
+  if (!byCourse) return rows.length > 0 ? [[null, [...rows]]] : [];
+  const groups = new Map<number, CheckRow[]>();
+  for (const row of rows) groups.set(row.courseNo, [...(groups.get(row.courseNo) ?? []), row]);
+  return [...groups.entries()].sort(([a], [b]) => a - b);
+}
+
 // What a tap on "+" or "−" asks for.
 export type RowChange =
   // the quantity of the row's last line

@@ -11,7 +11,7 @@ import {
   openTakeaway,
 } from '../core/courses';
 import type { EventContext } from '../core/events';
-import { type LineItem, type OrderModifier, type OrderState, configOf } from '../core/orders';
+import { type LineItem, type OrderModifier, type OrderState, type ServerShare, configOf } from '../core/orders';
 import type { TableRow } from '../store/store';
 import type { RowChange } from './checkRows';
 import { type CourseOrderState, courseOrder, courseOrders } from './courseOrder';
@@ -38,6 +38,8 @@ import {
   toGoStep,
   voidStep,
 } from './orderSteps';
+import { addServerStep } from './servers';
+import { sharesStep } from './shares';
 
 export interface DeskDeps {
   orders: OpenOrders;
@@ -176,6 +178,16 @@ export class OrderDesk {
   // Dishes onto a new check of the same order.
   split(orderId: string, lineIds: string[]): boolean {
     return this.run(orderId, (state, context) => splitStep(state, this.deps.newId(), lineIds, context));
+  }
+
+  // Another server on the order, confirmed by their PIN or a manager's.
+  addServer(orderId: string, employeeId: string): boolean {
+    return this.run(orderId, (state, context) => addServerStep(state, employeeId, context));
+  }
+
+  // The servers' part split by hand, or null back to equal shares.
+  shares(orderId: string, shares: ServerShare[] | null, reason: string, authorizedBy?: string): boolean {
+    return this.run(orderId, (state, context) => sharesStep(state, shares, reason, authorizedBy, context));
   }
 
   // The whole order: it leaves the terminal at once.

@@ -34,6 +34,9 @@ namespace kavrol {
 // At most this many employees serve one order.
 inline constexpr std::size_t MAX_SERVERS = 4;
 
+// The servers of an order share this part of its sales (7 %).
+inline constexpr std::int64_t SERVERS_RATE_BP = 700;
+
 // "open"; "locked": payment has started, no lines may be added; "paid".
 enum class CheckStatus { Open, Locked, Paid };
 
