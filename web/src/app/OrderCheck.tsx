@@ -8,7 +8,8 @@ import { COURSE_CHOICES } from '../core/courses';
 import { formatCount, formatMoney, formatPercent } from '../core/locale';
 import type { Texts } from '../i18n/texts';
 import type { CheckRow, SendView } from '../orders/checkRows';
-import { sendLabel } from '../orders/checkRows';
+import { courseGroups, sendLabel } from '../orders/checkRows';
+import type { StoppedInChecks } from './useStoppedInChecks';
 
 export interface RowActions {
   plus: (row: CheckRow) => void;
@@ -67,6 +68,8 @@ export interface OrderCheckProps {
   onMore: () => void;
   // The guest bill's preview; offered once the check has a dish.
   onBill: () => void;
+  // Stopped dishes already on open orders: the waiter tells the guests.
+  stoppedInChecks?: StoppedInChecks;
 }
 
 const STATUS_KEYS = { new: 'lineNew', sent: 'lineSent', voided: 'lineVoided' } as const;
@@ -256,13 +259,7 @@ function Totals({ texts, totals, config }: Pick<OrderCheckProps, 'texts' | 'tota
 
 export function OrderCheck(p: OrderCheckProps) {
   const { texts, rows } = p;
-  const groups: [number | null, CheckRow[]][] = [];
-  for (const row of rows) {
-    const key = p.byCourse ? row.courseNo : null;
-    const last = groups[groups.length - 1];
-    if (last && last[0] === key) last[1].push(row);
-    else groups.push([key, [row]]);
-  }
+  const groups = courseGroups(rows, p.byCourse);
   return (
     <section class="order-check" aria-label={texts.t('checkButton')}>
       <header class="check-head">
@@ -274,6 +271,16 @@ export function OrderCheck(p: OrderCheckProps) {
         </button>
       </header>
       {p.note && <p class="order-note">{p.note}</p>}
+      {p.stoppedInChecks && p.stoppedInChecks.names.length > 0 && (
+        <div class="stopped-banner tone-warning" role="status" data-testid="stopped-in-check">
+          <strong>{texts.t('stopListInCheck')}</strong>
+          <span>{p.stoppedInChecks.names.join(', ')}</span>
+          <span>{texts.t('stopListTellGuest')}</span>
+          <button type="button" onClick={p.stoppedInChecks.seen}>
+            {texts.t('close')}
+          </button>
+        </div>
+      )}
       {p.servers.length > 0 && (
         <ul class="server-chips" aria-label={texts.t('serversTitle')} data-testid="server-chips">
           {p.servers.map((name, i) => (
