@@ -101,6 +101,23 @@ const Term TERMS[] = {
     {"terminalErp", Label, "ERP", "ERP", "ERP", "The amount the system expects"},
     {"terminalReported", Label, "Hisobot", "Отчёт", "Reported", "The amount on the terminal's report"},
 
+    // Order screen: the stop list.
+    {"markSoldOut", Action, "Tugadi deb belgilash", "Отметить «Закончилось»", "Mark as sold out",
+     "Puts a dish on the stop list from its card on the order screen"},
+    {"resumeItem", Action, "Menyuga qaytarish", "Вернуть в меню", "Back on the menu", "Takes a dish off the stop list"},
+    {"stopListFailed", Message, "Stop-roʻyxat oʻzgarmadi", "Стоп-лист не изменился", "The stop list did not change",
+     "The cause follows"},
+    {"stopListOnline", Message, "Stop-roʻyxat faqat server orqali oʻzgaradi — aloqani tekshiring",
+     "Стоп-лист меняется только через сервер — проверьте связь",
+     "The stop list changes only through the server — check the connection"},
+    {"stopListForbidden", Message, "Stop-roʻyxatni faqat menejer yoki oshpaz oʻzgartiradi — PIN kerak",
+     "Стоп-лист меняет только менеджер или шеф — нужен PIN-код",
+     "Only a manager or chef can change the stop list — PIN required"},
+    {"stopListInCheck", Message, "Chekdagi taom stop-roʻyxatda", "Блюдо из чека в стоп-листе",
+     "A dish on the check is on the stop list", "Banner over the check; the dish names follow"},
+    {"stopListTellGuest", Message, "Mehmonga ayting — oshxona uni tayyorlay olmaydi",
+     "Скажите гостю — кухня не сможет его приготовить", "Tell the guest — the kitchen cannot make it"},
+
     // Kitchen, cancellation and pass tickets.
     {"takeaway", Label, "Olib ketish", "С собой", "Takeaway", "An order without a table"},
     {"station", Place, "Boʻlim", "Цех", "Station", "A kitchen preparation station"},

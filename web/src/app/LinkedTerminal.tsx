@@ -24,6 +24,7 @@ import type { PrefStorage, Preferences } from '../shell/preferences';
 import { signInPort } from '../staff/signInPort';
 import { MANAGER_PERMISSION, serverPort } from '../orders/servers';
 import { followLink } from '../orders/linkOrders';
+import { linkedStopList } from '../orders/stopList';
 import type { MenuSource } from '../orders/menu';
 import { textsFor } from '../i18n/texts';
 import { Shell } from './Shell';
@@ -56,6 +57,10 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
     [device, orders, link],
   );
   useEffect(() => void approvals.pending.load().catch(() => {}), [approvals]);
+  const stopList = useMemo(
+    () => linkedStopList(device, approvals.port, () => link.refreshReference()),
+    [device, approvals, link],
+  );
   const [menu, setMenu] = useState<MenuSource>(local);
   // This terminal's order numbers, once read from the store; none until then
   // (or without a terminal code: the hub numbers the orders).
@@ -153,6 +158,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         clockOffsetMs={() => device.clock.offsetMs() ?? 0}
         courseGaps={() => device.state.cardSettings?.courseGaps ?? {}}
         syncNow={() => void link.sync()}
+        stopList={stopList}
         connection={connection}
         signIn={signInPort(device)}
         nameOf={device.nameOf}

@@ -26,6 +26,8 @@ import { courseOrder } from '../orders/courseOrder';
 import { guestBills } from '../orders/guestBill';
 import { type VoidReasonRow, voidReasons } from '../orders/voidReasons';
 import type { OrderDesk } from '../orders/orderDesk';
+import type { PersonStopList } from '../orders/stopList';
+import type { StoppedInChecks } from './useStoppedInChecks';
 import { moveTargets } from '../orders/moveTargets';
 import {
   type NewTableOrder,
@@ -56,6 +58,7 @@ import { OrderDiscountDialog } from './OrderDiscountDialog';
 import { OrderModifierDialog } from './OrderModifierDialog';
 import { OrderNoteDialog } from './OrderNoteDialog';
 import { OrderSheet } from './OrderSheet';
+import { OrderStopDialog } from './OrderStopDialog';
 import { OrderVoidDialog } from './OrderVoidDialog';
 import './order.css';
 
@@ -91,6 +94,11 @@ export interface OrderScreenProps {
   onFloor: (kind: FloorStart) => void;
   // The owner's void reasons from the reference, when the terminal has them.
   voidReasons?: readonly VoidReasonRow[];
+  // Stopping and resuming a dish by a long press on its card; absent where
+  // the stop list cannot be changed (an unlinked terminal).
+  stopList?: PersonStopList;
+  // Stopped dishes already on open orders, for the banner over the check.
+  stoppedInChecks?: StoppedInChecks;
 }
 
 export type FloorStart = PickKind | 'guests';
@@ -119,6 +127,7 @@ type Dialog =
   | { kind: 'bill' }
   | { kind: 'cancelAsk' }
   | { kind: 'together'; lineIds: string[] }
+  | { kind: 'stop'; dishId: string; stopped: boolean }
   | null;
 
 // The courses a dish can be put in.
@@ -225,6 +234,7 @@ export function OrderScreen(p: OrderScreenProps) {
       guests={order.guestCount}
       servers={order.servers.map(p.nameOf)}
       note={order.note}
+      stoppedInChecks={p.stoppedInChecks}
       rows={rows}
       byCourse={hasCourses(courseOrder(order))}
       selected={selected}
@@ -314,6 +324,11 @@ export function OrderScreen(p: OrderScreenProps) {
         setSearch('');
       }}
       onDish={tapDish}
+      onHold={
+        p.stopList
+          ? (dishId) => setDialog({ kind: 'stop', dishId, stopped: menu.dish(dishId)?.stopped === true })
+          : undefined
+      }
     />
   );
   const close = () => setDialog(null);
@@ -421,6 +436,17 @@ export function OrderScreen(p: OrderScreenProps) {
             close();
             desk.shares(orderId, shares, reason, authorizedBy);
           }}
+          onClose={close}
+        />
+      )}
+      {dialog?.kind === 'stop' && p.stopList && (
+        <OrderStopDialog
+          texts={texts}
+          layers={p.layers}
+          dishId={dialog.dishId}
+          dishName={texts.name(menu.dish(dialog.dishId)?.name ?? { uz: '' })}
+          stopped={dialog.stopped}
+          stopList={p.stopList}
           onClose={close}
         />
       )}

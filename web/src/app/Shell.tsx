@@ -52,6 +52,8 @@ import { OrderDesk } from '../orders/orderDesk';
 import type { ServerPort } from '../orders/servers';
 import { areaServiceBp } from '../orders/orderSteps';
 import { useOpenOrders } from '../orders/useOpenOrders';
+import { type StopListPort, forPerson } from '../orders/stopList';
+import { useStoppedInChecks } from './useStoppedInChecks';
 import type { VoidReasonRow } from '../orders/voidReasons';
 import type { HallLandmark } from '../floor/plan';
 import type { TableStateFailure } from '../floor/tableState';
@@ -82,6 +84,8 @@ export interface ShellProps {
   voidReasons?: () => readonly VoidReasonRow[];
   // Ask the hub link to send at once (kitchen-urgent actions).
   syncNow?: () => void;
+  // Stopping single dishes from the order screen; absent without a hub.
+  stopList?: StopListPort;
   terminalName: string;
   // The keypad's check, and on a linked device its session and block states.
   signIn: SignInPort;
@@ -168,6 +172,10 @@ export function Shell(props: ShellProps) {
   };
 
   const texts = useMemo(() => textsFor(prefs.locale), [prefs.locale]);
+  const stoppedInChecks = useStoppedInChecks(menu, orders, (line) => {
+    const dish = menu.dish(line.menuItemId);
+    return dish ? texts.name(dish.name) : line.name;
+  });
   const lockable = props.idleLockMinutes !== undefined;
 
   useEffect(() => applyLook(document.documentElement, prefs), [prefs.locale, prefs.theme, prefs.look]);
@@ -398,6 +406,8 @@ export function Shell(props: ShellProps) {
           locationCode={props.locationCode}
           onFloor={(kind) => toFloor({ kind, orderId: activeOrder.orderId })}
           voidReasons={props.voidReasons?.()}
+          stopList={props.stopList && forPerson(props.stopList, employeeId!)}
+          stoppedInChecks={stoppedInChecks}
         />
       </div>
     );
