@@ -271,6 +271,15 @@ export function OrderCheck(p: OrderCheckProps) {
         </button>
       </header>
       {p.note && <p class="order-note">{p.note}</p>}
+      {p.servers.length > 0 && (
+        <ul class="server-chips" aria-label={texts.t('serversTitle')} data-testid="server-chips">
+          {p.servers.map((name, i) => (
+            <li key={i} class="chip">
+              {name}
+            </li>
+          ))}
+        </ul>
+      )}
       {p.stoppedInChecks && p.stoppedInChecks.names.length > 0 && (
         <div class="stopped-banner tone-warning" role="status" data-testid="stopped-in-check">
           <strong>{texts.t('stopListInCheck')}</strong>
@@ -280,15 +289,6 @@ export function OrderCheck(p: OrderCheckProps) {
             {texts.t('close')}
           </button>
         </div>
-      )}
-      {p.servers.length > 0 && (
-        <ul class="server-chips" aria-label={texts.t('serversTitle')} data-testid="server-chips">
-          {p.servers.map((name, i) => (
-            <li key={i} class="chip">
-              {name}
-            </li>
-          ))}
-        </ul>
       )}
       {rows.length === 0 ? (
         <p class="check-empty">{texts.t('checkEmpty')}</p>
