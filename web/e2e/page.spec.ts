@@ -101,6 +101,19 @@ test('the development terminal says it is a demo without a hub and promises noth
   await expect(page.getByTestId('connection-strip')).toHaveCount(0);
 });
 
+test('without a hub a held dish card opens no stop-list dialog and adds nothing', async ({ page }) => {
+  await page.goto('/');
+  await wakeAndSignIn(page);
+  await page.locator('button.table').first().click();
+  await page.getByRole('dialog').locator('[data-guests="2"]').click();
+  const card = page.getByTestId('dish-grid').locator('.dish-card').first();
+  await expect(card).toBeEnabled();
+  // The right button stands in for a held finger.
+  await card.click({ button: 'right' });
+  await expect(page.getByRole('dialog')).toHaveCount(0);
+  await expect(page.getByTestId('check-rows')).toHaveCount(0);
+});
+
 test('the system back closes the open dialog and stays in the application', async ({ page }) => {
   await page.goto('/');
   await wakeAndSignIn(page);
