@@ -1,5 +1,7 @@
 import { type Browser, type Page, expect, test } from '@playwright/test';
-import { type PrivateHub, admin, linkAndSignIn, startPrivateHub } from './privateHub';
+import * as hubOrders from './hubOrders';
+import type { StoredEvent } from './hubOrders';
+import { type PrivateHub, admin, startPrivateHub } from './privateHub';
 
 // Two terminals of one restaurant, each linked to the same hub as its own
 // device: a waiter takes an order on the first, and the manager's hall on the
@@ -13,17 +15,6 @@ import { type PrivateHub, admin, linkAndSignIn, startPrivateHub } from './privat
 // when dishes move to a new one, and a void of a sent dish.
 // Everything is done on the screens; the hub's admin reads and the page's
 // queue are only read, to check what is stored.
-
-interface StoredEvent {
-  id: string;
-  type: string;
-  aggregate_id: string;
-  payload: Record<string, unknown>;
-}
-interface StoredTicket {
-  kind: string;
-  line_ids: string[];
-}
 
 // What one sending of the order below makes: the salads go at once, the
 // steak's course is put on its timer and fired when it runs out (no gap here).
@@ -96,33 +87,13 @@ function tiyinOf(text: string): number {
   return Number(whole) * 100 + Number(part.padEnd(2, '0'));
 }
 
-const tableId = (label: string) => hub.hub.state.sections.tables.find((t) => t.number === label)!.id;
-
-async function storedEvents(): Promise<StoredEvent[]> {
-  const answer = await hub.admin('GET', '/events');
-  expect(answer.status, answer.text).toBe(200);
-  return (answer.body as { events: StoredEvent[] }).events;
-}
-
-// The id of the order the hub has on the table, if any.
-async function orderOn(label: string): Promise<string | undefined> {
-  const created = (await storedEvents()).find(
-    (e) => e.type === 'order.created' && (e.payload.table_ids as string[]).includes(tableId(label)),
-  );
-  return created?.aggregate_id;
-}
+const storedEvents = () => hubOrders.storedEvents(hub);
+const orderOn = (label: string) => hubOrders.orderOn(hub, label);
+const kitchenLines = (orderId: string) => hubOrders.kitchenLines(hub, orderId);
+const terminal = (browser: Browser, pin: string) => hubOrders.tablet(browser, hub, pin);
 
 async function eventsOf(orderId: string): Promise<StoredEvent[]> {
   return (await storedEvents()).filter((e) => e.aggregate_id === orderId);
-}
-
-async function kitchenLines(orderId: string): Promise<string[]> {
-  const answer = await hub.admin('GET', `/tickets?order_id=${orderId}`);
-  expect(answer.status, answer.text).toBe(200);
-  return (answer.body as { tickets: StoredTicket[] }).tickets
-    .filter((t) => t.kind === 'kitchen')
-    .flatMap((t) => t.line_ids)
-    .sort();
 }
 
 // The events still waiting in the page's own queue (the store of a browser
@@ -170,18 +141,6 @@ async function addAndSend(page: Page, name: string): Promise<void> {
   await dish(page, name).click();
   await page.locator('.check-send button.send').click();
   await expect(page.locator('.check-send button.send')).toBeDisabled();
-}
-
-// A tablet in a browser context of its own (its own device on the hub),
-// linked, signed in and online; `errors` collects what the page threw.
-async function terminal(browser: Browser, pin: string): Promise<{ page: Page; errors: string[] }> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  const page = await context.newPage();
-  const errors: string[] = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await linkAndSignIn(page, hub, pin);
-  await expect(connection(page)).toHaveAttribute('data-connection', 'online', { timeout: 20_000 });
-  return { page, errors };
 }
 
 // The waiter opens the table for 3 guests, takes two salads and a steak done

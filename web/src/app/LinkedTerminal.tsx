@@ -12,6 +12,7 @@ import { levelOf } from '../core/permissions';
 import type { LinkedDevice } from '../device/linked';
 import { type HostBridge, hostBridge } from '../host/bridge';
 import { type CallOptions, call } from '../hub/call';
+import { guestLookup } from '../hub/guestLookup';
 import type { ServerLink } from '../hub/serverLink';
 import { type DirtOverrides, overriding, withDirt } from '../floor/tableDirt';
 import { markCleanAtHub } from '../floor/tableState';
@@ -72,6 +73,16 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
     );
   }, [device, orders]);
   const [floor, setFloor] = useState({ areas: local.areas, tables: local.tables });
+  // The guest search, with the session the link pushes with.
+  const findGuest = useMemo(
+    () =>
+      guestLookup({
+        baseUrl: device.state.creds.baseUrl,
+        online: () => link.status.connection === 'online',
+        token: () => device.sessions.token(),
+      }),
+    [device, link],
+  );
   const [landmarks, setLandmarks] = useState(() => link.landmarks());
   // Tables cleaned here or by others since the hall was last read.
   const [dirt, setDirt] = useState<DirtOverrides>(new Map());
@@ -159,6 +170,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         courseGaps={() => device.state.cardSettings?.courseGaps ?? {}}
         syncNow={() => void link.sync()}
         stopList={stopList}
+        guestLookup={findGuest}
         connection={connection}
         signIn={signInPort(device)}
         nameOf={device.nameOf}

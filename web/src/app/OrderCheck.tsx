@@ -10,6 +10,9 @@ import type { Texts } from '../i18n/texts';
 import type { CheckRow, SendView } from '../orders/checkRows';
 import { courseGroups, sendLabel } from '../orders/checkRows';
 import type { StoppedInChecks } from './useStoppedInChecks';
+import type { FoundGuest } from '../orders/guestLink';
+import { formatLineQty } from '../orders/manualLine';
+import { GuestAlerts } from './OrderGuestDialog';
 
 export interface RowActions {
   plus: (row: CheckRow) => void;
@@ -52,6 +55,8 @@ export interface OrderCheckProps {
   // The names of the order's servers, the one who opened it first.
   servers: readonly string[];
   note?: string;
+  // The linked guest, whose alerts warn over the rows.
+  guest?: FoundGuest;
   rows: CheckRow[];
   byCourse: boolean;
   selected: string | null;
@@ -105,7 +110,7 @@ function Row({ texts, row, selected, p }: { texts: Texts; row: CheckRow; selecte
       >
         <span class="row-qty">
           {pick && <span class={`row-tick${ticked ? ' on' : ''}${pickable ? '' : ' locked'}`} aria-hidden="true" />}
-          {formatCount(row.qty, texts.locale)}×
+          {formatLineQty(row.qty, texts.locale)}×
         </span>
         <span class="row-name">
           {row.name}
@@ -279,6 +284,12 @@ export function OrderCheck(p: OrderCheckProps) {
             </li>
           ))}
         </ul>
+      )}
+      {p.guest && p.guest.alerts.length > 0 && (
+        <div class="guest-banner tone-warning" role="status" data-testid="guest-alerts">
+          <strong>{texts.t('guestAlerts', { name: p.guest.name })}</strong>
+          <GuestAlerts guest={p.guest} />
+        </div>
       )}
       {p.stoppedInChecks && p.stoppedInChecks.names.length > 0 && (
         <div class="stopped-banner tone-warning" role="status" data-testid="stopped-in-check">

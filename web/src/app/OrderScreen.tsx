@@ -5,8 +5,16 @@ import { useMemo, useState } from 'preact/hooks';
 import type { CourseChoice, CourseGaps } from '../core/courses';
 import { COURSE_CHOICES, fullOrderNumber, hasCourses } from '../core/courses';
 import type { VoidStage } from '../core/events';
-import { formatCount, formatMoney } from '../core/locale';
-import { type OrderMap, type OrderState, configOf, lineBase, totals } from '../core/orders';
+import { formatMoney } from '../core/locale';
+import {
+  type OrderMap,
+  type OrderState,
+  configOf,
+  lineBase,
+  openCheckId,
+  pendingBanquet,
+  totals,
+} from '../core/orders';
 import type { Texts } from '../i18n/texts';
 import { CANCEL, DISCOUNT_LINE, type OrderAccess, VOID_POST, VOID_PRE, needsApproval } from '../orders/access';
 import type { Approve } from '../orders/approval';
@@ -24,6 +32,8 @@ import {
 import { type PreparedMenu, channelOf, dishCards } from '../orders/menu';
 import { courseOrder } from '../orders/courseOrder';
 import { guestBills } from '../orders/guestBill';
+import type { FoundGuest, GuestLookup } from '../orders/guestLink';
+import { formatLineQty } from '../orders/manualLine';
 import { type VoidReasonRow, voidReasons } from '../orders/voidReasons';
 import type { OrderDesk } from '../orders/orderDesk';
 import type { PersonStopList } from '../orders/stopList';
@@ -55,6 +65,8 @@ import { OrderLineDiscountDialog } from './OrderLineDiscountDialog';
 import { type MoveTarget, OrderMoveDialog } from './OrderMoveDialog';
 import { OrderMenu } from './OrderMenu';
 import { OrderDiscountDialog } from './OrderDiscountDialog';
+import { OrderGuestDialog } from './OrderGuestDialog';
+import { OrderManualLineDialog } from './OrderManualLineDialog';
 import { OrderModifierDialog } from './OrderModifierDialog';
 import { OrderNoteDialog } from './OrderNoteDialog';
 import { OrderSheet } from './OrderSheet';
@@ -99,6 +111,12 @@ export interface OrderScreenProps {
   stopList?: PersonStopList;
   // Stopped dishes already on open orders, for the banner over the check.
   stoppedInChecks?: StoppedInChecks;
+  // The hub's guest search; absent without a hub (no guest entry then).
+  guestLookup?: GuestLookup;
+  // The guest this terminal linked to the order, with their alerts (kept by
+  // the shell in memory), and the change of it.
+  guest?: FoundGuest;
+  onGuest: (guest: FoundGuest | null) => void;
 }
 
 export type FloorStart = PickKind | 'guests';
@@ -128,13 +146,15 @@ type Dialog =
   | { kind: 'cancelAsk' }
   | { kind: 'together'; lineIds: string[] }
   | { kind: 'stop'; dishId: string; stopped: boolean }
+  | { kind: 'guest' }
+  | { kind: 'manualLine' }
   | null;
 
 // The courses a dish can be put in.
 const COURSE_NUMBERS = COURSE_CHOICES.filter((c): c is Exclude<typeof c, 'auto'> => c !== 'auto');
 
 // "2 × Plov": how a row is named in summaries.
-const rowLabel = (row: CheckRow, texts: Texts) => `${formatCount(row.qty, texts.locale)} × ${row.name}`;
+const rowLabel = (row: CheckRow, texts: Texts) => `${formatLineQty(row.qty, texts.locale)} × ${row.name}`;
 
 export function OrderScreen(p: OrderScreenProps) {
   const { texts, order, menu, desk } = p;
@@ -155,6 +175,8 @@ export function OrderScreen(p: OrderScreenProps) {
   const send = sendView(order, p.gaps, p.now);
   const calc = totals(order);
   const config = configOf(order);
+  // The remembered guest, while the order still has them.
+  const guest = p.guest && p.guest.id === order.guestId ? p.guest : undefined;
 
   const openCheck = (row: CheckRow) =>
     order.checks.some((c) => c.checkId === row.source.checkId && c.status === 'open');
@@ -235,6 +257,7 @@ export function OrderScreen(p: OrderScreenProps) {
       servers={order.servers.map(p.nameOf)}
       note={order.note}
       stoppedInChecks={p.stoppedInChecks}
+      guest={guest}
       rows={rows}
       byCourse={hasCourses(courseOrder(order))}
       selected={selected}
@@ -629,6 +652,37 @@ export function OrderScreen(p: OrderScreenProps) {
           onClose={close}
         />
       )}
+      {dialog?.kind === 'guest' && p.guestLookup && (
+        <OrderGuestDialog
+          texts={texts}
+          layers={p.layers}
+          lookup={p.guestLookup}
+          linked={order.guestId ? { name: guest?.name } : null}
+          onLink={(found) => {
+            close();
+            desk.guest(orderId, found.id);
+            p.onGuest(found);
+          }}
+          onRemove={() => {
+            close();
+            desk.guest(orderId, null);
+            p.onGuest(null);
+          }}
+          onClose={close}
+        />
+      )}
+      {dialog?.kind === 'manualLine' && (
+        <OrderManualLineDialog
+          texts={texts}
+          layers={p.layers}
+          pending={pendingBanquet(order)}
+          onAdd={(line) => {
+            close();
+            desk.manualLine(orderId, line);
+          }}
+          onClose={close}
+        />
+      )}
       {dialog?.kind === 'more' && (
         <OrderSheet layers={p.layers} title={texts.t('moreActions')} onClose={close}>
           <ul class="more-entries">
@@ -668,6 +722,20 @@ export function OrderScreen(p: OrderScreenProps) {
                 {texts.t('orderNote')}
               </button>
             </li>
+            {p.guestLookup && (
+              <li>
+                <button type="button" onClick={() => setDialog({ kind: 'guest' })}>
+                  {texts.t('guestLink')}
+                </button>
+              </li>
+            )}
+            {p.access.customLine && openCheckId(order) !== null && (
+              <li>
+                <button type="button" onClick={() => setDialog({ kind: 'manualLine' })}>
+                  {texts.t('manualLine')}
+                </button>
+              </li>
+            )}
             {togetherRows.length >= 2 && (
               <li>
                 <button type="button" onClick={() => startPick('together')}>

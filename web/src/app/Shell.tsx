@@ -50,6 +50,7 @@ import { type MenuSource, PreparedMenu } from '../orders/menu';
 import type { OpenOrders } from '../orders/openOrders';
 import { OrderDesk } from '../orders/orderDesk';
 import type { ServerPort } from '../orders/servers';
+import type { FoundGuest, GuestLookup } from '../orders/guestLink';
 import { areaServiceBp } from '../orders/orderSteps';
 import { useOpenOrders } from '../orders/useOpenOrders';
 import { type StopListPort, forPerson } from '../orders/stopList';
@@ -86,6 +87,8 @@ export interface ShellProps {
   syncNow?: () => void;
   // Stopping single dishes from the order screen; absent without a hub.
   stopList?: StopListPort;
+  // The hub's guest search by phone; absent without a hub.
+  guestLookup?: GuestLookup;
   terminalName: string;
   // The keypad's check, and on a linked device its session and block states.
   signIn: SignInPort;
@@ -141,6 +144,9 @@ export function Shell(props: ShellProps) {
   const [floorStart, setFloorStart] = useState<FloorScreenProps['start']>(null);
   // The course picker's choice per order, in memory only.
   const [courses, setCourses] = useState<Readonly<Record<string, CourseChoice>>>({});
+  // The guest linked here per order, with their name and alerts: in memory
+  // only (the order itself carries only the guest's id).
+  const [guests, setGuests] = useState<Readonly<Record<string, FoundGuest>>>({});
   const menu = useMemo(() => new PreparedMenu(props.menu), [props.menu]);
   // The desk reads the menu, hall and person of the moment of each tap.
   const live = useRef({ menu, tables, props });
@@ -408,6 +414,12 @@ export function Shell(props: ShellProps) {
           voidReasons={props.voidReasons?.()}
           stopList={props.stopList && forPerson(props.stopList, employeeId!)}
           stoppedInChecks={stoppedInChecks}
+          guestLookup={props.guestLookup}
+          guest={guests[activeOrder.orderId]}
+          onGuest={(guest) => {
+            const { [activeOrder.orderId]: _gone, ...others } = guests;
+            setGuests(guest ? { ...others, [activeOrder.orderId]: guest } : others);
+          }}
         />
       </div>
     );

@@ -25,6 +25,7 @@ export const DISCOUNT_LINE = 'order.discount_line';
 export const COMP = 'order.comp';
 export const MOVE_LINE = 'order.move_line';
 export const CHECK_SPLIT = 'check.split';
+export const CUSTOM_LINE = 'check.custom_line';
 
 export interface OrderAccess {
   voidPre: AccessStep;
@@ -43,6 +44,8 @@ export interface OrderAccess {
   split: AccessStep;
   // Marking a sent dish as to go (a new one is always marked directly).
   takeaway: AccessStep;
+  // A line typed by hand: only for those allowed, never by approval.
+  customLine: boolean;
 }
 
 // A terminal without a hub: removing a new line is free; voiding a sent one,
@@ -58,6 +61,7 @@ export const UNLINKED_ACCESS: OrderAccess = {
   move: 'pin',
   split: 'pin',
   takeaway: 'pin',
+  customLine: true,
 };
 
 export const orderAccess = (levelOf: (permission: string) => Level): OrderAccess => ({
@@ -70,6 +74,7 @@ export const orderAccess = (levelOf: (permission: string) => Level): OrderAccess
   move: stepOf(levelOf(MOVE_LINE)),
   split: stepOf(levelOf(CHECK_SPLIT)),
   takeaway: stepOf(levelOf(DISCOUNT_LINE)),
+  customLine: levelOf(CUSTOM_LINE) === 'allow',
 });
 
 export const needsApproval = (step: AccessStep): boolean => step !== 'allow';

@@ -14,6 +14,8 @@ import type { EventContext } from '../core/events';
 import { type LineItem, type OrderModifier, type OrderState, type ServerShare, configOf } from '../core/orders';
 import type { TableRow } from '../store/store';
 import type { RowChange } from './checkRows';
+import { guestStep } from './guestLink';
+import { type ManualLine, manualLineStep } from './manualLine';
 import { type CourseOrderState, courseOrder, courseOrders } from './courseOrder';
 import { type PreparedMenu, channelOf } from './menu';
 import type { OpenOrders, OrderStep } from './openOrders';
@@ -199,6 +201,15 @@ export class OrderDesk {
 
   orderNote(orderId: string, text: string): boolean {
     return this.run(orderId, (state, context) => orderNoteStep(state, text, context));
+  }
+
+  // The CRM guest by id (only the id travels), or null to detach.
+  guest(orderId: string, guestId: string | null): boolean {
+    return this.run(orderId, (state, context) => guestStep(state, guestId, context));
+  }
+
+  manualLine(orderId: string, line: ManualLine): boolean {
+    return this.run(orderId, (state, context) => manualLineStep(state, line, this.deps.newId(), context));
   }
 
   send(orderId: string): boolean {
