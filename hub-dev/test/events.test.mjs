@@ -147,7 +147,17 @@ describe('event push', () => {
       'refund.issued',
       'check',
       good.checkId,
-      { check_id: good.checkId, line_ids: [good.lineId], amounts: {}, reason: 'mehmon qaytardi' },
+      {
+        check_id: good.checkId,
+        line_ids: [good.lineId],
+        amounts: {
+          refund_net_sales: totals.net_sales,
+          refund_service_charge: totals.service_charge,
+          refund_tax: totals.tax_amount,
+          refund_grand_total: totals.grand_total,
+        },
+        reason: 'mehmon qaytardi',
+      },
       { employee_id: STAFF.manager.id },
     );
     const after = await t.push(device, session, [late, refund]);
@@ -253,6 +263,33 @@ describe('event push', () => {
       Array(6).fill('VALIDATION_ERROR'),
     );
     assert.equal(t.hub.book.orders[order.orderId].lines.length, 1);
+  });
+
+  it('rejects an event of any shape with a code, and stores the rest of its batch once', async () => {
+    const order = newOrder();
+    const shapes = [
+      { line_ids: 5, to_order_id: randomUUID() },
+      { line_ids: [5, null], to_order_id: 7 },
+      { line_ids: 'all' },
+      { line_ids: [{}], to_order_id: [] },
+    ].map((payload) => event('order.lines_moved', 'order', order.orderId, payload));
+    const odd = [
+      event('order.line_voided', 'order', order.orderId, { line_id: { id: order.lineId }, stage: 1 }),
+      event('order.created', 'order', randomUUID(), { check_id: 5, table_ids: 'T1', guest_count: '2' }),
+      event('check.closed', 'check', order.checkId, { totals: 'all paid' }),
+      event('payment.captured', 'payment', randomUUID(), { check_id: [], tender_type: null, amount: {} }),
+    ];
+    const batch = [order.events[0], ...shapes, ...odd, order.events[1]];
+    for (let round = 0; round < 2; round++) {
+      const res = await t.push(device, session, batch);
+      assert.equal(res.status, 200, res.text);
+      assert.deepEqual(res.body.accepted, [order.events[0].id, order.events[1].id]);
+      assert.deepEqual(
+        res.body.rejected.map((r) => r.code),
+        Array(shapes.length + odd.length).fill('VALIDATION_ERROR'),
+      );
+    }
+    assert.equal(t.hub.state.events.filter((e) => e.aggregate_id === order.orderId).length, 2);
   });
 
   it('refuses a batch from a device whose clock is off', async () => {

@@ -92,6 +92,12 @@ std::optional<std::string> closed(const CheckClosedPayload& p) {
                 {"tip", t.tip}});
 }
 
+// A payload whose fields only need the right shape.
+template <class P>
+std::optional<std::string> shaped(const P&) {
+  return std::nullopt;
+}
+
 const std::map<std::string_view, Check>& checks() {
   static const std::map<std::string_view, Check> all = {
       {"order.created", reading<OrderCreatedPayload>(created)},
@@ -100,6 +106,32 @@ const std::map<std::string_view, Check>& checks() {
       {"order.line_qty_changed", reading<LineQtyChangedPayload>(qtyChanged)},
       {"payment.captured", reading<PaymentCapturedPayload>(captured)},
       {"check.closed", reading<CheckClosedPayload>(closed)},
+      {"order.line_voided", reading<LineVoidedPayload>(shaped)},
+      {"order.fired", reading<OrderFiredPayload>(shaped)},
+      {"course.scheduled", reading<CourseScheduledPayload>(shaped)},
+      {"course.fired", reading<CourseFiredPayload>(shaped)},
+      {"order.line_course_changed", reading<LineCourseChangedPayload>(shaped)},
+      {"order.server_added", reading<ServerAddedPayload>(shaped)},
+      {"order.server_shares_set", reading<ServerSharesSetPayload>(shaped)},
+      {"order.discounted", reading<OrderDiscountedPayload>(shaped)},
+      {"order.line_discounted", reading<LineDiscountedPayload>(shaped)},
+      {"order.line_note_changed", reading<LineNoteChangedPayload>(shaped)},
+      {"order.line_takeaway_set", reading<LineTakeawaySetPayload>(shaped)},
+      {"order.line_moved", reading<LineMovedPayload>(shaped)},
+      {"order.lines_moved", reading<LinesMovedPayload>(shaped)},
+      {"order.line_comped", reading<LineCompedPayload>(shaped)},
+      {"order.note_changed", reading<OrderNoteChangedPayload>(shaped)},
+      {"order.guest_set", reading<GuestSetPayload>(shaped)},
+      {"order.guests_changed", reading<GuestsChangedPayload>(shaped)},
+      {"order.merged", reading<OrderMergedPayload>(shaped)},
+      {"order.cancelled", reading<OrderCancelledPayload>(shaped)},
+      {"table.joined", reading<TablePayload>(shaped)},
+      {"table.left", reading<TablePayload>(shaped)},
+      {"check.created", reading<CheckCreatedPayload>(shaped)},
+      {"check.split", reading<CheckSplitPayload>(shaped)},
+      {"payment.voided", reading<PaymentVoidedPayload>(shaped)},
+      {"refund.issued", reading<RefundIssuedPayload>(shaped)},
+      {"check.reopened", reading<CheckReopenedPayload>(shaped)},
   };
   return all;
 }
