@@ -5,7 +5,17 @@ import type { Level } from '../src/core/permissions';
 import { guestLookup } from '../src/hub/guestLookup';
 import { orderAccess } from '../src/orders/access';
 import { guestOfAnswer, guestPhoneDigits, guestStep } from '../src/orders/guestLink';
-import { formatLineQty, manualLineStep, manualName, priceText, priceTiyin, quantityOf } from '../src/orders/manualLine';
+import {
+  EMPTY_FORM,
+  banquetForm,
+  formatLineQty,
+  lineOfForm,
+  manualLineStep,
+  manualName,
+  priceText,
+  priceTiyin,
+  quantityOf,
+} from '../src/orders/manualLine';
 import { useCore } from './coreFixture';
 import { SyncHub, hubError } from './syncHub';
 
@@ -151,6 +161,39 @@ describe('the manual line form', () => {
     [0.125, '0,125'],
     [3, '3'],
   ])('a quantity of %d shows as %j', (qty, text) => expect(formatLineQty(qty, 'uz')).toBe(text));
+});
+
+describe('the form with a banquet amount', () => {
+  const HALL = {
+    ref: 'bq:hall_fee',
+    kind: 'hall_fee',
+    name: 'Zal',
+    qty: 1,
+    unitPrice: 50_000_000,
+    taxRateBp: 1_200,
+  } as const;
+  it.each([
+    ['priced', HALL, { name: 'Zal', price: '500000', qty: '1', taxRateBp: 1_200, customRef: 'bq:hall_fee' }],
+    [
+      'without a price, a part of a unit and another rate',
+      { ...HALL, ref: 'bq:line:7', kind: 'free_text', qty: 2.5, unitPrice: null, taxRateBp: 1_500 },
+      { name: 'Zal', price: '', qty: '2.5', taxRateBp: 1_200, customRef: 'bq:line:7' },
+    ],
+  ] as const)('%s', (_, item, form) => expect(banquetForm(item)).toEqual(form));
+
+  it('makes a line with its reference once every field is right', () => {
+    const noPrice = banquetForm({ ...HALL, unitPrice: null });
+    expect(lineOfForm(noPrice)).toBeNull();
+    expect(lineOfForm({ ...noPrice, price: '450 000' })).toEqual({
+      name: 'Zal',
+      unitPrice: 45_000_000,
+      qty: 1,
+      taxRateBp: 1_200,
+      customRef: 'bq:hall_fee',
+    });
+    expect(lineOfForm(EMPTY_FORM)).toBeNull();
+    expect(lineOfForm({ ...EMPTY_FORM, name: 'Gul', price: '1', qty: '0' })).toBeNull();
+  });
 });
 
 describe('adding a manual line', () => {

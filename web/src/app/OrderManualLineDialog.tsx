@@ -2,15 +2,18 @@
 // first open check as already sent. Banquet amounts not yet on the check are
 // listed above the form; "Add" fills the form with one of them.
 import { useState } from 'preact/hooks';
-import { formatMoney, formatPercent, quantityToNumeric } from '../core/locale';
+import { formatMoney, formatPercent } from '../core/locale';
 import type { BanquetPendingItem } from '../core/orders';
 import type { Texts } from '../i18n/texts';
 import {
+  EMPTY_FORM,
   MANUAL_VAT_RATES_BP,
   type ManualLine,
+  type ManualLineForm,
+  banquetForm,
   formatLineQty,
+  lineOfForm,
   manualName,
-  priceText,
   priceTiyin,
   quantityOf,
 } from '../orders/manualLine';
@@ -25,30 +28,9 @@ export interface OrderManualLineDialogProps {
   onClose: () => void;
 }
 
-interface Form {
-  name: string;
-  price: string;
-  qty: string;
-  taxRateBp: number;
-  customRef?: string;
-}
-
-const EMPTY: Form = { name: '', price: '', qty: '1', taxRateBp: MANUAL_VAT_RATES_BP[0] };
-
-const formOf = (item: BanquetPendingItem): Form => ({
-  name: item.name,
-  price: item.unitPrice === null ? '' : priceText(item.unitPrice),
-  qty: quantityToNumeric(Math.round(item.qty * 1_000)),
-  taxRateBp: MANUAL_VAT_RATES_BP.includes(item.taxRateBp) ? item.taxRateBp : MANUAL_VAT_RATES_BP[0],
-  customRef: item.ref,
-});
-
 export function OrderManualLineDialog({ texts, layers, pending, onAdd, onClose }: OrderManualLineDialogProps) {
-  const [form, setForm] = useState<Form>(EMPTY);
-  const name = manualName(form.name);
-  const unitPrice = priceTiyin(form.price);
-  const qty = quantityOf(form.qty);
-  const ready = name !== null && unitPrice !== null && qty !== null;
+  const [form, setForm] = useState<ManualLineForm>(EMPTY_FORM);
+  const line = lineOfForm(form);
   const field = (key: 'name' | 'price' | 'qty') => (e: Event) =>
     setForm({ ...form, [key]: (e.target as HTMLInputElement).value });
   // A rule's message, once something was typed that breaks it.
@@ -69,7 +51,11 @@ export function OrderManualLineDialog({ texts, layers, pending, onAdd, onClose }
                     ? texts.t('banquetPendingEnterPrice')
                     : formatMoney(item.unitPrice, texts.locale)}
                 </span>
-                <button type="button" aria-pressed={form.customRef === item.ref} onClick={() => setForm(formOf(item))}>
+                <button
+                  type="button"
+                  aria-pressed={form.customRef === item.ref}
+                  onClick={() => setForm(banquetForm(item))}
+                >
                   {texts.t('banquetAdd')}
                 </button>
               </li>
@@ -80,17 +66,17 @@ export function OrderManualLineDialog({ texts, layers, pending, onAdd, onClose }
       <label class="field">
         {texts.t('manualLineName')}
         <input value={form.name} onInput={field('name')} />
-        {problem(form.name, name !== null, 'manualNameInvalid')}
+        {problem(form.name, manualName(form.name) !== null, 'manualNameInvalid')}
       </label>
       <label class="field">
         {texts.t('manualLinePrice')}
         <input inputMode="decimal" value={form.price} onInput={field('price')} />
-        {problem(form.price, unitPrice !== null, 'manualPriceInvalid')}
+        {problem(form.price, priceTiyin(form.price) !== null, 'manualPriceInvalid')}
       </label>
       <label class="field">
         {texts.t('lineQuantity')}
         <input inputMode="decimal" value={form.qty} onInput={field('qty')} />
-        {problem(form.qty, qty !== null, 'manualQtyInvalid')}
+        {problem(form.qty, quantityOf(form.qty) !== null, 'manualQtyInvalid')}
       </label>
       <div class="segmented" role="radiogroup">
         {MANUAL_VAT_RATES_BP.map((bp) => (
@@ -110,21 +96,7 @@ export function OrderManualLineDialog({ texts, layers, pending, onAdd, onClose }
         <button type="button" onClick={onClose}>
           {texts.t('cancel')}
         </button>
-        <button
-          type="button"
-          class="primary"
-          disabled={!ready}
-          onClick={() =>
-            ready &&
-            onAdd({
-              name,
-              unitPrice,
-              qty,
-              taxRateBp: form.taxRateBp,
-              ...(form.customRef ? { customRef: form.customRef } : {}),
-            })
-          }
-        >
+        <button type="button" class="primary" disabled={line === null} onClick={() => line && onAdd(line)}>
           {texts.t('addToCheck')}
         </button>
       </div>

@@ -2,9 +2,9 @@
 // form accepts and the step that adds it. The line counts as sent at once and
 // never goes to the kitchen.
 import { type EventContext, customLineAddedEvent, customLineAddedPayload } from '../core/events';
-import { formatQuantity, type Locale } from '../core/locale';
+import { formatQuantity, type Locale, quantityToNumeric } from '../core/locale';
 import type { Tiyin } from '../core/money';
-import { type OrderState, addCustomLine, openCheckId } from '../core/orders';
+import { type BanquetPendingItem, type OrderState, addCustomLine, openCheckId } from '../core/orders';
 import type { OrderStep } from './openOrders';
 
 export const NAME_MAX = 120;
@@ -56,6 +56,35 @@ export interface ManualLine {
   taxRateBp: number;
   // The banquet amount the line settles.
   customRef?: string;
+}
+
+// The form as typed.
+export interface ManualLineForm {
+  name: string;
+  price: string;
+  qty: string;
+  taxRateBp: number;
+  customRef?: string;
+}
+
+export const EMPTY_FORM: ManualLineForm = { name: '', price: '', qty: '1', taxRateBp: MANUAL_VAT_RATES_BP[0] };
+
+// The form filled with a banquet amount (its price left to type when it has none).
+export const banquetForm = (item: BanquetPendingItem): ManualLineForm => ({
+  name: item.name,
+  price: item.unitPrice === null ? '' : priceText(item.unitPrice),
+  qty: quantityToNumeric(Math.round(item.qty * 1_000)),
+  taxRateBp: MANUAL_VAT_RATES_BP.includes(item.taxRateBp) ? item.taxRateBp : MANUAL_VAT_RATES_BP[0],
+  ...(item.ref ? { customRef: item.ref } : {}),
+});
+
+// The line the form makes, or null while any field breaks its rule.
+export function lineOfForm(form: ManualLineForm): ManualLine | null {
+  const name = manualName(form.name);
+  const unitPrice = priceTiyin(form.price);
+  const qty = quantityOf(form.qty);
+  if (name === null || unitPrice === null || qty === null) return null;
+  return { name, unitPrice, qty, taxRateBp: form.taxRateBp, ...(form.customRef ? { customRef: form.customRef } : {}) };
 }
 
 // order.custom_line_added on the first open check; none open: nothing.
