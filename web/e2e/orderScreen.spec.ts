@@ -189,6 +189,14 @@ test("a sent dish is voided with a reason and a manager's PIN; the waiter's own 
   await expect(sheet).toContainText('Yuborilgan taom menejer tasdigʻi va sabab bilan storno qilinadi');
   await expect(sheet).toContainText('Avval tanlang, keyin menejer PIN kodini kiriting');
   await expect(sheet.locator('.keypad button[data-key="1"]')).toBeDisabled();
+  // The owner's reasons, in the owner's order, with one of the restaurant's own.
+  await expect(sheet.locator('.void-reasons button')).toHaveText([
+    'Mehmon fikrini oʻzgartirdi',
+    'Xato kiritilgan',
+    'Juda uzoq kutildi',
+    'Sifat muammosi',
+    'Mehmon ketib qoldi',
+  ]);
   await sheet.getByRole('button', { name: 'Sifat muammosi' }).click();
   await expect(sheet.getByTestId('approval-summary')).toHaveText('Stol 8 · Achchiq-chuchuk · Taomni storno qilish');
   for (const d of waiterPin) await sheet.locator(`.keypad button[data-key="${d}"]`).click();
