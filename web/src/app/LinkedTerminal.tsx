@@ -28,6 +28,8 @@ import { followLink } from '../orders/linkOrders';
 import { linkedStopList } from '../orders/stopList';
 import type { MenuSource } from '../orders/menu';
 import { textsFor } from '../i18n/texts';
+import { RejectedList } from './RejectedList';
+import { orderFacts, tableLabels } from '../approvals/rejectedRules';
 import { Shell } from './Shell';
 
 export interface LinkedTerminalProps {
@@ -191,7 +193,15 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         gate={approvals}
         notice={approvalNotice}
         onNoticeSeen={() => setApprovalNotice(null)}
-      />
+      >
+        <RejectedList
+          texts={textsFor(shell.initialPrefs.locale)}
+          link={link}
+          pending={approvals.pending}
+          factsOf={(event) => orderFacts(orders, event)}
+          tablesOf={(event) => tableLabels(orders, floor.tables, event)}
+        />
+      </PendingBanner>
     </ApprovalContext.Provider>
   );
 }

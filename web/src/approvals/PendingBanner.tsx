@@ -1,6 +1,7 @@
 // The waiting list on every screen: "Waiting for approval: {n}" with an
 // "Approve" button that opens a PIN prompt titled with the first item's
 // label; and the last approval notice (a lock, no connection, a refusal).
+import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { PinPad } from '../app/PinPad';
 import type { Texts } from '../i18n/texts';
@@ -15,9 +16,11 @@ export interface PendingBannerProps {
   gate: ApprovalGate;
   notice: ApprovalNotice | null;
   onNoticeSeen: () => void;
+  // Further notices in the same strip.
+  children?: ComponentChildren;
 }
 
-export function PendingBanner({ texts, gate, notice, onNoticeSeen }: PendingBannerProps) {
+export function PendingBanner({ texts, gate, notice, onNoticeSeen, children }: PendingBannerProps) {
   const [items, setItems] = useState<readonly PendingItem[]>(gate.pending.items);
   const [prompt, setPrompt] = useState<PendingItem | null>(null);
   useEffect(() => {
@@ -43,6 +46,7 @@ export function PendingBanner({ texts, gate, notice, onNoticeSeen }: PendingBann
           </button>
         </p>
       )}
+      {children}
       {prompt && <ResolvePrompt texts={texts} gate={gate} item={prompt} onClose={() => setPrompt(null)} />}
     </div>
   );

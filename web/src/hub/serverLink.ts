@@ -56,6 +56,7 @@ import {
   recordRejections,
   syncFailureOf,
 } from './syncRules';
+import { settleRejections } from './rejectedJournal';
 
 export interface LinkStatus {
   connection: Connection;
@@ -689,6 +690,17 @@ export class ServerLink {
     }
     this.journal = [];
     await this.options.store.setMeta(META_REJECTED, null);
+  }
+
+  // Rejections sent back for approval leave the journal, and their archive
+  // entries count as seen (so the journal is not rebuilt with them).
+  async settleRejected(eventIds: readonly string[]): Promise<void> {
+    if (eventIds.length === 0) return;
+    const settled = settleRejections(this.journal, this.archive, eventIds);
+    await this.options.store.setMeta(META_REJECTED_ARCHIVE, JSON.stringify(settled.archive));
+    this.archive = settled.archive;
+    this.journal = settled.journal;
+    await this.options.store.setMeta(META_REJECTED, settled.journal.length ? JSON.stringify(settled.journal) : null);
   }
 
   // ---- Messages and status ----

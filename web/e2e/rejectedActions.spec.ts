@@ -1,0 +1,175 @@
+import { type Page, expect, test } from '@playwright/test';
+import { type PrivateHub, linkAndSignIn, startPrivateHub } from './privateHub';
+
+// Events the hub refuses. A void forged without a token comes back
+// PIN_REQUIRED and waits for approval again: the manager approves it from the
+// banner and the hub takes it once; the token spent, a second void with it is
+// refused AUTHZ_USED and waits again. A refusal no approval can cure is shown
+// in the rejected list, which survives a reload until someone presses "Got it".
+
+interface StoredEvent {
+  id: string;
+  type: string;
+  aggregate_type: string;
+  aggregate_id: string;
+  occurred_at: string;
+  employee_id?: string;
+  payload: Record<string, unknown>;
+}
+type HubState = { events: StoredEvent[] };
+
+let hub: PrivateHub;
+let staff: Awaited<ReturnType<typeof startPrivateHub>>['staff'];
+
+test.beforeAll(async () => {
+  ({ hub, staff } = await startPrivateHub());
+});
+test.afterAll(async () => hub?.close());
+
+const hubEvents = () => (hub.hub as unknown as { state: HubState }).state.events;
+const tableId = (label: string) => hub.hub.state.sections.tables.find((t) => t.number === label)!.id;
+const dish = (page: Page, name: string) => page.getByTestId('dish-grid').getByRole('button', { name, exact: true });
+const rows = (page: Page) => page.getByTestId('check-rows').locator('.check-row');
+const waiting = (page: Page) => page.getByTestId('approval-waiting');
+const rejectedBanner = (page: Page) => page.getByTestId('rejected-banner');
+
+// Opens the table for two guests, takes the dishes and sends them; answers the order id.
+async function sentOrder(page: Page, table: string, dishes: string[]): Promise<string> {
+  await page
+    .locator('button.table', { has: page.locator('.table-label', { hasText: new RegExp(`^${table}$`) }) })
+    .click();
+  await page.getByRole('dialog').locator('[data-guests="2"]').click();
+  for (const name of dishes) await dish(page, name).click();
+  await page.locator('.check-send button.send').click();
+  for (const name of dishes) await expect(rows(page).filter({ hasText: name })).toHaveAttribute('data-status', 'sent');
+  await expect
+    .poll(
+      () =>
+        hubEvents().some(
+          (e) => e.type === 'order.created' && (e.payload.table_ids as string[]).includes(tableId(table)),
+        ),
+      {
+        timeout: 20_000,
+      },
+    )
+    .toBe(true);
+  return hubEvents().find(
+    (e) => e.type === 'order.created' && (e.payload.table_ids as string[]).includes(tableId(table)),
+  )!.aggregate_id;
+}
+
+const lineOf = (orderId: string, name: string) =>
+  hubEvents().find((e) => e.aggregate_id === orderId && e.type === 'order.line_added' && e.payload.name === name)!
+    .payload.line_id as string;
+
+// A void as a forger would send it, pushed straight into the page's queue.
+async function forgeVoid(page: Page, orderId: string, lineId: string, token?: string): Promise<string> {
+  return page.evaluate(
+    ({ orderId, lineId, token, waiter }) => {
+      const event = {
+        id: crypto.randomUUID(),
+        type: 'order.line_voided',
+        aggregate_type: 'order',
+        aggregate_id: orderId,
+        occurred_at: new Date().toISOString(),
+        payload: {
+          line_id: lineId,
+          stage: 'post_send',
+          reason: 'reasonQualityIssue',
+          ...(token ? { authorization_token: token } : {}),
+        },
+        idempotency_key: crypto.randomUUID(),
+        employee_id: waiter,
+      };
+      (window as unknown as { __kavrolQueue: { push(e: unknown): void } }).__kavrolQueue.push(event);
+      return event.id;
+    },
+    { orderId, lineId, token, waiter: staff.waiter.id },
+  );
+}
+
+// The hub's answer to the push that carries the event.
+const pushAnswer = (page: Page, eventId: string) =>
+  page.waitForResponse(
+    (r) =>
+      r.url().endsWith('/sync/events') &&
+      r.request().method() === 'POST' &&
+      (r.request().postData() ?? '').includes(eventId),
+    { timeout: 20_000 },
+  );
+
+test('a void refused for want of approval is approved again once; its token spent, it waits again', async ({
+  page,
+}) => {
+  test.setTimeout(120_000);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await linkAndSignIn(page, hub, staff.waiter.pin);
+  const orderId = await sentOrder(page, '6', ['Achchiq-chuchuk', 'Toshkent salati']);
+  const salad = lineOf(orderId, 'Achchiq-chuchuk');
+  const voids = () => hubEvents().filter((e) => e.aggregate_id === orderId && e.type === 'order.line_voided');
+
+  const forgedId = await forgeVoid(page, orderId, salad);
+  const refused = (await (await pushAnswer(page, forgedId)).json()) as { rejected: { id: string; code: string }[] };
+  expect(refused.rejected).toEqual([expect.objectContaining({ id: forgedId, code: 'PIN_REQUIRED' })]);
+
+  // Not a rejection to live with: it waits for a manager, named for what it is.
+  await expect(waiting(page)).toContainText('Tasdiq kutilmoqda: 1');
+  await expect(rejectedBanner(page)).toHaveCount(0);
+  await expect(rows(page).filter({ hasText: 'Achchiq-chuchuk' })).toHaveAttribute('data-status', 'sent');
+
+  const sent = pushAnswer(page, forgedId);
+  await waiting(page).getByRole('button', { name: 'Tasdiqlash' }).click();
+  const prompt = page.getByRole('dialog', { name: '6 · Yuborilgan taomni storno qilish' });
+  for (const d of staff.manager.pin) await prompt.locator(`.keypad button[data-key="${d}"]`).click();
+  await expect(prompt).toHaveCount(0);
+  await expect(waiting(page)).toHaveCount(0);
+  await expect(rows(page).filter({ hasText: 'Achchiq-chuchuk' })).toHaveAttribute('data-status', 'voided');
+
+  await expect.poll(() => voids().length, { timeout: 20_000 }).toBe(1);
+  expect(voids()[0]).toMatchObject({ id: forgedId, employee_id: staff.waiter.id });
+  expect(voids()[0].payload).toMatchObject({ line_id: salad, authorized_by: staff.manager.id });
+  const body = JSON.parse((await sent).request().postData()!) as { events: StoredEvent[] };
+  const token = body.events.find((e) => e.id === forgedId)!.payload.authorization_token as string;
+  expect(typeof token).toBe('string');
+
+  // The same token on another line: already used; the void waits for approval again.
+  const again = await forgeVoid(page, orderId, lineOf(orderId, 'Toshkent salati'), token);
+  const used = (await (await pushAnswer(page, again)).json()) as { rejected: { id: string; code: string }[] };
+  expect(used.rejected).toEqual([expect.objectContaining({ id: again, code: 'AUTHZ_USED' })]);
+  await expect(waiting(page)).toContainText('Tasdiq kutilmoqda: 1');
+  await expect(rejectedBanner(page)).toHaveCount(0);
+  expect(voids()).toHaveLength(1);
+});
+
+test('a refusal no approval cures stays in the rejected list across a reload until someone has seen it', async ({
+  page,
+}) => {
+  test.setTimeout(120_000);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await linkAndSignIn(page, hub, staff.waiter.pin);
+  const orderId = await sentOrder(page, '7', ['Achchiq-chuchuk']);
+
+  // The dish added once more under the line id it already has.
+  const added = hubEvents().find((e) => e.aggregate_id === orderId && e.type === 'order.line_added')!;
+  const forgedId = await page.evaluate((e) => {
+    const event = { ...e, id: crypto.randomUUID(), idempotency_key: crypto.randomUUID() };
+    (window as unknown as { __kavrolQueue: { push(e: unknown): void } }).__kavrolQueue.push(event);
+    return event.id;
+  }, added);
+  const answer = (await (await pushAnswer(page, forgedId)).json()) as { rejected: { id: string; code: string }[] };
+  expect(answer.rejected).toEqual([expect.objectContaining({ id: forgedId, code: 'LINE_EXISTS' })]);
+
+  const line = 'Stol 7 · Achchiq-chuchuk\u00A0qoʻshilmadi — ';
+  await expect(rejectedBanner(page)).toContainText('Server 1\u00A0ta amalni rad etdi');
+  await expect(rejectedBanner(page)).toContainText(line);
+  await expect(waiting(page)).toHaveCount(0);
+
+  await page.reload();
+  await expect(rejectedBanner(page)).toContainText('Server 1\u00A0ta amalni rad etdi', { timeout: 20_000 });
+  await rejectedBanner(page).getByRole('button', { name: 'Tushunarli' }).click();
+  await expect(rejectedBanner(page)).toHaveCount(0);
+
+  await page.reload();
+  await expect(page.getByRole('button', { name: 'PIN kiritish' })).toBeVisible({ timeout: 20_000 });
+  await expect(rejectedBanner(page)).toHaveCount(0);
+});
