@@ -577,7 +577,8 @@ test('⋯ Serve together puts the ticked new dishes in one course', async ({ pag
   await courses.getByRole('button', { name: '2-kurs' }).click();
   await expect(courses).toHaveCount(0);
   await expect(bar).toHaveCount(0);
-  await expect(page.getByTestId('check-rows').locator('.course-header').first()).toHaveText('2-kurs');
+  // Each course once, in course order: the salad left alone in the first.
+  await expect(page.getByTestId('check-rows').locator('.course-header')).toHaveText(['1-kurs', '2-kurs']);
 
   const orderId = () =>
     hubState()
