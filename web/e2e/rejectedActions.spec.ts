@@ -98,11 +98,49 @@ const pushAnswer = (page: Page, eventId: string) =>
     { timeout: 20_000 },
   );
 
+// The page's own log: in a browser its console.
+function pageLog(page: Page): string[] {
+  const lines: string[] = [];
+  page.on('console', (m) => lines.push(m.text()));
+  return lines;
+}
+
+// A typed PIN must be kept nowhere: not in any stored row (the browser store
+// mirrors every row into localStorage), not in a queued event, not in a log line.
+async function expectPinNowhere(page: Page, pin: string, log: readonly string[]) {
+  const { rows, queued } = await page.evaluate(async () => {
+    type Queue = { store: { queueSize(): Promise<number>; peekQueue(n: number): Promise<unknown[]> } };
+    const { store } = (window as unknown as { __kavrolQueue: Queue }).__kavrolQueue;
+    const stored = Object.keys(localStorage).map((key) => [key, localStorage.getItem(key) ?? ''] as const);
+    return { rows: stored, queued: await store.peekQueue(Math.max(1, await store.queueSize())) };
+  });
+  expect(rows.length).toBeGreaterThan(0);
+  const holds = (value: unknown): boolean => {
+    if (typeof value === 'string') return value === pin;
+    if (Array.isArray(value)) return value.some(holds);
+    if (value && typeof value === 'object')
+      return Object.entries(value).some(([k, v]) => (k === 'pin' ? v !== undefined : holds(v)));
+    return false;
+  };
+  const parsed = (text: string): unknown => {
+    try {
+      return JSON.parse(text);
+    } catch {
+      return text;
+    }
+  };
+  expect(rows.filter(([, value]) => holds(parsed(value))).map(([key]) => key)).toEqual([]);
+  expect(queued.filter(holds)).toEqual([]);
+  const alone = new RegExp(`(^|[^0-9a-f])${pin}([^0-9a-f]|$)`, 'i');
+  expect(log.filter((line) => alone.test(line))).toEqual([]);
+}
+
 test('a void refused for want of approval is approved again once; its token spent, it waits again', async ({
   page,
 }) => {
   test.setTimeout(120_000);
   await page.setViewportSize({ width: 1280, height: 800 });
+  const log = pageLog(page);
   await linkAndSignIn(page, hub, staff.waiter.pin);
   const orderId = await sentOrder(page, '6', ['Achchiq-chuchuk', 'Toshkent salati']);
   const salad = lineOf(orderId, 'Achchiq-chuchuk');
@@ -139,6 +177,28 @@ test('a void refused for want of approval is approved again once; its token spen
   await expect(waiting(page)).toContainText('Tasdiq kutilmoqda: 1');
   await expect(rejectedBanner(page)).toHaveCount(0);
   expect(voids()).toHaveLength(1);
+  await expectPinNowhere(page, staff.manager.pin, log);
+});
+
+test('the manager PIN typed into a void dialog is kept nowhere on the page', async ({ page }) => {
+  test.setTimeout(90_000);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const log = pageLog(page);
+  await linkAndSignIn(page, hub, staff.waiter.pin);
+  const orderId = await sentOrder(page, '8', ['Achchiq-chuchuk']);
+  const row = rows(page).filter({ hasText: 'Achchiq-chuchuk' });
+  await row.getByRole('button', { name: '− Achchiq-chuchuk' }).click();
+  const sheet = page.getByRole('dialog', { name: 'Taomni storno qilish' });
+  await sheet.getByRole('button', { name: 'Sifat muammosi' }).click();
+  for (const d of staff.manager.pin) await sheet.locator(`.keypad button[data-key="${d}"]`).click();
+  await expect(sheet).toHaveCount(0);
+  await expect(row).toHaveAttribute('data-status', 'voided');
+  await expect
+    .poll(() => hubEvents().filter((e) => e.aggregate_id === orderId && e.type === 'order.line_voided').length, {
+      timeout: 20_000,
+    })
+    .toBe(1);
+  await expectPinNowhere(page, staff.manager.pin, log);
 });
 
 test('a refusal no approval cures stays in the rejected list across a reload until someone has seen it', async ({
