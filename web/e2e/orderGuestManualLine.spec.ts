@@ -126,6 +126,8 @@ test('a waiter links a guest by phone and a manager adds a manual line', async (
   await expect(flowers).toHaveAttribute('data-status', 'sent');
   await expect(flowers.locator('.row-qty')).toHaveText('2,5×');
   await expect(flowers.locator('.row-amount')).toHaveText(/^62\s500/);
+  // Not a dish the kitchen could make another portion of.
+  await expect(flowers.getByRole('button', { name: '+ Gullar' })).toBeDisabled();
   // Nothing new waits for the kitchen.
   await expect(page.locator('.check-send button.send')).toBeDisabled();
 

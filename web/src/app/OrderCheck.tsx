@@ -132,7 +132,14 @@ function Row({ texts, row, selected, p }: { texts: Texts; row: CheckRow; selecte
           <button type="button" class="step" aria-label={`− ${row.name}`} onClick={() => p.actions.minus(row)}>
             −
           </button>
-          <button type="button" class="step" aria-label={`+ ${row.name}`} onClick={() => p.actions.plus(row)}>
+          {/* A line typed by hand is not a dish the kitchen could make again. */}
+          <button
+            type="button"
+            class="step"
+            aria-label={`+ ${row.name}`}
+            disabled={row.source.custom === true}
+            onClick={() => p.actions.plus(row)}
+          >
             +
           </button>
         </div>
