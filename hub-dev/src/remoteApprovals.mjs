@@ -150,5 +150,6 @@ export function decideRequest(hub, id, decision, body) {
   return { request: requestView(r, now) };
 }
 
-/** Every request, newest last, for the admin list. */
-export const listApprovalRequests = (hub) => hub.state.approvalRequests.map((r) => requestView(r, hub.now()));
+/** Every request, newest last, for the admin list: with the scope the approver's phone would show. */
+export const listApprovalRequests = (hub) =>
+  hub.state.approvalRequests.map((r) => ({ ...requestView(r, hub.now()), scope: r.scope }));

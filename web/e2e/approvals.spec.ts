@@ -1,5 +1,6 @@
 import { type Page, expect, test } from '@playwright/test';
 import { type PrivateHub, linkAndSignIn, startPrivateHub } from './privateHub';
+import { voidSentDish } from './voidSent';
 
 // A waiter voids a sent dish with the manager's PIN: the terminal asks the hub
 // for a token bound to that very line, the hub accepts the void once and
@@ -44,16 +45,7 @@ test("a void after sending is accepted once with the manager's token; forged wit
   await page.setViewportSize({ width: 1280, height: 800 });
   await linkAndSignIn(page, hub, staff.waiter.pin);
 
-  await page.locator('button.table', { has: page.locator('.table-label', { hasText: /^6$/ }) }).click();
-  await page.getByRole('dialog').locator('[data-guests="2"]').click();
-  await page.getByTestId('dish-grid').getByRole('button', { name: 'Achchiq-chuchuk', exact: true }).click();
-  await page.locator('.check-send button.send').click();
-  const row = page.getByTestId('check-rows').locator('.check-row');
-  await expect(row).toHaveAttribute('data-status', 'sent');
-
-  await row.getByRole('button', { name: '− Achchiq-chuchuk' }).click();
-  const sheet = page.getByRole('dialog', { name: 'Taomni storno qilish' });
-  await sheet.getByRole('button', { name: 'Sifat muammosi' }).click();
+  const { sheet, row } = await voidSentDish(page, '6');
   await enterPin(page, staff.manager.pin);
   await expect(sheet).toHaveCount(0);
   await expect(row).toHaveAttribute('data-status', 'voided');

@@ -24,6 +24,11 @@ describe('realtime facts', () => {
     ['no payload', { type: 'table.dirty_changed', seq: null, payload: null }, null],
     ['an event of the log', { type: 'table.dirty_changed', seq: 12, payload: { table_id: 't3' } }, null],
     ['only a signal', { type: 'order.created', seq: null, payload: { table_id: 't3' } }, null],
+    [
+      'a phone approval decided',
+      { type: 'authz_request.updated', seq: null, payload: { id: 'r1' } },
+      { kind: 'authzRequest' },
+    ],
   ])('%s', (_, message, fact) => {
     expect(routeRealtime(message)).toEqual(fact);
   });

@@ -55,6 +55,24 @@ const Term TERMS[] = {
     {"takeawayLineTag", Label, "Olib ketish", "С собой", "To go", "A dish of a table order taken away"},
     {"approvalHouseTag", Status, "NASIYA — TASDIQSIZ", "В ДОЛГ — НЕ ПОДТВЕРЖДЕНО", "ON ACCOUNT — UNAPPROVED"},
 
+    // Approval by phone.
+    {"remoteAsk", Action, "Telefon orqali soʻrash", "Запросить по телефону", "Ask by phone",
+     "Sends the approval request to the managers’ phones instead of a PIN"},
+    {"remoteWaiting", Status, "Menejer kutilmoqda… {time}", "Ждём менеджера… {time}", "Waiting for the manager… {time}",
+     "{time} is the time left, minutes:seconds"},
+    {"remoteRejected", Message, "Menejer rad etdi", "Менеджер отклонил", "The manager declined",
+     "The manager’s reason may follow after a dash"},
+    {"remoteExpired", Message, "Vaqt tugadi — qayta soʻrang yoki PIN kiriting",
+     "Время вышло — запросите снова или введите PIN", "Time ran out — ask again or enter a PIN"},
+    {"remoteFailed", Message, "Soʻrov yuborilmadi — internetni tekshiring yoki PIN kiriting",
+     "Запрос не отправлен — проверьте интернет или введите PIN",
+     "The request was not sent — check the internet or enter a PIN"},
+    {"remoteTooMany", Message, "Kutayotgan soʻrovlar juda koʻp — ular hal boʻlsin yoki PIN kiriting",
+     "Слишком много запросов ждут — дождитесь решения или введите PIN",
+     "Too many requests waiting — let them be decided or enter a PIN"},
+    {"remoteNotNeeded", Message, "Sizga ruxsat bor — soʻramasdan bajaring", "У вас есть право — сделайте без запроса",
+     "You are allowed — do it without asking"},
+
     // Tenders.
     {"cash", Domain, "Naqd", "Наличные", "Cash"},
     {"card", Domain, "Karta", "Карта", "Card"},

@@ -56,7 +56,14 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
   const orders = useMemo(() => new ApprovingOrders(local.orders, device.queue), [device, local]);
   const [approvalNotice, setApprovalNotice] = useState<ApprovalNotice | null>(null);
   const approvals = useMemo(
-    () => linkedApprovals(device, orders, () => void link.sync(), setApprovalNotice),
+    () =>
+      linkedApprovals(
+        device,
+        orders,
+        () => void link.sync(),
+        setApprovalNotice,
+        () => link.status.connection === 'online',
+      ),
     [device, orders, link],
   );
   useEffect(() => void approvals.pending.load().catch(() => {}), [approvals]);
@@ -131,6 +138,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
       link.subscribe((message) => {
         if (message.kind === 'status') setConnection(message.status.connection);
         if (message.kind === 'tableDirty') setDirt((d) => overriding(d, message.tableId, message.dirtySince));
+        if (message.kind === 'authzRequest') approvals.pokeRemote();
         if (message.kind === 'landmarks' || message.kind === 'snapshot') setLandmarks(link.landmarks());
         if (message.kind === 'floor' || message.kind === 'snapshot') {
           void device.store.loadFloor().then((f) => setFloor({ areas: inServiceOrder(f.areas), tables: f.tables }));
@@ -146,7 +154,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         if (message.kind === 'snapshot') setTerminalName(terminalNameNow());
         return followLink(orders, message);
       }),
-    [link, orders],
+    [link, orders, approvals],
   );
 
   return (

@@ -3,13 +3,17 @@
 // and the fourth digit submits. On a linked terminal the action then goes
 // through the approval gate (a token per event, or the waiting list); a wrong
 // PIN (or a person without the right) keeps the pad open; an answer that
-// arrives after the pad closed is dropped.
+// arrives after the pad closed is dropped. While the terminal is online the
+// manager may instead be asked on the phone: the pad then waits, and the
+// action completes by itself once the manager approved.
 import { useContext, useEffect, useRef, useState } from 'preact/hooks';
 import { ApprovalContext } from '../approvals/approvalContext';
 import type { Texts } from '../i18n/texts';
 import type { Approve } from '../orders/approval';
 import { pinLength } from '../shell/pinEntry';
 import { usePinKeypad } from '../approvals/usePinKeypad';
+import { useRemoteAsk } from '../approvals/useRemoteAsk';
+import { timeLeft } from '../approvals/remoteRules';
 import { PinPad } from './PinPad';
 
 export interface OrderApprovalPadProps {
@@ -58,9 +62,15 @@ export function OrderApprovalPad({
     return true;
   }
   const pad = usePinKeypad(submit, (done) => setWrong(done !== true));
+  const remote = useRemoteAsk(gate, () => ({ permission, label: summary, orderId, act: onApproved }));
+  const asking = remote.state.kind === 'starting' || remote.state.kind === 'waiting';
+  const ended = remote.state.kind === 'ended' ? remote.state.message : null;
 
   function key(k: string) {
-    if (ready && pad.key(k)) setWrong(false);
+    if (ready && !asking && pad.key(k)) {
+      setWrong(false);
+      remote.clear();
+    }
   }
 
   return (
@@ -73,10 +83,40 @@ export function OrderApprovalPad({
         digits={pad.digits}
         length={pinLength()}
         wrong={wrong}
-        message={wrong ? texts.t('pinWrongOrDenied') : ready ? '' : texts.t('pinAfterChoice')}
+        message={
+          wrong
+            ? texts.t('pinWrongOrDenied')
+            : ended
+              ? `${texts.t(ended.key)}${ended.reason ? ` — ${ended.reason}` : ''}`
+              : ready
+                ? ''
+                : texts.t('pinAfterChoice')
+        }
         onKey={key}
-        disabled={!ready || pad.busy}
+        disabled={!ready || pad.busy || asking}
       />
+      {remote.state.kind === 'waiting' ? (
+        <div class="remote-waiting">
+          <p role="status">{texts.t('remoteWaiting', { time: timeLeft(remote.left) })}</p>
+          <button type="button" onClick={remote.cancel}>
+            {texts.t('cancel')}
+          </button>
+        </div>
+      ) : (
+        gate?.remoteAvailable && (
+          <button
+            type="button"
+            class="remote-ask"
+            disabled={!ready || pad.busy || asking}
+            onClick={() => {
+              setWrong(false);
+              remote.ask();
+            }}
+          >
+            {texts.t('remoteAsk')}
+          </button>
+        )
+      )}
     </div>
   );
 }

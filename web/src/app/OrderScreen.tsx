@@ -56,6 +56,7 @@ import type { PickKind } from '../floor/pickMode';
 import type { FormFactor } from '../shell/formFactor';
 import type { TableRow } from '../store/store';
 import { OrderApprovalPad } from './OrderApprovalPad';
+import { useRehearsing } from '../approvals/approvalContext';
 import { OrderServersDialog } from './OrderServersDialog';
 import { OrderSharesDialog } from './OrderSharesDialog';
 import { OrderBillDialog } from './OrderBillDialog';
@@ -354,7 +355,11 @@ export function OrderScreen(p: OrderScreenProps) {
       }
     />
   );
-  const close = () => setDialog(null);
+  // Asking a phone runs the dialog's action once only to learn its events; the dialog stays.
+  const rehearsing = useRehearsing();
+  const close = () => {
+    if (!rehearsing()) setDialog(null);
+  };
   // Why "Discount" is not offered now, if it is not.
   const discountReason = !discountOpen(order)
     ? 'discountLocked'

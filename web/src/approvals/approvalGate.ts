@@ -8,6 +8,8 @@ import type { PosEvent } from '../core/events';
 import { type EventSink, OpenOrders, type OrderStep, type OrdersStep } from '../orders/openOrders';
 import type { ApprovalPort, ApproveResult } from './approvalPort';
 import type { PendingApprovals, PendingItem } from './pendingApprovals';
+import type { RemoteApprovals, RemoteToken, RunningRequest } from './remoteApprovals';
+import { REMOTE_WAITING_MAX, type RemoteEnd, firstEnd } from './remoteRules';
 
 export type ApprovalOutcome = 'ok' | 'pending' | 'wrong' | 'retry';
 
@@ -68,6 +70,9 @@ export interface GateDeps {
   newId(): string;
   now(): number;
   notify(notice: ApprovalNotice): void;
+  // Asking on the manager's phone, when the hub offers it and is reachable now.
+  remote?: RemoteApprovals;
+  online?: () => boolean;
 }
 
 export interface SubmitRequest {
@@ -80,13 +85,39 @@ export interface SubmitRequest {
   act(approverId: string): void;
 }
 
+// The requests of one action waiting on the manager's phone.
+export interface RemoteAsking {
+  // The earliest expiry of its requests (milliseconds).
+  expiresAt: number;
+  cancel(): void;
+  // "ok" once approved and done, or why it ended without a token.
+  done: Promise<'ok' | RemoteEnd>;
+}
+
 const NOTICE: Partial<Record<string, ApprovalNotice>> = {
   blocked: 'approvalBlocked',
   tenant_locked: 'approvalTenantLocked',
 };
 
 export class ApprovalGate {
+  private rehearsal = false;
+
   constructor(private readonly deps: GateDeps) {}
+
+  // Whether the action runs only to show which events it makes: its dialog
+  // stays open meanwhile.
+  get rehearsing(): boolean {
+    return this.rehearsal;
+  }
+
+  get remoteAvailable(): boolean {
+    return !!this.deps.remote && !!this.deps.online?.();
+  }
+
+  // The hub signalled a decision on a phone.
+  pokeRemote(): void {
+    this.deps.remote?.poke();
+  }
 
   get pending(): PendingApprovals {
     return this.deps.pending;
@@ -131,6 +162,72 @@ export class ApprovalGate {
     if (answer === null) return 'ok'; // the action changed nothing
     if (!answer.ok || plan === null) return this.refused(answer);
     return this.finish(answer, plan);
+  }
+
+  // Asks the manager's phone instead of a PIN: one request per event that
+  // needs a token, with that event's exact scope. The action runs first only
+  // to learn its events, and once more, for real, with the manager who approved.
+  async ask(req: Omit<SubmitRequest, 'pin'>): Promise<RemoteAsking | RemoteEnd | null> {
+    const { orders, remote } = this.deps;
+    if (!remote) return { failure: 'failed' };
+    this.rehearsal = true;
+    let events: PosEvent[];
+    try {
+      events = orders.holding(() => req.act(''));
+    } finally {
+      this.rehearsal = false;
+    }
+    if (events.length === 0) return null;
+    const tokenIndexes = this.tokenIndexes(events, req.permission);
+    if (tokenIndexes.length > REMOTE_WAITING_MAX) return { failure: 'too_many' };
+    const actorId = events[0].employee_id ?? '';
+    const started = await Promise.all(
+      tokenIndexes.map((k) => remote.start(actorId, req.permission, scopeOf(events[k]))),
+    );
+    const running = started.filter((s): s is RunningRequest => 'result' in s);
+    const cancel = () => running.forEach((r) => r.cancel());
+    if (running.length < started.length) {
+      cancel();
+      return firstEnd(started.filter((s): s is RemoteEnd => !('result' in s)));
+    }
+    return {
+      expiresAt: Math.min(...running.map((r) => r.expiresAt)),
+      cancel,
+      done: this.tokensOf(running, cancel).then((got) => (Array.isArray(got) ? this.finishRemote(req, got) : got)),
+    };
+  }
+
+  // Every request's token in scope order, or the first failure (which withdraws the others).
+  private tokensOf(running: RunningRequest[], cancel: () => void): Promise<RemoteToken[] | RemoteEnd> {
+    return new Promise((resolve) => {
+      const tokens: RemoteToken[] = [];
+      let left = running.length;
+      running.forEach(
+        (r, i) =>
+          void r.result.then((result) => {
+            if (!result.ok) {
+              cancel();
+              resolve({ failure: result.failure, ...(result.reason ? { reason: result.reason } : {}) });
+              return;
+            }
+            tokens[i] = result;
+            if (--left === 0) resolve(tokens);
+          }),
+      );
+    });
+  }
+
+  private finishRemote(req: Omit<SubmitRequest, 'pin'>, tokens: RemoteToken[]): 'ok' {
+    const { orders } = this.deps;
+    const events = orders.holding(() => req.act(tokens[0].authorizedBy));
+    const finalized = finalizeEvents(
+      events,
+      this.tokenIndexes(events, req.permission),
+      tokens.map((t) => t.token),
+    );
+    orders.commit(finalized);
+    this.deps.sync();
+    return 'ok';
   }
 
   private refused(answer: ApproveResult): ApprovalOutcome {

@@ -6,26 +6,42 @@ import type { LinkedDevice } from '../device/linked';
 import { call } from '../hub/call';
 import { type ApprovalNotice, ApprovalGate, type ApprovingOrders } from './approvalGate';
 import { ApprovalPort } from './approvalPort';
+import { checkApprover } from './approverCheck';
 import { PendingApprovals } from './pendingApprovals';
+import { RemoteApprovals } from './remoteApprovals';
 
 export function linkedApprovals(
   device: LinkedDevice,
   orders: ApprovingOrders,
   sync: () => void,
   notify: (notice: ApprovalNotice) => void,
+  online: () => boolean,
 ): ApprovalGate {
   const port = new ApprovalPort({
-    async checkApprover(pin, permission) {
-      const id = await device.approverFor(pin, permission);
-      if (id) return { ok: true, id, allowed: true };
-      return { ok: false, reason: device.verifier.blockedUntil !== null ? 'blocked' : 'wrong' };
-    },
+    checkApprover: (pin, permission) =>
+      checkApprover(
+        {
+          approverFor: device.approverFor,
+          pinHolder: device.pinHolder,
+          blocked: () => device.verifier.blockedUntil !== null,
+          hubOnlyPins: () => !device.verifier.canCheckLocally || device.verifier.hasOnlineOnlyStaff,
+          online: () => device.link.status.connection === 'online',
+        },
+        pin,
+        permission,
+      ),
     levelOf: (employeeId, permission) => {
       const person = device.verifier.byId(employeeId);
       return person ? levelOf(device.access(), person, permission) : 'deny';
     },
     sessionFor: (employeeId) => device.sessions.sessionFor(employeeId),
     call: (path, options) => call(device.state.creds.baseUrl, path, options),
+  });
+  const remote = new RemoteApprovals({
+    sessionFor: (employeeId) => device.sessions.sessionFor(employeeId),
+    call: (path, options) => call(device.state.creds.baseUrl, path, options),
+    newId: () => uuidv7(),
+    now: Date.now,
   });
   const pending = new PendingApprovals(device.store);
   return new ApprovalGate({
@@ -36,5 +52,7 @@ export function linkedApprovals(
     newId: () => uuidv7(),
     now: Date.now,
     notify,
+    remote,
+    online,
   });
 }

@@ -3,7 +3,10 @@
 // screen shows at once, before the next pull brings the same in its rows.
 import type { RealtimeMessage } from './realtime';
 
-export type HubFact = { kind: 'tableDirty'; tableId: string; dirtySince: string | null };
+export type HubFact =
+  | { kind: 'tableDirty'; tableId: string; dirtySince: string | null }
+  // A phone approval was decided: the waiting requests look at once.
+  | { kind: 'authzRequest' };
 
 const textOf = (payload: unknown, name: string): string | undefined => {
   const value =
@@ -13,6 +16,7 @@ const textOf = (payload: unknown, name: string): string | undefined => {
 
 export function routeRealtime(message: RealtimeMessage): HubFact | null {
   if (message.seq !== null) return null;
+  if (message.type.startsWith('authz_request.')) return { kind: 'authzRequest' };
   if (message.type === 'table.dirty_changed') {
     const tableId = textOf(message.payload, 'table_id');
     // A table's dirty-since time, or none when it is clean (anything but text).
