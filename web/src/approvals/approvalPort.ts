@@ -21,7 +21,9 @@ export interface ApprovalPortDeps {
   call<T>(path: string, options: CallOptions): Promise<T>;
 }
 
-export type ApproverCheck = { ok: true; id: string; allowed: boolean } | { ok: false; reason: 'wrong' | 'blocked' };
+// `id` null: the device cannot tell whose PIN it is; the hub decides.
+export type ApproverCheck =
+  { ok: true; id: string | null; allowed: boolean } | { ok: false; reason: 'wrong' | 'blocked' };
 
 interface TokenAnswer {
   authorization_token: string;
@@ -65,11 +67,13 @@ export class ApprovalPort {
     const approver = await this.deps.checkApprover(pin, permission);
     if (!approver.ok) return { ok: false, reason: approver.reason };
     if (!approver.allowed) return { ok: false, reason: 'forbidden' };
-    const managerId = approver.id;
+    const managerId = approver.id ?? '';
     const planned = plan(managerId);
     if (!planned) return null;
     const { actorId, scopes } = planned;
-    if (!always && this.howFor(actorId, permission) === 'none') return { ok: true, managerId, kind: 'none' };
+    // An approver the device does not know always needs the hub's token.
+    const known = approver.id !== null;
+    if (!always && known && this.howFor(actorId, permission) === 'none') return { ok: true, managerId, kind: 'none' };
 
     const session = await this.deps.sessionFor(actorId);
     if (!session) return { ok: true, managerId, kind: 'pending', why: 'offline' };
@@ -93,6 +97,9 @@ export class ApprovalPort {
     const error: unknown = refused.reason;
     if (error instanceof ApiError && error.status === 429) {
       return { ok: false, reason: error.code === 'PIN_TENANT_LOCKED' ? 'tenant_locked' : 'blocked' };
+    }
+    if (!known && error instanceof ApiError && (error.status === 401 || error.status === 403)) {
+      return { ok: false, reason: 'wrong' };
     }
     // An answer from the hub that refuses is final; anything else means the hub was not reached.
     const why = error instanceof ApiError && error.status < 500 ? 'rejected' : 'offline';
