@@ -144,7 +144,11 @@ test('a void refused for want of approval is approved again once; its token spen
   await linkAndSignIn(page, hub, staff.waiter.pin);
   const orderId = await sentOrder(page, '6', ['Achchiq-chuchuk', 'Toshkent salati']);
   const salad = lineOf(orderId, 'Achchiq-chuchuk');
-  const voids = () => hubEvents().filter((e) => e.aggregate_id === orderId && e.type === 'order.line_voided');
+  // The voids of the order as hub-dev's admin lists its stored events.
+  const voids = async () =>
+    ((await hub.admin('GET', '/events')).body as { events: StoredEvent[] }).events.filter(
+      (e) => e.aggregate_id === orderId && e.type === 'order.line_voided',
+    );
 
   const forgedId = await forgeVoid(page, orderId, salad);
   const refused = (await (await pushAnswer(page, forgedId)).json()) as { rejected: { id: string; code: string }[] };
@@ -163,9 +167,11 @@ test('a void refused for want of approval is approved again once; its token spen
   await expect(waiting(page)).toHaveCount(0);
   await expect(rows(page).filter({ hasText: 'Achchiq-chuchuk' })).toHaveAttribute('data-status', 'voided');
 
-  await expect.poll(() => voids().length, { timeout: 20_000 }).toBe(1);
-  expect(voids()[0]).toMatchObject({ id: forgedId, employee_id: staff.waiter.id });
-  expect(voids()[0].payload).toMatchObject({ line_id: salad, authorized_by: staff.manager.id });
+  await expect.poll(async () => (await voids()).length, { timeout: 20_000 }).toBe(1);
+  const [accepted] = await voids();
+  expect(accepted).toMatchObject({ id: forgedId, employee_id: staff.waiter.id });
+  expect(accepted.payload).toMatchObject({ line_id: salad, authorized_by: staff.manager.id });
+  expect(accepted.payload).not.toHaveProperty('authorization_token');
   const body = JSON.parse((await sent).request().postData()!) as { events: StoredEvent[] };
   const token = body.events.find((e) => e.id === forgedId)!.payload.authorization_token as string;
   expect(typeof token).toBe('string');
@@ -176,7 +182,7 @@ test('a void refused for want of approval is approved again once; its token spen
   expect(used.rejected).toEqual([expect.objectContaining({ id: again, code: 'AUTHZ_USED' })]);
   await expect(waiting(page)).toContainText('Tasdiq kutilmoqda: 1');
   await expect(rejectedBanner(page)).toHaveCount(0);
-  expect(voids()).toHaveLength(1);
+  expect(await voids()).toHaveLength(1);
   await expectPinNowhere(page, staff.manager.pin, log);
 });
 
