@@ -282,6 +282,17 @@ describe('asking on the phone', () => {
     expect(t.queued).toHaveLength(0);
   });
 
+  it('a dialog closed as the manager approves claims nothing', async () => {
+    const t = phoneTerminal();
+    const asking = (await t.voidLines(LINES.slice(0, 1))) as RemoteAsking;
+    t.decide('approved');
+    asking.cancel();
+    expect(await asking.done).toEqual({ failure: 'cancelled' });
+    expect(t.filed[0].claimed).toBe(false);
+    expect(t.queued).toHaveLength(0);
+    expect(t.approvers).toEqual(['']);
+  });
+
   it('the wait ends when the time ran out, with no answer from the phone', async () => {
     const t = phoneTerminal();
     const asking = (await t.voidLines(LINES.slice(0, 1))) as RemoteAsking;
