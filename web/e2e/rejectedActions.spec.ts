@@ -1,4 +1,5 @@
 import { type Page, expect, test } from '@playwright/test';
+import * as storeKeys from '../src/store/store';
 import { type PrivateHub, linkAndSignIn, startPrivateHub } from './privateHub';
 
 // Events the hub refuses. A void forged without a token comes back
@@ -98,6 +99,15 @@ const pushAnswer = (page: Page, eventId: string) =>
     { timeout: 20_000 },
   );
 
+// Rows of the page's store (the store behind the queue the page exposes to a test driver).
+function storedMeta(page: Page, keys: readonly string[]): Promise<(string | null)[]> {
+  return page.evaluate(async (keys) => {
+    type Queue = { store: { getMeta(key: string): Promise<string | null> } };
+    const { store } = (window as unknown as { __kavrolQueue: Queue }).__kavrolQueue;
+    return Promise.all(keys.map((k) => store.getMeta(k)));
+  }, keys);
+}
+
 // The page's own log: in a browser its console.
 function pageLog(page: Page): string[] {
   const lines: string[] = [];
@@ -105,33 +115,26 @@ function pageLog(page: Page): string[] {
   return lines;
 }
 
-// A typed PIN must be kept nowhere: not in any stored row (the browser store
-// mirrors every row into localStorage), not in a queued event, not in a log line.
+// A typed PIN must be kept nowhere: not in any row of the store nor in what
+// the browser store mirrors into localStorage, not in a queued event, not in a
+// log line.
 async function expectPinNowhere(page: Page, pin: string, log: readonly string[]) {
-  const { rows, queued } = await page.evaluate(async () => {
+  const keys = Object.entries(storeKeys)
+    .filter(([name]) => name.startsWith('META_'))
+    .map(([, key]) => key as string);
+  const meta = await storedMeta(page, keys);
+  const { mirrored, queued } = await page.evaluate(async () => {
     type Queue = { store: { queueSize(): Promise<number>; peekQueue(n: number): Promise<unknown[]> } };
     const { store } = (window as unknown as { __kavrolQueue: Queue }).__kavrolQueue;
-    const stored = Object.keys(localStorage).map((key) => [key, localStorage.getItem(key) ?? ''] as const);
-    return { rows: stored, queued: await store.peekQueue(Math.max(1, await store.queueSize())) };
+    const rows = Object.keys(localStorage).map((key) => [key, localStorage.getItem(key) ?? ''] as const);
+    return { mirrored: rows, queued: await store.peekQueue(Math.max(1, await store.queueSize())) };
   });
+  const rows = [...mirrored, ...keys.map((key, i) => [key, meta[i] ?? ''] as const)];
   expect(rows.length).toBeGreaterThan(0);
-  const holds = (value: unknown): boolean => {
-    if (typeof value === 'string') return value === pin;
-    if (Array.isArray(value)) return value.some(holds);
-    if (value && typeof value === 'object')
-      return Object.entries(value).some(([k, v]) => (k === 'pin' ? v !== undefined : holds(v)));
-    return false;
-  };
-  const parsed = (text: string): unknown => {
-    try {
-      return JSON.parse(text);
-    } catch {
-      return text;
-    }
-  };
-  expect(rows.filter(([, value]) => holds(parsed(value))).map(([key]) => key)).toEqual([]);
-  expect(queued.filter(holds)).toEqual([]);
+  // The PIN as a whole, not as a run of digits inside a number or an id.
   const alone = new RegExp(`(^|[^0-9a-f])${pin}([^0-9a-f]|$)`, 'i');
+  expect(rows.filter(([, value]) => alone.test(value)).map(([key]) => key)).toEqual([]);
+  expect(queued.filter((event) => alone.test(JSON.stringify(event)))).toEqual([]);
   expect(log.filter((line) => alone.test(line))).toEqual([]);
 }
 
@@ -158,6 +161,13 @@ test('a void refused for want of approval is approved again once; its token spen
   await expect(waiting(page)).toContainText('Tasdiq kutilmoqda: 1');
   await expect(rejectedBanner(page)).toHaveCount(0);
   await expect(rows(page).filter({ hasText: 'Achchiq-chuchuk' })).toHaveAttribute('data-status', 'sent');
+
+  // Stored as waiting, and out of the stored journal of rejections.
+  const [journal, waitingList] = await storedMeta(page, ['rejected', 'approvals_pending']);
+  expect(journal).toBeNull();
+  expect(JSON.parse(waitingList!)).toEqual([
+    expect.objectContaining({ permission: 'order.void_line_post', actorId: staff.waiter.id, tokenIndexes: [0] }),
+  ]);
 
   const sent = pushAnswer(page, forgedId);
   await waiting(page).getByRole('button', { name: 'Tasdiqlash' }).click();
