@@ -217,7 +217,7 @@ test('the manager PIN typed into a void dialog is kept nowhere on the page', asy
   await expectPinNowhere(page, staff.manager.pin, log);
 });
 
-test('a refusal no approval cures stays in the rejected list across a reload until someone has seen it', async ({
+test('refusals no approval cures stay in the rejected list across a reload until someone has seen them', async ({
   page,
 }) => {
   test.setTimeout(120_000);
@@ -225,25 +225,31 @@ test('a refusal no approval cures stays in the rejected list across a reload unt
   await linkAndSignIn(page, hub, staff.waiter.pin);
   const orderId = await sentOrder(page, '7', ['Achchiq-chuchuk']);
 
-  // The dish added once more under the line id it already has.
+  // The dish added four times more under the line id it already has.
   const added = hubEvents().find((e) => e.aggregate_id === orderId && e.type === 'order.line_added')!;
-  const forgedId = await page.evaluate((e) => {
-    const event = { ...e, id: crypto.randomUUID(), idempotency_key: crypto.randomUUID() };
-    (window as unknown as { __kavrolQueue: { push(e: unknown): void } }).__kavrolQueue.push(event);
-    return event.id;
+  const forgedIds = await page.evaluate((e) => {
+    const copies = [1, 2, 3, 4].map(() => ({ ...e, id: crypto.randomUUID(), idempotency_key: crypto.randomUUID() }));
+    (window as unknown as { __kavrolQueue: { push(...e: unknown[]): void } }).__kavrolQueue.push(...copies);
+    return copies.map((c) => c.id);
   }, added);
-  const answer = (await (await pushAnswer(page, forgedId)).json()) as { rejected: { id: string; code: string }[] };
-  expect(answer.rejected).toEqual([expect.objectContaining({ id: forgedId, code: 'LINE_EXISTS' })]);
+  const answer = (await (await pushAnswer(page, forgedIds[0])).json()) as { rejected: { id: string; code: string }[] };
+  expect(answer.rejected).toEqual(forgedIds.map((id) => expect.objectContaining({ id, code: 'LINE_EXISTS' })));
 
+  // Three lines and how many more; the whole list on demand.
   const line = 'Stol 7 · Achchiq-chuchuk\u00A0qoʻshilmadi — ';
-  await expect(rejectedBanner(page)).toContainText('Server 1\u00A0ta amalni rad etdi');
-  await expect(rejectedBanner(page)).toContainText(line);
+  const banner = rejectedBanner(page);
+  await expect(banner).toContainText('Server 4\u00A0ta amalni rad etdi');
+  await expect(banner.getByRole('listitem')).toHaveText([line, line, line].map((l) => new RegExp(`^${l}`)));
+  await expect(banner).toContainText('Yana 1\u00A0ta');
   await expect(waiting(page)).toHaveCount(0);
 
   await page.reload();
-  await expect(rejectedBanner(page)).toContainText('Server 1\u00A0ta amalni rad etdi', { timeout: 20_000 });
-  await rejectedBanner(page).getByRole('button', { name: 'Tushunarli' }).click();
-  await expect(rejectedBanner(page)).toHaveCount(0);
+  await expect(banner).toContainText('Server 4\u00A0ta amalni rad etdi', { timeout: 20_000 });
+  await banner.getByRole('button', { name: 'Hammasini koʻrish' }).click();
+  const all = page.getByRole('dialog', { name: 'Server 4\u00A0ta amalni rad etdi' });
+  await expect(all.getByRole('listitem')).toHaveCount(4);
+  await all.getByRole('button', { name: 'Tushunarli' }).click();
+  await expect(banner).toHaveCount(0);
 
   await page.reload();
   await expect(page.getByRole('button', { name: 'PIN kiritish' })).toBeVisible({ timeout: 20_000 });
