@@ -197,6 +197,49 @@ describe('sending rejected events back for approval', () => {
     ]);
   });
 
+  it('keeps what was waiting before, though the stored list is read late', async () => {
+    const store = memoryStore();
+    const earlier = {
+      id: 'old',
+      permission: 'order.comp',
+      actorId: 'waiter-1',
+      label: 'Gift dish',
+      events: [event('order.line_comped', {}, 'c1')],
+      tokenIndexes: [0],
+      createdAt: 1,
+    };
+    await store.setMeta(META_APPROVALS, JSON.stringify([earlier]));
+    // The shell's reading of the list answers only after the refusal was put back.
+    let release = () => {};
+    const late = new Promise<void>((resolve) => (release = resolve));
+    let reads = 0;
+    const slow = {
+      ...store,
+      getMeta: async (key: Parameters<typeof store.getMeta>[0]) => {
+        const value = await store.getMeta(key);
+        if (reads++ === 0) await late;
+        return value;
+      },
+    };
+    const pending = new PendingApprovals(slow);
+    const shell = pending.load();
+    const back = pending
+      .load()
+      .then(() =>
+        requeueRejected(
+          [item(event('order.line_voided', {}, 'v1'), 'PIN_REQUIRED', 'order.void_line_post')],
+          deps(pending),
+        ),
+      );
+    setTimeout(release, 0);
+    await Promise.all([shell, back]);
+    expect(pending.items.map((i) => i.id)).toEqual(['old', 'item-1']);
+    expect(JSON.parse((await store.getMeta(META_APPROVALS))!).map((i: { id: string }) => i.id)).toEqual([
+      'old',
+      'item-1',
+    ]);
+  });
+
   it('takes settled rejections out of the journal and marks them seen in the archive', () => {
     const a = event('order.line_voided', {}, 'a');
     const b = event('order.fired', {}, 'b');

@@ -3,7 +3,7 @@
 // presses "Got it". The list is the hub link's journal, so it outlives a
 // restart. Refusals another approval can cure never show here: they go back
 // to the approval list.
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import type { PendingApprovals } from '../approvals/pendingApprovals';
 import { requeueRejected } from '../approvals/rejectedRequeue';
 import { reapprovalLabel, rejectedLine } from '../approvals/rejectedRules';
@@ -36,11 +36,16 @@ const SHOWN = 3;
 export function RejectedList({ texts, link, pending, factsOf, tablesOf }: RejectedListProps) {
   const [items, setItems] = useState<readonly RejectedItem[]>([]);
   const [all, setAll] = useState(false);
+  // The latest orders and tables, for refusals that arrive later.
+  const current = useRef({ texts, factsOf, tablesOf });
+  current.current = { texts, factsOf, tablesOf };
   useEffect(() => {
-    let chain = Promise.resolve();
+    // The stored waiting list first: an event already waiting is not added twice.
+    let chain = pending.load().catch(() => {});
     const sendBack = (batch: readonly RejectedItem[]) => {
       chain = chain
         .then(async () => {
+          const { texts, factsOf, tablesOf } = current.current;
           const back = await requeueRejected(batch, {
             pending,
             factsOf,

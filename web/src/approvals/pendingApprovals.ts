@@ -49,6 +49,7 @@ function readList(raw: string | null): unknown[] {
 
 export class PendingApprovals {
   private list: readonly PendingItem[] = [];
+  private loading: Promise<void> | null = null;
   private readonly listeners = new Set<Listener>();
 
   constructor(private readonly store: Store) {}
@@ -57,10 +58,12 @@ export class PendingApprovals {
     return this.list;
   }
 
-  // Reads the stored list; entries that cannot be read are left out.
-  async load(): Promise<void> {
-    const raw = await this.store.getMeta(META_APPROVALS);
-    this.set(readList(raw).filter(isItem));
+  // Reads the stored list once; entries that cannot be read are left out.
+  // Later calls wait for that same reading, so that an item added meanwhile
+  // is never replaced by a stale read.
+  load(): Promise<void> {
+    this.loading ??= this.store.getMeta(META_APPROVALS).then((raw) => this.set(readList(raw).filter(isItem)));
+    return this.loading;
   }
 
   // Written before it is shown: an item the store did not take is reported to the caller.
