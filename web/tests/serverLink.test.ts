@@ -463,6 +463,34 @@ describe('ServerLink cycle', () => {
     ]);
   });
 
+  it('forgets a rejection sent back for approval, also after a restart, and keeps the others', async () => {
+    const t = await setup();
+    await t.store.enqueue([created('e1', 'o1'), lineAdded('e2', 'o1', 'l1'), lineAdded('e3', 'o1', 'l2')]);
+    t.hub.on('GET', '/sync/events', emptyPull);
+    t.hub.once('POST', '/sync/events', {
+      body: {
+        accepted: ['e1'],
+        rejected: [
+          { id: 'e2', code: 'PIN_REQUIRED', message: 'menejer tasdigʻi kerak' },
+          { id: 'e3', code: 'LINE_EXISTS', message: 'qator bor' },
+        ],
+        server_time: T,
+      },
+    });
+    await t.link.tick();
+    await t.link.settleRejected(['e2']);
+    expect(t.link.rejected.map((r) => r.event.id)).toEqual(['e3']);
+    // With the journal gone, the archive's unseen entries would rebuild it: e2 is seen.
+    await t.store.setMeta(META_REJECTED, null);
+    const restarted = new ServerLink(t.linkOptions);
+    await restarted.load();
+    expect(restarted.rejected.map((r) => r.event.id)).toEqual(['e3']);
+    expect(restarted.rejectedArchive.map((a) => [a.event.id, a.acked])).toEqual([
+      ['e2', true],
+      ['e3', false],
+    ]);
+  });
+
   it('keeps accepted events queued until the pull has brought them into the base', async () => {
     const t = await setup();
     await t.store.enqueue([created('e1', 'o1'), lineAdded('e2', 'o1', 'l1')]);
