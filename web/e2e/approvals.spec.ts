@@ -1,21 +1,13 @@
 import { type Page, expect, test } from '@playwright/test';
 import { type PrivateHub, linkAndSignIn, startPrivateHub } from './privateHub';
 import { voidSentDish } from './voidSent';
+import type { StoredEvent } from './hubOrders';
 
 // A waiter voids a sent dish with the manager's PIN: the terminal asks the hub
 // for a token bound to that very line, the hub accepts the void once and
 // records the manager. The same void forged without a token, pushed straight
 // into the terminal's queue, comes back refused.
 
-interface StoredEvent {
-  id: string;
-  type: string;
-  aggregate_type: string;
-  aggregate_id: string;
-  occurred_at: string;
-  employee_id?: string;
-  payload: Record<string, unknown>;
-}
 interface Grant {
   permission: string;
   authorizedBy: string;

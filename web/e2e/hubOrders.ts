@@ -4,10 +4,14 @@
 import { type Browser, type Page, expect } from '@playwright/test';
 import { type PrivateHub, linkAndSignIn } from './privateHub';
 
+// An event as the hub stored it.
 export interface StoredEvent {
   id: string;
   type: string;
+  aggregate_type: string;
   aggregate_id: string;
+  occurred_at: string;
+  employee_id?: string;
   payload: Record<string, unknown>;
 }
 interface StoredTicket {

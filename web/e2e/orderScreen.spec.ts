@@ -2,6 +2,7 @@ import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { type Page, expect, test } from '@playwright/test';
 import { type PrivateHub, linkAndSignIn, startPrivateHub } from './privateHub';
+import type { StoredEvent } from './hubOrders';
 
 // A waiter takes an order at a table as a person would: taps a free table,
 // chooses the guests, taps dishes (one with a required choice) and sends.
@@ -12,12 +13,6 @@ import { type PrivateHub, linkAndSignIn, startPrivateHub } from './privateHub';
 const SHOTS = resolve(import.meta.dirname, '../../build/test-results/screenshots');
 const IPHONE_UA = 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 Mobile/15E148';
 
-interface StoredEvent {
-  id: string;
-  type: string;
-  aggregate_id: string;
-  payload: Record<string, unknown>;
-}
 interface StoredTicket {
   kind: string;
   order_id: string;

@@ -1,19 +1,13 @@
 import { type Page, expect, test } from '@playwright/test';
 import { type PrivateHub, linkAndSignIn, startPrivateHub } from './privateHub';
 import { saveScreenshot } from './screenshots';
+import type { StoredEvent } from './hubOrders';
 
 // A waiter adds a second waiter to the table's order with that waiter's own
 // PIN (another waiter's PIN does not do it), then splits the servers' part
 // 70/30 by hand with a reason; a waiter changes shares only with the
 // manager's PIN. The hub stores each of the two events once, the split with
 // the manager as approver.
-
-interface StoredEvent {
-  type: string;
-  aggregate_id: string;
-  employee_id?: string;
-  payload: Record<string, unknown>;
-}
 
 let hub: PrivateHub;
 let staff: Awaited<ReturnType<typeof startPrivateHub>>['staff'];

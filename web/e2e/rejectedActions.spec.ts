@@ -1,6 +1,7 @@
 import { type Page, expect, test } from '@playwright/test';
 import * as storeKeys from '../src/store/store';
 import { type PrivateHub, linkAndSignIn, startPrivateHub } from './privateHub';
+import type { StoredEvent } from './hubOrders';
 
 // Events the hub refuses. A void forged without a token comes back
 // PIN_REQUIRED and waits for approval again: the manager approves it from the
@@ -8,15 +9,6 @@ import { type PrivateHub, linkAndSignIn, startPrivateHub } from './privateHub';
 // refused AUTHZ_USED and waits again. A refusal no approval can cure is shown
 // in the rejected list, which survives a reload until someone presses "Got it".
 
-interface StoredEvent {
-  id: string;
-  type: string;
-  aggregate_type: string;
-  aggregate_id: string;
-  occurred_at: string;
-  employee_id?: string;
-  payload: Record<string, unknown>;
-}
 type HubState = { events: StoredEvent[] };
 
 let hub: PrivateHub;

@@ -1,6 +1,7 @@
 import { type Page, expect, test } from '@playwright/test';
 import { type PrivateHub, admin, linkAndSignIn, startPrivateHub } from './privateHub';
 import { voidSentDish } from './voidSent';
+import type { StoredEvent } from './hubOrders';
 
 // A waiter voids a sent dish and asks the manager's phone instead of typing
 // the manager's PIN: the hub gets a request bound to that very line; approved
@@ -9,12 +10,6 @@ import { voidSentDish } from './voidSent';
 // manager. Declined, the dialog stays open and says so. Offline, the phone
 // is not offered.
 
-interface StoredEvent {
-  type: string;
-  aggregate_id: string;
-  employee_id?: string;
-  payload: Record<string, unknown>;
-}
 interface FiledRequest {
   id: string;
   status: string;
