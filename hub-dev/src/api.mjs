@@ -3,9 +3,8 @@
 // lookup, the stop list, table cleaning).
 import { authorize } from './approvals.mjs';
 import {
-  isPin,
+  countedPinLookup,
   openSession,
-  pinMatches,
   refreshSession,
   requireCaller,
   requireDevice,
@@ -38,22 +37,16 @@ async function signInByPin(hub, ctx) {
   const { pin } = bodyObject(ctx.body);
   if (typeof pin !== 'string') throw invalid('pin kerak', { field: 'pin' });
   const now = hub.now();
-  const failures = hub.state.pinFailures[device.id] ?? { count: 0, until: 0 };
-  if (failures.until > now) {
+  const limit = { attempts: PIN_ATTEMPTS, pauseMs: PIN_PAUSE_MS };
+  const found = await countedPinLookup(hub.state.pinFailures, device.id, limit, now, hub.state.staff, pin);
+  if (!('employee' in found)) {
     throw new HubError(429, 'RATE_LIMITED', 'notoʻgʻri PIN juda koʻp — biroz kuting', {
-      retry_after_ms: failures.until - now,
+      retry_after_ms: found.pausedFor,
     });
   }
-  const matches = isPin(pin) ? await Promise.all(hub.state.staff.map((e) => pinMatches(pin, e.pinSlow))) : [];
-  const employee = hub.state.staff.find((_, i) => matches[i]);
-  if (!employee) {
-    failures.count += 1;
-    if (failures.count >= PIN_ATTEMPTS) Object.assign(failures, { count: 0, until: now + PIN_PAUSE_MS });
-    hub.state.pinFailures[device.id] = failures;
-    hub.changed();
-    throw new HubError(401, 'PIN_INVALID', 'PIN notoʻgʻri');
-  }
-  delete hub.state.pinFailures[device.id];
+  const { employee } = found;
+  hub.changed();
+  if (!employee) throw new HubError(401, 'PIN_INVALID', 'PIN notoʻgʻri');
   const answer = openSession(hub.state, employee, device, now, hub.sessionTtlMs);
   hub.changed();
   return answer;

@@ -2,7 +2,7 @@
 // a single-use token bound to the permission, the device and the scope; the
 // hub keeps only its digest. Wrong PINs are counted per device: the fifth in
 // a row locks approvals on that device for a while.
-import { digest, findByToken, isPin, newToken, pinMatches, requireCaller } from './auth.mjs';
+import { countedPinLookup, digest, findByToken, newToken, requireCaller } from './auth.mjs';
 import { HubError, forbidden, invalid, unauthenticated } from './errors.mjs';
 
 export const AUTHZ_TOKEN_TTL_MS = 120_000;
@@ -45,8 +45,8 @@ export function levelOf(hub, employee, permission) {
   return hub.core.call('levelFor', [employee.role, permission, overrides]);
 }
 
-const locked = (until, now) =>
-  new HubError(429, 'PIN_LOCKED', 'notoʻgʻri PIN juda koʻp — biroz kuting', { retry_after_ms: until - now });
+const locked = (retryAfterMs) =>
+  new HubError(429, 'PIN_LOCKED', 'notoʻgʻri PIN juda koʻp — biroz kuting', { retry_after_ms: retryAfterMs });
 
 /** POST /auth/authorize, with a staff session, or with the device alone for the service menu. */
 export async function authorize(hub, req, body) {
@@ -59,22 +59,13 @@ export async function authorize(hub, req, body) {
   }
   if (cardDigest !== undefined) throw new HubError(401, 'CARD_INVALID', 'karta tanilmadi'); // the demo restaurant has no staff cards
 
-  const failures = hub.state.authorizeFailures[caller.device.id] ?? { count: 0, until: 0 };
-  if (failures.until > now) throw locked(failures.until, now);
-  const matches = isPin(pin) ? await Promise.all(hub.state.staff.map((e) => pinMatches(pin, e.pinSlow))) : [];
-  const approver = hub.state.staff.find((_, i) => matches[i]);
-  if (!approver) {
-    failures.count += 1;
-    hub.state.authorizeFailures[caller.device.id] = failures;
-    if (failures.count >= AUTHORIZE_ATTEMPTS) {
-      Object.assign(failures, { count: 0, until: now + AUTHORIZE_LOCK_MS });
-      hub.changed();
-      throw locked(failures.until, now);
-    }
-    hub.changed();
-    throw new HubError(401, 'PIN_INVALID', 'PIN notoʻgʻri');
-  }
-  delete hub.state.authorizeFailures[caller.device.id];
+  const limit = { attempts: AUTHORIZE_ATTEMPTS, pauseMs: AUTHORIZE_LOCK_MS };
+  const found = await countedPinLookup(hub.state.authorizeFailures, caller.device.id, limit, now, hub.state.staff, pin);
+  if (!('employee' in found)) throw locked(found.pausedFor);
+  const approver = found.employee;
+  hub.changed();
+  if (found.pausedNow) throw locked(found.pausedFor);
+  if (!approver) throw new HubError(401, 'PIN_INVALID', 'PIN notoʻgʻri');
   if (levelOf(hub, approver, permission) !== 'allow') {
     hub.changed();
     throw forbidden('bu xodimga ruxsat yoʻq');

@@ -49,6 +49,48 @@ export async function pinMatches(pin, stored) {
 
 export const isPin = (pin) => typeof pin === 'string' && /^[0-9]{4,8}$/.test(pin);
 
+// PIN checks still running, per table of wrong PINs and device (in memory: a
+// restart ends them all).
+const running = new WeakMap();
+
+/**
+ * Looks a PIN up among the staff, counting it against the device's wrong PINs
+ * in `failures` (device id → {count, until}). A check counts from its start,
+ * so guesses sent at once meet the limit like guesses sent one after another.
+ * Answers {pausedFor} when the device must wait (nothing was checked), else
+ * {employee} (a right PIN clears the wrong ones) or {employee: undefined,
+ * pausedNow} after a wrong one.
+ * @param {{attempts: number, pauseMs: number}} limit
+ */
+export async function countedPinLookup(failures, deviceId, limit, now, staff, pin) {
+  const checks = running.get(failures) ?? new Map();
+  running.set(failures, checks);
+  const before = failures[deviceId] ?? { count: 0, until: 0 };
+  if (before.until > now) return { pausedFor: before.until - now };
+  const inFlight = checks.get(deviceId) ?? 0;
+  if (before.count + inFlight >= limit.attempts) return { pausedFor: limit.pauseMs };
+  checks.set(deviceId, inFlight + 1);
+  let matches;
+  try {
+    matches = isPin(pin) ? await Promise.all(staff.map((e) => pinMatches(pin, e.pinSlow))) : [];
+  } finally {
+    const left = (checks.get(deviceId) ?? 1) - 1;
+    if (left > 0) checks.set(deviceId, left);
+    else checks.delete(deviceId);
+  }
+  const employee = staff.find((_, i) => matches[i]);
+  if (employee) {
+    delete failures[deviceId];
+    return { employee };
+  }
+  const after = failures[deviceId] ?? { count: 0, until: 0 };
+  after.count += 1;
+  const pausedNow = after.count >= limit.attempts;
+  if (pausedNow) Object.assign(after, { count: 0, until: now + limit.pauseMs });
+  failures[deviceId] = after;
+  return { employee: undefined, pausedNow, pausedFor: pausedNow ? limit.pauseMs : 0 };
+}
+
 /** Splits an authorization header into its scheme and credential. */
 export function credential(req) {
   const header = req.headers.authorization;

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { ACCESS_TTL_MS, PIN_ATTEMPTS, PIN_PAUSE_MS } from '../src/auth.mjs';
+import { AUTHORIZE_ATTEMPTS } from '../src/approvals.mjs';
 import { STAFF, newOrder, startHub } from '../testkit/hub.mjs';
 
 describe('PIN sign-in and staff sessions', () => {
@@ -108,4 +109,47 @@ describe('PIN sign-in and staff sessions', () => {
     assert.ok(!text.includes(device.device_token));
     assert.ok(!/"pin":/.test(text));
   });
+});
+
+describe('wrong PINs sent at once meet the limit like wrong PINs in a row', () => {
+  let t;
+  let device;
+  let session;
+  before(async () => {
+    t = await startHub();
+    device = await t.enroll();
+    session = await t.signIn(device);
+  });
+  after(() => t.close());
+
+  const cases = [
+    {
+      name: 'sign-in',
+      limit: PIN_ATTEMPTS,
+      codes: ['PIN_INVALID', 'RATE_LIMITED'],
+      send: (pin) => t.request('POST', '/auth/pin', { body: { pin }, auth: t.deviceAuth(device) }),
+    },
+    {
+      name: 'a manager’s approval',
+      limit: AUTHORIZE_ATTEMPTS,
+      codes: ['PIN_INVALID', 'PIN_LOCKED'],
+      send: (pin) =>
+        t.request('POST', '/auth/authorize', {
+          body: { permission: 'order.void_line_post', pin, scope: { aggregate_id: 'o1', line_id: 'l1' } },
+          auth: `Bearer ${session.access_token}`,
+        }),
+    },
+  ];
+  for (const { name, limit, codes, send } of cases) {
+    it(name, async () => {
+      const guesses = await Promise.all(Array.from({ length: 6 * limit }, (_, i) => send(String(9000 + i))));
+      const counted = (code) => guesses.filter((r) => r.body.error?.code === code).length;
+      // The last guess that was checked pauses the device; every other one beyond the limit is never checked.
+      assert.equal(counted(codes[0]) + counted(codes[1]), 6 * limit);
+      assert.ok(counted(codes[0]) <= limit && counted(codes[0]) >= limit - 1, `${counted(codes[0])} checked`);
+      const right = await send(STAFF.manager.pin);
+      assert.equal(right.status, 429, right.text);
+      assert.equal(right.body.error.code, codes[1]);
+    });
+  }
 });
