@@ -2,6 +2,7 @@
 // switches, connection codes, approving link requests, devices, the stop list,
 // realtime messages and what the hub stored.
 import { randomUUID } from 'node:crypto';
+import { liftTenantPinLock } from './approvals.mjs';
 import { digest, sameDigest } from './auth.mjs';
 import { decideEnrollment, listRequests, newCode } from './enrollment.mjs';
 import { HubError, invalid, notFound } from './errors.mjs';
@@ -160,6 +161,7 @@ export function adminRoutes(hub) {
     }),
     route('GET', '/__admin/control-reports', () => ({ reports: hub.state.controlReports })),
     route('GET', '/__admin/stop-changes', () => ({ changes: hub.state.stopChanges })),
+    route('POST', '/__admin/pin-lock/lift', () => changed({ tenant_pin_lock: liftTenantPinLock(hub) })),
     route('GET', '/__admin/authorize-requests', () => ({ requests: listApprovalRequests(hub) })),
     route('POST', '/__admin/authorize-requests/{id}/approve', (ctx) =>
       decideRequest(hub, ctx.params.id, 'approve', objectBody(ctx.body)),

@@ -8,6 +8,10 @@ import { HubError, forbidden, invalid, unauthenticated } from './errors.mjs';
 export const AUTHZ_TOKEN_TTL_MS = 120_000;
 export const AUTHORIZE_ATTEMPTS = 5;
 export const AUTHORIZE_LOCK_MS = 5 * 60_000;
+// Wrong approval PINs in a row across all the restaurant's devices before
+// approvals stop everywhere until the owner lifts the block: guessing from
+// several tablets in turn gets no further than from one.
+export const TENANT_AUTHORIZE_ATTEMPTS = 3 * AUTHORIZE_ATTEMPTS;
 // Spent and expired grants are kept this long, so a late event hears that its
 // token was used or ran out rather than that it is unknown.
 export const GRANT_KEEP_MS = 60 * 60_000;
@@ -45,6 +49,15 @@ export function levelOf(hub, employee, permission) {
   return hub.core.call('levelFor', [employee.role, permission, overrides]);
 }
 
+const tenantLocked = () =>
+  new HubError(429, 'PIN_TENANT_LOCKED', 'notoʻgʻri PIN juda koʻp — blokni faqat egasi ochadi');
+
+/** The owner lifts the restaurant-wide block of approvals. */
+export function liftTenantPinLock(hub) {
+  hub.state.tenantPinLock = { count: 0, locked: false };
+  return hub.state.tenantPinLock;
+}
+
 const locked = (retryAfterMs) =>
   new HubError(429, 'PIN_LOCKED', 'notoʻgʻri PIN juda koʻp — biroz kuting', { retry_after_ms: retryAfterMs });
 
@@ -59,11 +72,16 @@ export async function authorize(hub, req, body) {
   }
   if (cardDigest !== undefined) throw new HubError(401, 'CARD_INVALID', 'karta tanilmadi'); // the demo restaurant has no staff cards
 
+  const tenant = hub.state.tenantPinLock;
+  if (tenant.locked) throw tenantLocked();
   const limit = { attempts: AUTHORIZE_ATTEMPTS, pauseMs: AUTHORIZE_LOCK_MS };
   const found = await countedPinLookup(hub.state.authorizeFailures, caller.device.id, limit, now, hub.state.staff, pin);
   if (!('employee' in found)) throw locked(found.pausedFor);
   const approver = found.employee;
+  tenant.count = approver ? 0 : tenant.count + 1;
+  if (tenant.count >= TENANT_AUTHORIZE_ATTEMPTS) Object.assign(tenant, { count: 0, locked: true });
   hub.changed();
+  if (tenant.locked) throw tenantLocked();
   if (found.pausedNow) throw locked(found.pausedFor);
   if (!approver) throw new HubError(401, 'PIN_INVALID', 'PIN notoʻgʻri');
   if (levelOf(hub, approver, permission) !== 'allow') {

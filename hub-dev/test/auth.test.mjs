@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { ACCESS_TTL_MS, PIN_ATTEMPTS, PIN_PAUSE_MS } from '../src/auth.mjs';
-import { AUTHORIZE_ATTEMPTS } from '../src/approvals.mjs';
+import { AUTHORIZE_ATTEMPTS, TENANT_AUTHORIZE_ATTEMPTS } from '../src/approvals.mjs';
 import { STAFF, newOrder, startHub } from '../testkit/hub.mjs';
 
 describe('PIN sign-in and staff sessions', () => {
@@ -152,4 +152,39 @@ describe('wrong PINs sent at once meet the limit like wrong PINs in a row', () =
       assert.equal(right.body.error.code, codes[1]);
     });
   }
+});
+
+describe('wrong approval PINs from several tablets in turn lock approvals everywhere', () => {
+  let t;
+  before(async () => (t = await startHub()));
+  after(() => t.close());
+
+  it('until the owner lifts the block', async () => {
+    const tablets = [];
+    for (let i = 0; i < TENANT_AUTHORIZE_ATTEMPTS / AUTHORIZE_ATTEMPTS + 1; i++) {
+      const device = await t.enroll();
+      tablets.push({ device, session: await t.signIn(device) });
+    }
+    const ask = ({ session }, pin) =>
+      t.request('POST', '/auth/authorize', {
+        body: { permission: 'order.void_line_post', pin, scope: { aggregate_id: 'o1', line_id: 'l1' } },
+        auth: `Bearer ${session.access_token}`,
+      });
+    const codes = [];
+    for (const tablet of tablets.slice(0, -1)) {
+      for (let i = 0; i < AUTHORIZE_ATTEMPTS; i++) codes.push((await ask(tablet, '9999')).body.error.code);
+    }
+    assert.deepEqual(codes.slice(0, AUTHORIZE_ATTEMPTS), [
+      ...Array(AUTHORIZE_ATTEMPTS - 1).fill('PIN_INVALID'),
+      'PIN_LOCKED',
+    ]);
+    assert.equal(codes.at(-1), 'PIN_TENANT_LOCKED');
+
+    const fresh = tablets.at(-1);
+    const refused = await ask(fresh, STAFF.manager.pin);
+    assert.equal(refused.status, 429);
+    assert.equal(refused.body.error.code, 'PIN_TENANT_LOCKED');
+    assert.equal((await t.admin('POST', '/pin-lock/lift')).status, 200);
+    assert.equal((await ask(fresh, STAFF.manager.pin)).status, 200);
+  });
 });
