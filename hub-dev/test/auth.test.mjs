@@ -180,7 +180,7 @@ describe('wrong approval PINs from several tablets in turn lock approvals everyw
     ]);
     assert.equal(codes.at(-1), 'PIN_TENANT_LOCKED');
 
-    const fresh = tablets.at(-1);
+    const fresh = tablets[tablets.length - 1];
     const refused = await ask(fresh, STAFF.manager.pin);
     assert.equal(refused.status, 429);
     assert.equal(refused.body.error.code, 'PIN_TENANT_LOCKED');
