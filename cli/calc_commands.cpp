@@ -14,13 +14,15 @@ namespace kavrol::cli {
 namespace {
 
 using Json = nlohmann::json;
+using Input = kavrol::Json;
 
 // Calls a core function with `args` taken from the input members `names`;
 // prints its value, or its failure text (the rule's own text, or what is
 // wrong with the input, the argument named as its member) on standard error.
-int answer(std::string_view command, std::string_view fn, const Json& input, std::initializer_list<const char*> names) {
-  Json args = Json::array();
-  for (const char* name : names) args.push_back(input.contains(name) ? input[name] : Json(nullptr));
+int answer(std::string_view command, std::string_view fn, const Input& input,
+           std::initializer_list<const char*> names) {
+  Input args = Input::array();
+  for (const char* name : names) args.push_back(input.contains(name) ? input[name] : Input(nullptr));
   const Json reply = Json::parse(api::call(fn, args.dump()));
   if (!reply.contains("error")) {
     std::cout << reply["ok"].dump() << '\n';
@@ -38,13 +40,9 @@ int answer(std::string_view command, std::string_view fn, const Json& input, std
   return fail(command, error);
 }
 
-// Standard input as one JSON object, or empty (after a message) when it is not.
-bool readObject(std::string_view command, Json& input, std::string_view shape) {
-  input = Json::parse(readStdin(), nullptr, false);
-  if (input.is_discarded()) {
-    fail(command, "standard input is not valid JSON");
-    return false;
-  }
+// Standard input as one JSON object; false (after a message) when it is another value.
+bool readObject(std::string_view command, Input& input, std::string_view shape) {
+  input = readStdinJson();
   if (!input.is_object()) {
     fail(command, "standard input must be a JSON object " + std::string(shape));
     return false;
@@ -53,14 +51,14 @@ bool readObject(std::string_view command, Json& input, std::string_view shape) {
 }
 
 int calc(const std::vector<std::string>&) {
-  Json input;
+  Input input;
   if (!readObject("calc", input, "(a calculation input)")) return 2;
-  return answer("calc", "calcCheck", Json{{"input", input}}, {"input"});
+  return answer("calc", "calcCheck", Input{{"input", input}}, {"input"});
 }
 
 int refund(const std::vector<std::string>&) {
   constexpr std::string_view SHAPE = "{\"calc\": <calculation result>, \"lines\": [line indexes]}";
-  Json input;
+  Input input;
   if (!readObject("refund", input, SHAPE)) return 2;
   if (!input.contains("calc") || !input.contains("lines")) return fail("refund", "expected " + std::string(SHAPE));
   return answer("refund", "calcRefund", input, {"calc", "lines"});
@@ -68,7 +66,7 @@ int refund(const std::vector<std::string>&) {
 
 int split(const std::vector<std::string>&) {
   constexpr std::string_view SHAPE = "{\"total\": n, \"n\": k} or {\"total\": n, \"amounts\": [...]}";
-  Json input;
+  Input input;
   if (!readObject("split", input, SHAPE)) return 2;
   const bool equal = input.contains("n"), byAmount = input.contains("amounts");
   if (!input.contains("total") || equal == byAmount) return fail("split", "expected " + std::string(SHAPE));

@@ -5,11 +5,20 @@
 #include <string>
 
 #include "commands.hpp"
+#include "kavrol/boundary/json_read.hpp"
 
 namespace kavrol::cli {
 
 std::string readStdin() {
   return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+}
+
+Json readStdinJson() {
+  try {
+    return api::readJson(readStdin());
+  } catch (const api::JsonSyntaxError& e) {
+    throw std::runtime_error(std::string("standard input is not valid JSON: ") + e.what());
+  }
 }
 
 int fail(std::string_view command, std::string_view message) {
@@ -42,11 +51,20 @@ int main(int argc, char** argv) {
   for (auto group : GROUPS) {
     for (const Command& c : group) {
       if (c.name != name) continue;
+      int code = 0;
       try {
-        return c.run(std::vector<std::string>(argv + 2, argv + argc));
+        code = c.run(std::vector<std::string>(argv + 2, argv + argc));
       } catch (const std::exception& e) {
-        return fail(name, e.what());
+        code = fail(name, e.what());
       }
+      // An answer that never reached its reader (a full disk, a closed pipe)
+      // is a failure, whatever the command answered.
+      std::cout.flush();
+      if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::cerr << "kavrol-cli " << name << ": cannot write standard output\n";
+        return 1;
+      }
+      return code;
     }
   }
   std::fprintf(stderr, "kavrol-cli: unknown command \"%s\"\n", argv[1]);

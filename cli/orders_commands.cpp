@@ -19,15 +19,15 @@ constexpr std::string_view SHAPE =
 
 int replay(const std::vector<std::string>& args) {
   if (!args.empty()) return fail("replay", "usage: kavrol-cli replay < log.json (" + std::string(SHAPE) + ")");
-  const Json input = Json::parse(readStdin(), nullptr, false);
-  if (input.is_discarded()) return fail("replay", "standard input is not valid JSON");
+  const kavrol::Json input = readStdinJson();
   if (!input.is_object() || !input.contains("events")) {
     return fail("replay", "standard input must be a JSON object " + std::string(SHAPE));
   }
   for (const auto& [key, value] : input.items()) {
     if (key != "base" && key != "events" && key != "applied") return fail("replay", "unknown member \"" + key + "\"");
   }
-  const Json call = {input["events"], input.value("base", Json(nullptr)), input.value("applied", Json(nullptr))};
+  const kavrol::Json call = {input["events"], input.value("base", kavrol::Json(nullptr)),
+                             input.value("applied", kavrol::Json(nullptr))};
   const Json reply = Json::parse(api::call("replayOrders", call.dump()));
   if (reply.contains("error")) {
     // The boundary names arguments by position; the input names them by member.

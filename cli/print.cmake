@@ -40,7 +40,7 @@ kavrol_print_test(cli_print_png_text_mode ${_kv_fixtures}/receipt_en.json
   "cat; od -An -tx1 -N 20 ${_kv_out}/receipt_en_text.png | tr -d ' \\n'; echo"
   "^exit=0\n89504e470d0a1a0a0000000d4948445200000100\n$" print --mode text --width-mm 58 --png ${_kv_out}/receipt_en_text.png)
 kavrol_print_test(cli_print_broken_json ${_kv_print}/broken.json cat
-  "^kavrol-cli print: standard input is not valid JSON\nexit=2\n$" print)
+  "^kavrol-cli print: standard input is not valid JSON: .* at byte [0-9]+\nexit=2\n$" print)
 kavrol_print_test(cli_print_bad_spec ${_kv_print}/no_lines.json cat
   "^kavrol-cli print: spec.lines must be a list\nexit=2\n$" print)
 kavrol_print_test(cli_print_bad_profile ${_kv_print}/bad_profile.json cat

@@ -67,8 +67,7 @@ int writePng(std::string_view command, const std::vector<std::uint8_t>& bytes, i
 int print(const std::vector<std::string>& args) {
   Options options;
   if (const auto error = readOptions(args, options, true); !error.empty()) return fail("print", error);
-  const auto input = nlohmann::json::parse(readStdin(), nullptr, false);
-  if (input.is_discarded()) return fail("print", "standard input is not valid JSON");
+  const Json input = readStdinJson();
   // A document alone, or {"spec": document, "profile": printer profile}.
   const bool wrapped = input.is_object() && input.contains("spec");
   PrintSpec spec;

@@ -1,6 +1,5 @@
 // Look-ups in the shared rules, for support staff and the hub team.
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "commands.hpp"
@@ -27,11 +26,7 @@ std::string skipReason(const OverrideRow& row) {
 // Reads tenant override rows [{role, permission, level}] from standard input.
 // Rows the rule skips are named on standard error; malformed rows stop the command.
 bool readOverrideRows(std::vector<OverrideRow>& rows, std::string& error) {
-  const auto input = nlohmann::json::parse(readStdin(), nullptr, false);
-  if (input.is_discarded()) {
-    error = "standard input is not valid JSON";
-    return false;
-  }
+  const Json input = readStdinJson();
   if (!input.is_array()) {
     error = "standard input must be a JSON list of rows {\"role\", \"permission\", \"level\"}";
     return false;

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "boundary/json_read.hpp"
 #include "kavrol/boundary/json_number.hpp"
+#include "kavrol/boundary/json_read.hpp"
 #include "kavrol/events/event.hpp"
 #include "kavrol/events/ids.hpp"
 #include "kavrol/events/order_events.hpp"

@@ -1,4 +1,4 @@
-#include "boundary/json_read.hpp"
+#include "kavrol/boundary/json_read.hpp"
 
 #include <charconv>
 #include <clocale>

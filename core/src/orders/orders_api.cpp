@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "boundary/event_args.hpp"
-#include "boundary/json_read.hpp"
 #include "kavrol/boundary/api.hpp"
+#include "kavrol/boundary/json_read.hpp"
 #include "kavrol/orders/order_actions.hpp"
 #include "kavrol/orders/order_replay.hpp"
 #include "kavrol/orders/order_views.hpp"

@@ -1,7 +1,7 @@
 // Language and display formatting at the JSON boundary.
-#include "boundary/json_read.hpp"
 #include "boundary/text_args.hpp"
 #include "kavrol/boundary/api.hpp"
+#include "kavrol/boundary/json_read.hpp"
 #include "kavrol/text/format.hpp"
 #include "kavrol/text/glossary.hpp"
 

@@ -1,6 +1,6 @@
 // The boundary's JSON reader must read every text exactly as the general JSON
 // parser does (same values, same number kinds) and refuse what it refuses.
-#include "boundary/json_read.hpp"
+#include "kavrol/boundary/json_read.hpp"
 
 #include <gtest/gtest.h>
 

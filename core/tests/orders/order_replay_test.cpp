@@ -6,8 +6,8 @@
 #include <memory>
 #include <random>
 
-#include "boundary/json_read.hpp"
 #include "case_runner.hpp"
+#include "kavrol/boundary/json_read.hpp"
 #include "kavrol/events/order_events.hpp"
 #include "kavrol/money/split_plan.hpp"
 #include "kavrol/orders/courses.hpp"
