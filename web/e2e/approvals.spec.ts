@@ -83,3 +83,32 @@ test("a void after sending is accepted once with the manager's token; forged wit
   expect(body.rejected).toEqual([expect.objectContaining({ id: forgedId, code: 'PIN_REQUIRED' })]);
   expect(voids()).toHaveLength(1);
 });
+
+test('after guesses from many tablets the approval says only the owner can lift the block', async ({ page }) => {
+  test.setTimeout(90_000);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  // Someone guesses the manager's PIN from three other tablets in turn.
+  for (let tablet = 0; tablet < 3; tablet++) {
+    const device = await hub.enroll();
+    const session = (await hub.signIn(device, staff.waiter.pin)) as { access_token: string };
+    for (let i = 0; i < 5; i++) {
+      await fetch(`${hub.url}/api/auth/authorize`, {
+        method: 'POST',
+        headers: { authorization: `Bearer ${session.access_token}`, 'content-type': 'application/json' },
+        body: JSON.stringify({ permission: 'order.void_line_post', pin: '9999', scope: { aggregate_id: 'o1' } }),
+      });
+    }
+  }
+  try {
+    await linkAndSignIn(page, hub, staff.waiter.pin);
+    const { sheet, row } = await voidSentDish(page, '7');
+    await enterPin(page, staff.manager.pin);
+    await expect(page.getByRole('status').filter({ hasText: 'blokni faqat egasi ochadi' })).toHaveText(
+      /Notoʻgʻri urinishlar juda koʻp — blokni faqat egasi ochadi/,
+    );
+    await expect(sheet).toHaveCount(0);
+    await expect(row).toHaveAttribute('data-status', 'sent');
+  } finally {
+    expect((await hub.admin('POST', '/pin-lock/lift')).status).toBe(200);
+  }
+});
