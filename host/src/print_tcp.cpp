@@ -63,8 +63,12 @@ int connectWithin(int fd, const addrinfo& address, std::int64_t timeoutMs) {
 
 }  // namespace
 
+std::int64_t printTimeoutMs(std::int64_t requested) {
+  return std::clamp(requested, PRINT_MIN_TIMEOUT_MS, PRINT_MAX_TIMEOUT_MS);
+}
+
 void printTcp(const PrintRequest& request) {
-  const std::int64_t timeoutMs = std::max(request.timeoutMs, PRINT_MIN_TIMEOUT_MS);
+  const std::int64_t timeoutMs = printTimeoutMs(request.timeoutMs);
 
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;

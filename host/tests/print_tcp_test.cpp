@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <future>
 #include <thread>
 
@@ -82,6 +83,23 @@ TEST(PrintTcp, DeliversEveryByte) {
     const std::string data = received.get();
     ASSERT_EQ(data.size(), size);
     for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(static_cast<unsigned char>(data[i]), i % 256) << i;
+  }
+}
+
+// A time-out far beyond any wait (up to the largest integer the page can
+// send) is bounded, not turned into a deadline in the past.
+TEST(PrintTcp, TimeOutIsBounded) {
+  const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 500},         {100, 500},       {4000, 4000},
+                                                         {60'000, 60'000}, {60'001, 60'000}, {INT64_MAX, 60'000}};
+  for (const auto& [requested, used] : cases) EXPECT_EQ(printTimeoutMs(requested), used) << requested;
+
+  Listener printer;
+  HostContext host;
+  for (const std::int64_t timeoutMs : {std::int64_t{9'007'199'254'740'991}, INT64_MAX}) {
+    auto received = printer.receiveOne();
+    const CallOutcome outcome = callCommand(host, "print_tcp", printArgs(printer.port, {27, 64}, timeoutMs));
+    EXPECT_TRUE(outcome.ok) << timeoutMs << ": " << outcome.error;
+    EXPECT_EQ(received.get(), "\x1b@");
   }
 }
 
