@@ -64,6 +64,7 @@ import { OrderCheck } from './OrderCheck';
 import { OrderCompDialog } from './OrderCompDialog';
 import { OrderLineDiscountDialog } from './OrderLineDiscountDialog';
 import { type MoveTarget, OrderMoveDialog } from './OrderMoveDialog';
+import { type MoreAction, OrderMoreSheet } from './OrderMoreSheet';
 import { OrderMenu } from './OrderMenu';
 import { OrderDiscountDialog } from './OrderDiscountDialog';
 import { OrderGuestDialog } from './OrderGuestDialog';
@@ -366,6 +367,30 @@ export function OrderScreen(p: OrderScreenProps) {
     : p.access.discountDenied
       ? 'rolePermissionDenied'
       : null;
+
+  // The ⋯ entries, in their order, each only where it is available.
+  const moreActions: MoreAction[] = [
+    ...(order.takeaway ? [] : FLOOR_ENTRIES.map(([kind, key]) => ({ key, run: () => p.onFloor(kind) }))),
+    ...(p.servers ? [{ key: 'addServer', run: () => setDialog({ kind: 'servers' }) }] : []),
+    ...(p.access.shares ? [{ key: 'waiterShares', run: () => setDialog({ kind: 'shares' }) }] : []),
+    { key: 'discount', run: () => setDialog({ kind: 'discount' }), why: discountReason },
+    { key: 'orderNote', run: () => setDialog({ kind: 'note', lineIds: null, initial: order.note ?? '' }) },
+    ...(p.guestLookup ? [{ key: 'guestLink', run: () => setDialog({ kind: 'guest' }) }] : []),
+    ...(p.access.customLine && openCheckId(order) !== null
+      ? [{ key: 'manualLine', run: () => setDialog({ kind: 'manualLine' }) }]
+      : []),
+    ...(togetherRows.length >= 2 ? [{ key: 'crsTogether', run: () => startPick('together') }] : []),
+    ...(mayMove && movableRows.length > 0 ? [{ key: 'moveDishes', run: () => startPick('move') }] : []),
+    ...(markableRows.length > 0 ? [{ key: 'markToGo', run: () => startPick('toGo') }] : []),
+    ...(cancelOffered(order)
+      ? [
+          {
+            key: 'orderCancel',
+            run: () => setDialog({ kind: kitchenLines(order).length > 0 ? 'cancel' : 'cancelAsk' }),
+          },
+        ]
+      : []),
+  ];
 
   return (
     <div class="order-screen" data-form={p.form} data-testid="order-screen">
@@ -689,94 +714,7 @@ export function OrderScreen(p: OrderScreenProps) {
         />
       )}
       {dialog?.kind === 'more' && (
-        <OrderSheet layers={p.layers} title={texts.t('moreActions')} onClose={close}>
-          <ul class="more-entries">
-            {!order.takeaway &&
-              FLOOR_ENTRIES.map(([kind, key]) => (
-                <li key={kind}>
-                  <button type="button" onClick={() => p.onFloor(kind)}>
-                    {texts.t(key)}
-                  </button>
-                </li>
-              ))}
-            {p.servers && (
-              <li>
-                <button type="button" onClick={() => setDialog({ kind: 'servers' })}>
-                  {texts.t('addServer')}
-                </button>
-              </li>
-            )}
-            {p.access.shares && (
-              <li>
-                <button type="button" onClick={() => setDialog({ kind: 'shares' })}>
-                  {texts.t('waiterShares')}
-                </button>
-              </li>
-            )}
-            <li>
-              <button type="button" disabled={discountReason !== null} onClick={() => setDialog({ kind: 'discount' })}>
-                {texts.t('discount')}
-              </button>
-              {discountReason && <small class="entry-reason">{texts.t(discountReason)}</small>}
-            </li>
-            <li>
-              <button
-                type="button"
-                onClick={() => setDialog({ kind: 'note', lineIds: null, initial: order.note ?? '' })}
-              >
-                {texts.t('orderNote')}
-              </button>
-            </li>
-            {p.guestLookup && (
-              <li>
-                <button type="button" onClick={() => setDialog({ kind: 'guest' })}>
-                  {texts.t('guestLink')}
-                </button>
-              </li>
-            )}
-            {p.access.customLine && openCheckId(order) !== null && (
-              <li>
-                <button type="button" onClick={() => setDialog({ kind: 'manualLine' })}>
-                  {texts.t('manualLine')}
-                </button>
-              </li>
-            )}
-            {togetherRows.length >= 2 && (
-              <li>
-                <button type="button" onClick={() => startPick('together')}>
-                  {texts.t('crsTogether')}
-                </button>
-              </li>
-            )}
-            {mayMove && movableRows.length > 0 && (
-              <li>
-                <button type="button" onClick={() => startPick('move')}>
-                  {texts.t('moveDishes')}
-                </button>
-              </li>
-            )}
-            {markableRows.length > 0 && (
-              <li>
-                <button type="button" onClick={() => startPick('toGo')}>
-                  {texts.t('markToGo')}
-                </button>
-              </li>
-            )}
-            {cancelOffered(order) && (
-              <li>
-                <button
-                  type="button"
-                  onClick={() => setDialog({ kind: kitchenLines(order).length > 0 ? 'cancel' : 'cancelAsk' })}
-                >
-                  {texts.t('orderCancel')}
-                </button>
-              </li>
-            )}
-          </ul>
-          <button type="button" class="dialog-close" onClick={close}>
-            {texts.t('close')}
-          </button>
-        </OrderSheet>
+        <OrderMoreSheet texts={texts} layers={p.layers} actions={moreActions} onClose={close} />
       )}
     </div>
   );
