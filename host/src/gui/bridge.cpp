@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "../app_origin.hpp"
+#include "../bridge_message.hpp"
 
 namespace kavrol::host {
 
@@ -40,16 +41,11 @@ void refuse(WebKitScriptMessageReply* reply, const std::string& text) {
   webkit_script_message_reply_return_error_message(reply, text.c_str());
 }
 
-// The message as {cmd, args}; nothing when it has another shape.
-bool readMessage(JSCValue* message, std::string& command, Json& args) {
-  char* text = jsc_value_to_json(message, 0);
-  if (text == nullptr) return false;
-  Json parsed = Json::parse(text, nullptr, false);
-  g_free(text);
-  if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) return false;
-  command = parsed["cmd"].get<std::string>();
-  if (auto it = parsed.find("args"); it != parsed.end()) args = std::move(*it);
-  return true;
+// The message as its JSON text; a value without one (undefined, a function)
+// reads as null, which is refused for its shape.
+BridgeMessage readMessage(JSCValue* message) {
+  const std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_json(message, 0), &g_free);
+  return readBridgeMessage(text ? text.get() : "null");
 }
 
 }  // namespace
@@ -74,10 +70,11 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     refuse(reply, "bridge: this page may not call the host");
     return;
   }
-  std::string command;
-  Json args;
-  if (!readMessage(message, command, args)) {
-    refuse(reply, "bridge: malformed message, expected {cmd: string, args?: object}");
+  BridgeMessage call;
+  try {
+    call = readMessage(message);
+  } catch (const BridgeRefusal& e) {
+    refuse(reply, e.what());
     return;
   }
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
@@ -101,7 +98,7 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
         done, [](gpointer data) { delete static_cast<Done*>(data); });
   };
   try {
-    if (const auto outcome = dispatchCall(host_, command, args, std::move(later)))
+    if (const auto outcome = dispatchCall(host_, call.command, call.args, std::move(later)))
       answer(reply, pending->context, *outcome);
   } catch (const BridgeRefusal& e) {
     refuse(reply, e.what());
