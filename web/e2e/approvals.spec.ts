@@ -106,7 +106,8 @@ test('after guesses from many tablets the approval says only the owner can lift 
     await expect(page.getByRole('status').filter({ hasText: 'blokni faqat egasi ochadi' })).toHaveText(
       /Notoʻgʻri urinishlar juda koʻp — blokni faqat egasi ochadi/,
     );
-    await expect(sheet).toHaveCount(0);
+    // The dialog stays, so that the waiter sees nothing happened.
+    await expect(sheet).toContainText('PIN notoʻgʻri yoki ruxsat yoʻq');
     await expect(row).toHaveAttribute('data-status', 'sent');
   } finally {
     expect((await hub.admin('POST', '/pin-lock/lift')).status).toBe(200);

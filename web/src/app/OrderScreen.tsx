@@ -356,7 +356,7 @@ export function OrderScreen(p: OrderScreenProps) {
       }
     />
   );
-  // Asking a phone runs the dialog's action once only to learn its events; the dialog stays.
+  // An approval runs the dialog's action once only to learn its events; the dialog stays meanwhile.
   const rehearsing = useRehearsing();
   const close = () => {
     if (!rehearsing()) setDialog(null);

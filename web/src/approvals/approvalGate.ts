@@ -104,7 +104,7 @@ export class ApprovalGate {
 
   constructor(private readonly deps: GateDeps) {}
 
-  // Whether the action runs only to show which events it makes: its dialog
+  // Whether the action runs only to learn which events it makes: its dialog
   // stays open meanwhile.
   get rehearsing(): boolean {
     return this.rehearsal;
@@ -146,7 +146,8 @@ export class ApprovalGate {
     const { orders, port } = this.deps;
     let plan: Omit<PendingItem, 'id' | 'createdAt'> | null = null;
     const answer = await port.approveWith(req.pin, req.permission, (managerId) => {
-      const events = orders.holding(() => req.act(managerId));
+      // Only its events for now: its dialog stays until the answer is known.
+      const events = this.rehearse(() => orders.holding(() => req.act(managerId)));
       if (events.length === 0) return null;
       const tokenIndexes = this.tokenIndexes(events, req.permission);
       plan = {
@@ -161,7 +162,19 @@ export class ApprovalGate {
     });
     if (answer === null) return 'ok'; // the action changed nothing
     if (!answer.ok || plan === null) return this.refused(answer);
-    return this.finish(answer, plan);
+    // Approved or waiting: the action runs again for what it does on screen
+    // (its dialog closes); its events are the ones planned above.
+    const managerId = answer.managerId;
+    return this.finish(answer, plan, () => void orders.holding(() => req.act(managerId)));
+  }
+
+  private rehearse<T>(run: () => T): T {
+    this.rehearsal = true;
+    try {
+      return run();
+    } finally {
+      this.rehearsal = false;
+    }
   }
 
   // Asks the manager's phone instead of a PIN: one request per event that
@@ -170,13 +183,7 @@ export class ApprovalGate {
   async ask(req: Omit<SubmitRequest, 'pin'>): Promise<RemoteAsking | RemoteEnd | null> {
     const { orders, remote } = this.deps;
     if (!remote) return { failure: 'failed' };
-    this.rehearsal = true;
-    let events: PosEvent[];
-    try {
-      events = orders.holding(() => req.act(''));
-    } finally {
-      this.rehearsal = false;
-    }
+    const events = this.rehearse(() => orders.holding(() => req.act('')));
     if (events.length === 0) return null;
     const tokenIndexes = this.tokenIndexes(events, req.permission);
     if (tokenIndexes.length > REMOTE_WAITING_MAX) return { failure: 'too_many' };
@@ -256,7 +263,11 @@ export class ApprovalGate {
     return 'ok';
   }
 
-  private async finish(answer: ApproveResult, plan: Omit<PendingItem, 'id' | 'createdAt'>): Promise<ApprovalOutcome> {
+  private async finish(
+    answer: ApproveResult,
+    plan: Omit<PendingItem, 'id' | 'createdAt'>,
+    onScreen: () => void,
+  ): Promise<ApprovalOutcome> {
     const { deps } = this;
     if (!answer.ok) return this.refused(answer);
     if (answer.kind === 'pending') {
@@ -265,10 +276,12 @@ export class ApprovalGate {
         return 'wrong';
       }
       await deps.pending.add({ id: deps.newId(), createdAt: deps.now(), ...plan });
+      onScreen();
       return 'pending';
     }
     const events =
       answer.kind === 'token' ? finalizeEvents(plan.events, plan.tokenIndexes, answer.tokens) : plan.events;
+    onScreen();
     deps.orders.commit(events);
     deps.sync();
     return 'ok';
