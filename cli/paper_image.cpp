@@ -74,6 +74,7 @@ class Printer {
 
   void step() {
     const std::size_t offset = at_;
+    command_ = offset;
     const std::uint8_t b = next();
     if (b == 0x0A) return flush(true);
     if (b == ESC) return escape(offset);
@@ -142,7 +143,7 @@ class Printer {
         for (int x = 0; x < side; ++x) {
           if (qr.at(y / qrPx_, x / qrPx_)) dot(row, left + x);
         }
-        rows_.push_back(std::move(row));
+        addRow(std::move(row));
       }
       feed(QUIET_MODULES * qrPx_);
     }
@@ -164,7 +165,7 @@ class Printer {
       for (const Bytes& source : scaled) {
         Bytes row(rowBytes_);
         std::copy_n(source.begin(), std::min(source.size(), rowBytes_), row.begin());
-        rows_.push_back(std::move(row));
+        addRow(std::move(row));
       }
     }
     at_ += x * y;
@@ -209,26 +210,35 @@ class Printer {
       }
       x += GLYPH_W * cell.sx;
     }
-    rows_.insert(rows_.end(), block.begin(), block.end());
+    for (Bytes& row : block) addRow(std::move(row));
   }
 
   void dot(Bytes& row, int x) const {
     if (x >= 0 && x < width_) row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
   }
 
+  void addRow(Bytes row) {
+    if (rows_.size() >= MAX_PAPER_DOTS) {
+      throw std::runtime_error("the paper would be longer than " + std::to_string(MAX_PAPER_DOTS / 8000) +
+                               " m at byte " + std::to_string(command_));
+    }
+    rows_.push_back(std::move(row));
+  }
+
   void feed(int dots) {
-    for (int i = 0; i < dots; ++i) rows_.emplace_back(rowBytes_);
+    for (int i = 0; i < dots; ++i) addRow(Bytes(rowBytes_));
   }
 
   // A dotted line where the cutter cuts.
   void cut() {
     Bytes row(rowBytes_, 0);
     for (int x = 0; x < width_; x += 4) dot(row, x);
-    rows_.push_back(std::move(row));
+    addRow(std::move(row));
   }
 
   const std::vector<std::uint8_t>& in_;
   std::size_t at_ = 0;
+  std::size_t command_ = 0;  // where the command being drawn starts
   int width_;
   std::size_t rowBytes_;
   std::vector<Bytes> rows_;

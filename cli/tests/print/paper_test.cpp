@@ -100,6 +100,48 @@ TEST(PaperImage, BrokenPrinterBytesFailClearly) {
   EXPECT_THROW(paperImage({0x1D, '(', 'k', 200, 0, 49, 80}, 384), std::runtime_error);
 }
 
+std::string paperFailure(const std::vector<std::uint8_t>& bytes) {
+  try {
+    paperImage(bytes, 384);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "(drawn)";
+}
+
+std::vector<std::uint8_t> repeated(const std::vector<std::uint8_t>& bytes, std::size_t times) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+// A GS v 0 image one byte wide and `rows` high, all dots off.
+std::vector<std::uint8_t> narrowImage(std::size_t rows) {
+  std::vector<std::uint8_t> out{0x1D, 'v', '0', 0, 1, 0, std::uint8_t(rows & 0xFF), std::uint8_t(rows >> 8)};
+  out.resize(out.size() + rows);
+  return out;
+}
+
+// A few bytes of feeds, empty images or huge letters cannot make a paper
+// hundreds of megabytes long; the paper stops at MAX_PAPER_DOTS.
+TEST(PaperImage, PaperLengthIsBounded) {
+  const std::vector<std::uint8_t> tallLetters = repeated({0x1D, '!', 0x77, 'W', '\n'}, 1000);
+  const std::pair<std::vector<std::uint8_t>, std::string> cases[] = {
+      {repeated({0x1B, 'd', 255}, 1000), "the paper would be longer than 10 m at byte 78"},
+      {repeated({0x1D, 'v', '0', 3, 0, 0, 0xFF, 0xFF}, 20), "the paper would be longer than 10 m at byte 0"},
+      {tallLetters, "the paper would be longer than 10 m at byte 4169"},
+  };
+  for (const auto& [bytes, failure] : cases) EXPECT_EQ(paperFailure(bytes), failure) << bytes.size() << " bytes";
+
+  std::vector<std::uint8_t> longest = narrowImage(65'535);
+  const std::vector<std::uint8_t> rest = narrowImage(MAX_PAPER_DOTS - 65'535);
+  longest.insert(longest.end(), rest.begin(), rest.end());
+  EXPECT_EQ(paperImage(longest, 384).height, static_cast<int>(MAX_PAPER_DOTS));
+  const std::size_t end = longest.size();
+  longest.push_back('\n');
+  EXPECT_EQ(paperFailure(longest), "the paper would be longer than 10 m at byte " + std::to_string(end));
+}
+
 // The picture against the reviewed fixture of that name. With
 // KAVROL_UPDATE_FIXTURES set the fixture is written instead (review it!).
 void expectFixture(const Bitmap& actual, const std::string& png) {
