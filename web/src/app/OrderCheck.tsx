@@ -75,6 +75,8 @@ export interface OrderCheckProps {
   onBill: () => void;
   // Stopped dishes already on open orders: the waiter tells the guests.
   stoppedInChecks?: StoppedInChecks;
+  // Banquet amounts not yet on the check, and the way to add them.
+  banquet?: { names: readonly string[]; onAdd: () => void };
 }
 
 const STATUS_KEYS = { new: 'lineNew', sent: 'lineSent', voided: 'lineVoided' } as const;
@@ -305,6 +307,15 @@ export function OrderCheck(p: OrderCheckProps) {
           <span>{texts.t('stopListTellGuest')}</span>
           <button type="button" onClick={p.stoppedInChecks.seen}>
             {texts.t('close')}
+          </button>
+        </div>
+      )}
+      {p.banquet && (
+        <div class="stopped-banner tone-warning" role="status" data-testid="banquet-pending">
+          <strong>{texts.t('banquetPending')}</strong>
+          <span>{p.banquet.names.join(', ')}</span>
+          <button type="button" onClick={p.banquet.onAdd}>
+            {texts.t('banquetAdd')}
           </button>
         </div>
       )}

@@ -252,6 +252,8 @@ export function OrderScreen(p: OrderScreenProps) {
     desk.change(orderId, changes);
   }
 
+  // Banquet amounts not yet on the check, typed in as manual lines.
+  const banquetLeft = pendingBanquet(order);
   const check = (
     <OrderCheck
       texts={texts}
@@ -259,6 +261,11 @@ export function OrderScreen(p: OrderScreenProps) {
       servers={order.servers.map(p.nameOf)}
       note={order.note}
       stoppedInChecks={p.stoppedInChecks}
+      banquet={
+        p.access.customLine && openCheckId(order) !== null && banquetLeft.length > 0
+          ? { names: banquetLeft.map((item) => item.name), onAdd: () => setDialog({ kind: 'manualLine' }) }
+          : undefined
+      }
       guest={guest}
       rows={rows}
       byCourse={hasCourses(courseOrder(order))}
@@ -705,7 +712,7 @@ export function OrderScreen(p: OrderScreenProps) {
         <OrderManualLineDialog
           texts={texts}
           layers={p.layers}
-          pending={pendingBanquet(order)}
+          pending={banquetLeft}
           onAdd={(line) => {
             close();
             desk.manualLine(orderId, line);
