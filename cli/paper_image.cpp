@@ -200,12 +200,13 @@ class Printer {
       const Cell& cell = line_[i];
       DotRows glyph = textDotRows(std::u32string(1, cell.c));
       if (cell.bold) fatten(glyph);
-      glyph = scaleDots(glyph, cell.sx, cell.sy);
+      // Printers widen a character up to eight times: each dot of its one
+      // byte wide row is drawn sx dots wide.
+      glyph = scaleDots(glyph, 1, cell.sy);
       const int top = height - static_cast<int>(glyph.size());  // characters stand on one base line
       for (std::size_t r = 0; r < glyph.size(); ++r) {
         for (int d = 0; d < GLYPH_W * cell.sx; ++d) {
-          if (glyph[r][static_cast<std::size_t>(d / 8)] >> (7 - d % 8) & 1)
-            dot(block[static_cast<std::size_t>(top) + r], x + d);
+          if (glyph[r][0] >> (7 - d / cell.sx) & 1) dot(block[static_cast<std::size_t>(top) + r], x + d);
         }
       }
       x += GLYPH_W * cell.sx;

@@ -93,6 +93,23 @@ TEST(PaperImage, TextModeDrawsTheSameDotsAsRasterForPlainText) {
   EXPECT_EQ(a.bits, b.bits);
 }
 
+// GS ! widens letters up to eight times: the dots of "I" (a middle stroke)
+// keep their place at every width.
+TEST(PaperImage, WideLettersAreDrawnAtEveryWidth) {
+  const Bitmap narrow = paperImage({'I', '\n'}, 384);
+  for (std::uint8_t sx = 1; sx <= 8; ++sx) {
+    const Bitmap wide = paperImage({0x1D, '!', std::uint8_t((sx - 1) << 4), 'I', '\n'}, 384);
+    ASSERT_EQ(wide.height, narrow.height);
+    const auto at = [](const Bitmap& b, int x, int y) {
+      return (b.bits[static_cast<std::size_t>(y * b.rowBytes() + x / 8)] >> (7 - x % 8) & 1) != 0;
+    };
+    for (int y = 0; y < narrow.height; ++y) {
+      for (int x = 0; x < 8 * sx; ++x)
+        EXPECT_EQ(at(wide, x, y), at(narrow, x / sx, y)) << int(sx) << " " << x << "," << y;
+    }
+  }
+}
+
 TEST(PaperImage, BrokenPrinterBytesFailClearly) {
   EXPECT_THROW(paperImage({0x1B}, 384), std::runtime_error);
   EXPECT_THROW(paperImage({0x1B, 'Z'}, 384), std::runtime_error);
