@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kavrol/printing/print_layout.hpp"
+#include "kavrol/printing/qr_code.hpp"
 
 namespace kavrol {
 
@@ -98,6 +99,7 @@ Bytes encodeText(std::u32string_view text, std::optional<std::string_view> codep
 }
 
 Bytes qrCommand(std::string_view data, QrSize size) {
+  qrVersion(data);  // the printer would draw nothing for data no symbol holds
   Bytes out;
   append(out, std::array<std::uint8_t, 9>{0x1D, 0x28, 0x6B, 0x04, 0x00, 0x31, 0x41, 0x32, 0x00});  // model 2
   append(out, std::array<std::uint8_t, 8>{0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43,

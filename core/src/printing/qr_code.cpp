@@ -352,17 +352,19 @@ class Symbol {
 
 }  // namespace
 
-QrMatrix qrModules(std::string_view data) {
+int qrVersion(std::string_view data) {
   const Mode mode = modeFor(data);
-  int version = 1;
-  for (; version <= 40; ++version) {
+  for (int version = 1; version <= 40; ++version) {
     const std::size_t bits = 4 + static_cast<std::size_t>(countBits(mode, version)) + payloadBits(mode, data.size());
     const bool countFits = data.size() < (std::size_t{1} << countBits(mode, version));
-    if (countFits && bits <= static_cast<std::size_t>(dataCodewords(version)) * 8) break;
+    if (countFits && bits <= static_cast<std::size_t>(dataCodewords(version)) * 8) return version;
   }
-  if (version > 40) {
-    throw RuleError("QR: maʼlumot sigʻmaydi (" + std::to_string(data.size()) + " bayt)");
-  }
+  throw RuleError("QR: maʼlumot sigʻmaydi (" + std::to_string(data.size()) + " bayt)");
+}
+
+QrMatrix qrModules(std::string_view data) {
+  const Mode mode = modeFor(data);
+  const int version = qrVersion(data);
   const auto codewords = withErrorCorrection(dataCodewordsFor(data, mode, version), version);
   Symbol base(version);
   base.drawCodewords(codewords);

@@ -17,8 +17,11 @@ struct QrMatrix {
   bool at(int row, int column) const { return modules[static_cast<std::size_t>(row * size + column)] != 0; }
 };
 
-// Numeric, alphanumeric or byte mode (UTF-8 bytes), whichever holds the whole
-// text most compactly. Fails with RuleError when the data exceeds version 40.
+// The smallest version (1..40) that holds the data, in numeric, alphanumeric
+// or byte mode (UTF-8 bytes), whichever holds the whole text most compactly.
+// Fails with RuleError when the data exceeds version 40.
+int qrVersion(std::string_view data);
+
 QrMatrix qrModules(std::string_view data);
 
 // The most data bytes a symbol holds in byte mode (version 40, level L).
