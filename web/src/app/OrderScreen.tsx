@@ -252,8 +252,13 @@ export function OrderScreen(p: OrderScreenProps) {
     desk.change(orderId, changes);
   }
 
-  // Banquet amounts not yet on the check, typed in as manual lines.
-  const banquetLeft = pendingBanquet(order);
+  // Banquet amounts not yet on the check, typed in as manual lines. Most orders have none, so
+  // the core is asked only when the order carries some.
+  const banquetLeft = useMemo(() => (order.banquetPending?.length ? pendingBanquet(order) : []), [order]);
+  const manualLineOffered = useMemo(
+    () => p.access.customLine && openCheckId(order) !== null,
+    [order, p.access.customLine],
+  );
   const check = (
     <OrderCheck
       texts={texts}
@@ -262,7 +267,7 @@ export function OrderScreen(p: OrderScreenProps) {
       note={order.note}
       stoppedInChecks={p.stoppedInChecks}
       banquet={
-        p.access.customLine && openCheckId(order) !== null && banquetLeft.length > 0
+        manualLineOffered && banquetLeft.length > 0
           ? { names: banquetLeft.map((item) => item.name), onAdd: () => setDialog({ kind: 'manualLine' }) }
           : undefined
       }
@@ -375,17 +380,15 @@ export function OrderScreen(p: OrderScreenProps) {
       ? 'rolePermissionDenied'
       : null;
 
-  // The ⋯ entries, in their order, each only where it is available.
-  const moreActions: MoreAction[] = [
+  // The ⋯ entries, in their order, each only where it is available; built only while the sheet shows.
+  const moreActions = (): MoreAction[] => [
     ...(order.takeaway ? [] : FLOOR_ENTRIES.map(([kind, key]) => ({ key, run: () => p.onFloor(kind) }))),
     ...(p.servers ? [{ key: 'addServer', run: () => setDialog({ kind: 'servers' }) }] : []),
     ...(p.access.shares ? [{ key: 'waiterShares', run: () => setDialog({ kind: 'shares' }) }] : []),
     { key: 'discount', run: () => setDialog({ kind: 'discount' }), why: discountReason },
     { key: 'orderNote', run: () => setDialog({ kind: 'note', lineIds: null, initial: order.note ?? '' }) },
     ...(p.guestLookup ? [{ key: 'guestLink', run: () => setDialog({ kind: 'guest' }) }] : []),
-    ...(p.access.customLine && openCheckId(order) !== null
-      ? [{ key: 'manualLine', run: () => setDialog({ kind: 'manualLine' }) }]
-      : []),
+    ...(manualLineOffered ? [{ key: 'manualLine', run: () => setDialog({ kind: 'manualLine' }) }] : []),
     ...(togetherRows.length >= 2 ? [{ key: 'crsTogether', run: () => startPick('together') }] : []),
     ...(mayMove && movableRows.length > 0 ? [{ key: 'moveDishes', run: () => startPick('move') }] : []),
     ...(markableRows.length > 0 ? [{ key: 'markToGo', run: () => startPick('toGo') }] : []),
@@ -721,7 +724,7 @@ export function OrderScreen(p: OrderScreenProps) {
         />
       )}
       {dialog?.kind === 'more' && (
-        <OrderMoreSheet texts={texts} layers={p.layers} actions={moreActions} onClose={close} />
+        <OrderMoreSheet texts={texts} layers={p.layers} actions={moreActions()} onClose={close} />
       )}
     </div>
   );
