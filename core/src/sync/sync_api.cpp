@@ -5,6 +5,7 @@
 // {"kind": "offline" | "api" | "no-server" | "no-session" | "other",
 //  "status"?, "code"?, "message"?}.
 #include "kavrol/boundary/api.hpp"
+#include "kavrol/sync/app_version.hpp"
 #include "kavrol/sync/hub_failure.hpp"
 #include "kavrol/sync/link_rules.hpp"
 #include "kavrol/sync/push_rules.hpp"
@@ -299,6 +300,7 @@ const Entry SYNC[] = {
        const ReferenceDelta delta = mergeReference(*reference, arg(a, 1));
        return {{"reference", toJson(delta.reference)}, {"changed", delta.changed}, {"write", delta.write}};
      }},
+    {"isNewer", [](const Json& a) -> Json { return isNewer(textOf(a, 0), textOf(a, 1)); }},
     {"readReference",
      [](const Json& a) -> Json {
        const Json& raw = arg(a, 0);
