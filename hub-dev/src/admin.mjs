@@ -9,6 +9,7 @@ import { HubError, invalid, notFound } from './errors.mjs';
 import { serverEvent } from './events.mjs';
 import { route } from './http.mjs';
 import { decideRequest, listApprovalRequests } from './remoteApprovals.mjs';
+import { ticketReady } from './kitchenReady.mjs';
 import { installTenant, setSection } from './reference.mjs';
 import { changeStop } from './stopList.mjs';
 
@@ -178,6 +179,7 @@ export function adminRoutes(hub) {
       if (ctx.params.section === 'tenant') installTenant(hub.core, hub.state);
       return changed({ version: hub.state.version });
     }),
+    route('POST', '/__admin/tickets/{id}/ready', (ctx) => ({ sent: ticketReady(hub, ctx.params.id) })),
     route('POST', '/__admin/realtime', (ctx) => {
       const body = objectBody(ctx.body);
       if (typeof body.type !== 'string' || body.type === '') throw invalid('type kerak');

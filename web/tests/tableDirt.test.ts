@@ -29,6 +29,34 @@ describe('realtime facts', () => {
       { type: 'authz_request.updated', seq: null, payload: { id: 'r1' } },
       { kind: 'authzRequest' },
     ],
+    [
+      'a ticket ready',
+      {
+        type: 'kds.lines_ready',
+        seq: null,
+        payload: { ticket_id: 'k1', order_id: 'o1', table: '5', names: ['Plov', 7], server_ids: ['w1'] },
+      },
+      {
+        kind: 'linesReady',
+        ticketId: 'k1',
+        orderId: 'o1',
+        orderNumber: null,
+        table: '5',
+        stationName: null,
+        names: ['Plov'],
+        serverIds: ['w1'],
+      },
+    ],
+    [
+      'a ready ticket without dishes',
+      { type: 'kds.lines_ready', seq: null, payload: { ticket_id: 'k1', order_id: 'o1', names: [] } },
+      null,
+    ],
+    [
+      'a ready ticket without its order',
+      { type: 'kds.lines_ready', seq: null, payload: { ticket_id: 'k1', names: ['Plov'] } },
+      null,
+    ],
   ])('%s', (_, message, fact) => {
     expect(routeRealtime(message)).toEqual(fact);
   });

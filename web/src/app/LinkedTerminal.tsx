@@ -29,6 +29,9 @@ import { linkedStopList } from '../orders/stopList';
 import type { MenuSource } from '../orders/menu';
 import { textsFor } from '../i18n/texts';
 import { RejectedList } from './RejectedList';
+import { ToastLine } from './Notices';
+import type { ReadyTicket } from '../hub/realtimeRoutes';
+import { toaster } from '../shell/toaster';
 import { orderFacts, tableLabels } from '../approvals/rejectedRules';
 import { Shell } from './Shell';
 
@@ -133,10 +136,21 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
     });
   }, [device, host]);
 
+  const toast = useMemo(() => toaster(), []);
+  // The kitchen's ready tickets, for the shell to show to the waiters they are for.
+  const readyTickets = useMemo(
+    () => (listener: (ticket: ReadyTicket) => void) =>
+      link.subscribe((message) => {
+        if (message.kind === 'linesReady') listener(message);
+      }),
+    [link],
+  );
+
   useEffect(
     () =>
       link.subscribe((message) => {
         if (message.kind === 'status') setConnection(message.status.connection);
+        if (message.kind === 'pendingFired') toast.show(textsFor(shell.initialPrefs.locale).t('pendingFired'));
         if (message.kind === 'tableDirty') setDirt((d) => overriding(d, message.tableId, message.dirtySince));
         if (message.kind === 'authzRequest') approvals.pokeRemote();
         if (message.kind === 'landmarks' || message.kind === 'snapshot') setLandmarks(link.landmarks());
@@ -154,7 +168,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         if (message.kind === 'snapshot') setTerminalName(terminalNameNow());
         return followLink(orders, message);
       }),
-    [link, orders, approvals],
+    [link, orders, approvals, toast],
   );
 
   return (
@@ -195,7 +209,9 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         idleLockMinutes={idleLockMinutes}
         control={control}
         queueFailing={queueFailing}
+        readyTickets={readyTickets}
       />
+      <ToastLine toaster={toast} />
       <PendingBanner
         texts={textsFor(shell.initialPrefs.locale)}
         gate={approvals}

@@ -30,6 +30,8 @@ import {
   type Preferences,
 } from '../shell/preferences';
 import { applyScreenScale } from '../shell/screenScale';
+import type { ReadyTicket } from '../hub/realtimeRoutes';
+import { ReadyAlerts, useReadyAlerts } from './Notices';
 import { chooseScreen, type Route } from '../shell/screens';
 import { holdWakeLock, wakeLockWanted } from '../shell/wakeLock';
 import type { AreaRow, TableRow } from '../store/store';
@@ -109,6 +111,8 @@ export interface ShellProps {
   control?: ServiceControl;
   // The diagnostic log; the page's own by default.
   log?: LogSink;
+  // The kitchen's ready tickets as they arrive; absent without a hub.
+  readyTickets?: (listener: (ticket: ReadyTicket) => void) => () => void;
 }
 
 // Screens of later work plug in with their ports; the development start has none.
@@ -178,6 +182,7 @@ export function Shell(props: ShellProps) {
   };
 
   const texts = useMemo(() => textsFor(prefs.locale), [prefs.locale]);
+  const [readyAlerts, closeReady] = useReadyAlerts(props.readyTickets, employeeId, prefs.readyAlerts);
   const stoppedInChecks = useStoppedInChecks(menu, orders, (line) => {
     const dish = menu.dish(line.menuItemId);
     return dish ? texts.name(dish.name) : line.name;
@@ -371,6 +376,7 @@ export function Shell(props: ShellProps) {
           {texts.t('queueNotSaved')}
         </p>
       )}
+      <ReadyAlerts texts={texts} alerts={readyAlerts} onClose={closeReady} />
     </>
   );
 
