@@ -187,12 +187,14 @@ std::vector<Tiyin> splitEqual(Tiyin total, std::int64_t n) {
 
 std::vector<Tiyin> splitAmount(Tiyin total, std::span<const Tiyin> amounts) {
   __int128 given = 0;
-  for (const Tiyin a : amounts) given += a;
+  for (const Tiyin a : amounts) {
+    if (a < 0) throw RuleError(calc_text::SPLIT_AMOUNT_NEGATIVE);
+    given += a;
+  }
   if (given > total) throw RuleError(calc_text::SPLIT_AMOUNT_SUM);
-  const __int128 rest = static_cast<__int128>(total) - given;
-  if (rest > INT64_MAX) throw std::range_error(calc_text::SPLIT_RANGE);
+  // No part is negative and together they are at most the total, so the rest fits.
   std::vector<Tiyin> parts(amounts.begin(), amounts.end());
-  parts.push_back(static_cast<Tiyin>(rest));
+  parts.push_back(static_cast<Tiyin>(static_cast<__int128>(total) - given));
   return parts;
 }
 

@@ -64,6 +64,13 @@ std::optional<bool> optionalBool(const Json& obj, const char* key, const std::st
   return v.get<bool>();
 }
 
+// Rates, rounding units and the service charge are never below zero: a
+// negative one is a broken input, never a rule.
+std::int64_t nonNegative(std::int64_t value, const std::string& where) {
+  if (value < 0) throw InputError(where + " must not be negative");
+  return value;
+}
+
 std::vector<std::int64_t> intList(const Json& v, const std::string& at) {
   std::vector<std::int64_t> out;
   out.reserve(array(v, at).size());
@@ -110,6 +117,7 @@ CalcLine lineFrom(const Json& v, const std::string& at) {
   }
   line.discount = discountFrom(v, "discount", at);
   line.taxBp = optionalInt(v, "tax_bp", at);
+  if (line.taxBp) nonNegative(*line.taxBp, path(at, "tax_bp"));
   line.serviceExempt = optionalBool(v, "service_exempt", at).value_or(false);
   return line;
 }
@@ -125,11 +133,11 @@ CalcInput calcInputFrom(const Json& v) {
   for (std::size_t i = 0; i < lines.size(); ++i)
     input.lines.push_back(lineFrom(lines[i], "lines[" + std::to_string(i) + "]"));
   input.checkDiscount = discountFrom(v, "check_discount", at);
-  input.serviceChargeBp = intOr(v, "service_charge_bp", 0, at);
+  input.serviceChargeBp = nonNegative(intOr(v, "service_charge_bp", 0, at), "service_charge_bp");
   input.deliveryFee = intOr(v, "delivery_fee", 0, at);
   if (const Json& tax = member(v, "tax"); !tax.is_null()) {
     object(tax, "tax");
-    input.tax.rateBp = intOr(tax, "rate_bp", 0, "tax");
+    input.tax.rateBp = nonNegative(intOr(tax, "rate_bp", 0, "tax"), "tax.rate_bp");
     input.tax.inclusive = optionalBool(tax, "inclusive", "tax").value_or(true);
   }
   if (const Json& config = member(v, "config"); !config.is_null()) {
@@ -144,7 +152,7 @@ CalcInput calcInputFrom(const Json& v) {
       if (!tender.is_string()) throw InputError("payment.tender must be a text");
       pay.tender = tender.get<std::string>();
     }
-    pay.roundingUnit = intOr(payment, "rounding_unit", 0, "payment");
+    pay.roundingUnit = nonNegative(intOr(payment, "rounding_unit", 0, "payment"), "payment.rounding_unit");
     pay.tip = intOr(payment, "tip", 0, "payment");
     input.payment = pay;
   }

@@ -239,8 +239,9 @@ TEST(CheckCalc, FiguresBeyondTheSafeRangeAreRefused) {
   const std::int64_t both[] = {0, 1};
   EXPECT_THROW(calcRefund(huge, both), std::range_error);
 
-  const Tiyin overflowing[] = {INT64_MIN, INT64_MIN};
-  EXPECT_THROW(splitAmount(INT64_MAX, overflowing), std::range_error);
+  // Parts that would overflow when added are summed wide and found too large.
+  const Tiyin overflowing[] = {INT64_MAX, INT64_MAX};
+  EXPECT_THROW(splitAmount(INT64_MAX, overflowing), RuleError);
 }
 
 TEST(CheckCalc, RuleFailuresCarryTheSharedTexts) {

@@ -24,11 +24,11 @@ namespace kavrol {
 namespace calc_text {
 inline constexpr const char* SPLIT_EQUAL_N = "splitEqual: n < 1";
 inline constexpr const char* SPLIT_AMOUNT_SUM = "splitAmount: summa grand_total dan katta";
+inline constexpr const char* SPLIT_AMOUNT_NEGATIVE = "splitAmount: a part must not be negative";
 // Not a rule of the calculation: inputs whose figures would leave the range a
 // JSON number holds exactly (±(2^53 − 1) tiyin, far above any real check).
 inline constexpr const char* CALC_RANGE = "calcCheck: amount out of the safe integer range";
 inline constexpr const char* REFUND_RANGE = "calcRefund: amount out of the safe integer range";
-inline constexpr const char* SPLIT_RANGE = "splitAmount: amount out of range";
 }  // namespace calc_text
 
 inline constexpr const char* CALC_VERSION = "v1";
@@ -128,7 +128,8 @@ CalcResult calcCheck(const CalcInput& input);
 std::vector<Tiyin> splitEqual(Tiyin total, std::int64_t n);
 
 // The given amounts followed by the rest of the total (possibly 0). Throws
-// RuleError (SPLIT_AMOUNT_SUM) when the amounts exceed the total.
+// RuleError (SPLIT_AMOUNT_SUM) when the amounts exceed the total, and
+// (SPLIT_AMOUNT_NEGATIVE) for a negative amount.
 std::vector<Tiyin> splitAmount(Tiyin total, std::span<const Tiyin> amounts);
 
 // The share of a calculated check that the chosen whole lines carry. An index
