@@ -1,0 +1,202 @@
+// The update facility's own parts: minisign signatures made by the real
+// minisign tool with throw-away keys, the manifest, and the per-user install's
+// switch and its refusal of a version that fails its start-up check.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "failure.hpp"
+#include "test_support.hpp"
+#include "update/minisign.hpp"
+#include "update/release_manifest.hpp"
+#include "update/update_facility.hpp"
+#include "update/user_install.hpp"
+
+namespace kavrol::host {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+std::string base64(const fs::path& file) {
+  const std::string out = file.string() + ".b64";
+  run("base64 -w0 '" + file.string() + "' > '" + out + "'");
+  return readFile(out);
+}
+
+// A throw-away minisign key pair in `dir`, made without a password.
+struct SigningKey {
+  fs::path secret;
+  std::string publicSetting;  // the .pub text in base64, as the build takes it
+  SigningKey(const fs::path& dir, const std::string& name) : secret(dir / (name + ".key")) {
+    const fs::path pub = dir / (name + ".pub");
+    run("minisign -G -W -f -p '" + pub.string() + "' -s '" + secret.string() + "' > /dev/null");
+    publicSetting = base64(pub);
+  }
+  // The .minisig text of `file` in base64, with `comment` as its trusted comment.
+  std::string sign(const fs::path& file, const std::string& comment, const std::string& flags = "") const {
+    const fs::path sig = fs::path(file).concat(".minisig");
+    run("minisign -S " + flags + " -s '" + secret.string() + "' -m '" + file.string() + "' -x '" + sig.string() +
+        "' -t '" + comment + "' > /dev/null");
+    return base64(sig);
+  }
+};
+
+std::string failureOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const Failure& e) {
+    return e.what();
+  }
+  return "";
+}
+
+class Signatures : public ::testing::Test {
+ protected:
+  TempDir dir;
+  SigningKey key{dir.path, "release"};
+  SigningKey otherKey{dir.path, "other"};
+  std::string bundle = "the bundle's bytes";
+  fs::path bundleFile = dir.path / "bundle.tar.gz";
+  void SetUp() override { writeFile(bundleFile, bundle); }
+  UpdateOffer offer(const std::string& version, const std::string& signature) const {
+    return UpdateOffer{.version = version, .notes = "", .pubDate = "", .url = "", .signature = signature};
+  }
+};
+
+TEST_F(Signatures, TheReleaseKeyAcceptsOnlyItsOwnBundleForItsOwnVersion) {
+  const std::string comment = bundleComment("0.3.16", UPDATE_PLATFORM);
+  const std::string good = key.sign(bundleFile, comment);
+  struct Case {
+    const char* why;
+    std::string publicKey;
+    UpdateOffer offer;
+    std::string bundle;
+    std::string failure;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"signed by the release key", key.publicSetting, offer("0.3.16", good), bundle, ""},
+      {"signed without prehashing", key.publicSetting, offer("0.3.16", key.sign(bundleFile, comment, "-l")), bundle,
+       ""},
+      {"a byte of the bundle changed", key.publicSetting, offer("0.3.16", good), "the bundle's bytez",
+       "imzo mos kelmadi"},
+      {"signed by another key", key.publicSetting, offer("0.3.16", otherKey.sign(bundleFile, comment)), bundle,
+       "imzo boshqa kalit bilan qo'yilgan"},
+      {"the manifest offers another version for the same bundle", key.publicSetting, offer("0.3.17", good), bundle,
+       "imzo boshqa versiya yoki platformaga tegishli"},
+      {"the manifest carries no signature", key.publicSetting, offer("0.3.16", ""), bundle, "imzo o'qilmadi"},
+      {"a build without a key", "", offer("0.3.16", good), bundle, "yangilash kaliti berilmagan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(failureOf([&] { verifyBundle(c.publicKey, c.offer, bytesOf(c.bundle)); }), c.failure);
+  }
+}
+
+TEST_F(Signatures, AnEditedTrustedCommentIsRefused) {
+  key.sign(bundleFile, bundleComment("0.3.16", UPDATE_PLATFORM));
+  std::string sig = readFile(fs::path(bundleFile).concat(".minisig"));
+  const std::size_t at = sig.find("0.3.16");
+  ASSERT_NE(at, std::string::npos);
+  sig.replace(at, 6, "0.3.17");
+  EXPECT_EQ(failureOf([&] { verifyMinisign(readMinisignKey(key.publicSetting), sig, bytesOf(bundle)); }),
+            "imzo izohi mos kelmadi");
+}
+
+TEST_F(Signatures, ThePublicKeyIsReadAsTextOrBase64) {
+  const std::string text = readFile(dir.path / "release.pub");
+  EXPECT_EQ(key.publicSetting.size(), 152u);
+  EXPECT_EQ(readMinisignKey(text).publicKey, readMinisignKey(key.publicSetting).publicKey);
+  EXPECT_EQ(failureOf([] { readMinisignKey("not a key"); }), "yangilash kaliti o'qilmadi");
+}
+
+TEST(ReleaseManifest, ReadsThisPlatformsEntry) {
+  const std::string manifest = R"({"version": "0.3.16", "notes": "Yangi", "pub_date": "2026-12-14T20:00:00Z",
+    "platforms": {"windows-x86_64": {"url": "https://x/w.exe", "signature": "w"},
+                  "linux-x86_64": {"url": "https://x/l.tar.gz", "signature": "l"}}})";
+  const UpdateOffer offer = readReleaseManifest(manifest, UPDATE_PLATFORM);
+  EXPECT_EQ(offer.version, "0.3.16");
+  EXPECT_EQ(offer.pubDate, "2026-12-14T20:00:00Z");
+  EXPECT_EQ(offer.url, "https://x/l.tar.gz");
+  EXPECT_EQ(offer.signature, "l");
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"not json", "yangilanish manifesti JSON emas"},
+      {R"({"version": "0.3.16", "platforms": {}})",
+       "yangilanish manifesti yaroqsiz: manifest.platforms.linux-x86_64: missing"},
+      {R"({"version": "../0.3.16", "platforms": {"linux-x86_64": {"url": "u", "signature": "s"}}})",
+       "yangilanish manifestidagi versiya yaroqsiz"},
+  };
+  for (const auto& [text, failure] : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(failureOf([&] { readReleaseManifest(text, UPDATE_PLATFORM); }).substr(0, std::string(failure).size()),
+              failure);
+  }
+}
+
+// A bundle whose program passes its start-up check or fails it.
+std::vector<std::uint8_t> bundleWith(const fs::path& dir, const std::string& script) {
+  const fs::path files = dir / "bundle-files";
+  fs::remove_all(files);
+  fs::create_directories(files);
+  writeFile(files / "kavrol-pos", "#!/bin/sh\n" + script);
+  chmod((files / "kavrol-pos").c_str(), 0755);
+  const fs::path archive = dir / "bundle.tar.gz";
+  run("tar -czf '" + archive.string() + "' -C '" + files.string() + "' kavrol-pos");
+  return bytesOf(readFile(archive));
+}
+
+const std::string PASSES = "echo passed\n";
+const std::string FAILS = "echo 'kavrol-pos: start-up failed: schema' >&2\nexit 1\n";
+
+TEST(UserInstall, SwitchesToACheckedVersionAndKeepsThePreviousOne) {
+  TempDir dir;
+  const fs::path root = dir.path / "app";
+  installVersion(root, "0.3.15", bundleWith(dir.path, PASSES), runStartupCheck);
+  installVersion(root, "0.3.16", bundleWith(dir.path, PASSES), runStartupCheck);
+  EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.3.16"));
+  EXPECT_EQ(fs::canonical(root / "kavrol-pos"), fs::canonical(root / "versions/0.3.16/kavrol-pos"));
+  EXPECT_TRUE(fs::exists(root / "versions/0.3.15/kavrol-pos")) << "the previous version stays for undoing";
+
+  installVersion(root, "0.3.17", bundleWith(dir.path, PASSES), runStartupCheck);
+  EXPECT_FALSE(fs::exists(root / "versions/0.3.15")) << "only the current and the previous version are kept";
+  EXPECT_TRUE(fs::exists(root / "versions/0.3.16"));
+  EXPECT_FALSE(fs::exists(root / "staging"));
+
+  // A restart from any installed version starts the current one.
+  EXPECT_EQ(programToStart(root, root / "versions/0.3.16/kavrol-pos"), root / "current/kavrol-pos");
+  EXPECT_EQ(programToStart(root, "/usr/bin/kavrol-pos"), fs::path("/usr/bin/kavrol-pos"));
+}
+
+TEST(UserInstall, AVersionThatFailsItsStartupCheckNeverBecomesCurrent) {
+  TempDir dir;
+  const fs::path root = dir.path / "app";
+  installVersion(root, "0.3.15", bundleWith(dir.path, PASSES), runStartupCheck);
+  EXPECT_EQ(failureOf([&] { installVersion(root, "0.3.16", bundleWith(dir.path, FAILS), runStartupCheck); }),
+            "yangi versiya tekshiruvdan o'tmadi (1): kavrol-pos: start-up failed: schema");
+  EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.3.15"));
+  EXPECT_FALSE(fs::exists(root / "versions/0.3.16"));
+  EXPECT_FALSE(fs::exists(root / "staging"));
+}
+
+TEST(UserInstall, ABundleWithoutTheProgramIsRefused) {
+  TempDir dir;
+  const fs::path root = dir.path / "app";
+  writeFile(dir.path / "other", "x");
+  run("tar -czf '" + (dir.path / "b.tar.gz").string() + "' -C '" + dir.path.string() + "' other");
+  EXPECT_EQ(
+      failureOf([&] { installVersion(root, "0.3.16", bytesOf(readFile(dir.path / "b.tar.gz")), runStartupCheck); }),
+      "yangilanishda dastur yo'q");
+  EXPECT_FALSE(fs::exists(root / "current"));
+}
+
+}  // namespace
+}  // namespace kavrol::host
