@@ -3,6 +3,8 @@
 // every admin request, never in an address.
 import { readFile } from 'node:fs/promises';
 import { resolve } from 'node:path';
+import { methodNotAllowed } from './errors.mjs';
+import { refusePage } from './static.mjs';
 
 const DIR = resolve(import.meta.dirname, '../admin-page');
 const FILES = {
@@ -25,7 +27,7 @@ export const isAdminPageFile = (path) => Object.hasOwn(FILES, path);
 /** Serves a GET or HEAD of one of the page's files. */
 export async function serveAdminPage(req, res, path) {
   if (req.method !== 'GET' && req.method !== 'HEAD') {
-    res.writeHead(405, { allow: 'GET, HEAD' }).end();
+    refusePage(req, res, methodNotAllowed());
     return;
   }
   const [name, type] = FILES[path];

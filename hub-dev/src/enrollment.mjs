@@ -8,6 +8,9 @@ import { HubError, invalid, notFound } from './errors.mjs';
 export const CODE_TTL_MS = 15 * 60_000;
 export const REQUEST_TTL_MS = 30 * 60_000;
 export const OPEN_REQUESTS_MAX = 20;
+// Finished requests (rejected, expired, cancelled, delivered) are kept for
+// their devices' last poll and the admin list, the newest this many.
+export const FINISHED_REQUESTS_KEPT = 100;
 const CODE_ALPHABET = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
 const FORM_FACTORS = ['tablet', 'phone'];
 const PLATFORMS = ['windows', 'android', 'web'];
@@ -142,6 +145,14 @@ function expireRequests(state, now) {
   for (const r of state.requests) if (r.status === 'pending' && r.expiresAt <= now) r.status = 'expired';
 }
 
+// An approved request waits for its device to collect the token; the other
+// finished ones go, oldest first, beyond the number kept.
+function dropFinishedRequests(state) {
+  const finished = state.requests.filter((r) => r.status !== 'pending' && r.status !== 'approved');
+  const dropped = new Set(finished.slice(0, Math.max(0, finished.length - FINISHED_REQUESTS_KEPT)));
+  if (dropped.size) state.requests = state.requests.filter((r) => !dropped.has(r));
+}
+
 /** POST /devices/enroll-request */
 export function requestEnrollment(state, body, remoteAddress, now) {
   if (!isLocalAddress(remoteAddress)) {
@@ -153,6 +164,7 @@ export function requestEnrollment(state, body, remoteAddress, now) {
   if (state.requests.filter((r) => r.status === 'pending').length >= OPEN_REQUESTS_MAX) {
     throw new HubError(429, 'ENROLL_REQUESTS_LIMIT', 'ochiq soʻrovlar juda koʻp');
   }
+  dropFinishedRequests(state);
   const pollToken = newToken();
   const request = {
     id: randomUUID(),

@@ -23,6 +23,7 @@ export class HubError extends Error {
 }
 
 export const invalid = (message, details) => new HubError(400, 'VALIDATION_ERROR', message, details);
+export const methodNotAllowed = () => new HubError(405, 'METHOD_NOT_ALLOWED', 'bu usul qoʻllanmaydi');
 export const notFound = (message = 'topilmadi') => new HubError(404, 'NOT_FOUND', message);
 export const unauthenticated = (message = 'autentifikatsiya talab qilinadi') =>
   new HubError(401, 'UNAUTHENTICATED', message);

@@ -2,7 +2,7 @@
 // split between the hub's API (bare paths and the same under /api), the admin
 // page and endpoints, and the page.
 import { isAdminPageFile, serveAdminPage } from './adminPage.mjs';
-import { HubError, invalid, notFound } from './errors.mjs';
+import { HubError, invalid, methodNotAllowed, notFound } from './errors.mjs';
 import { servePage } from './static.mjs';
 
 export const BODY_MAX = 2 * 1024 * 1024;
@@ -51,7 +51,7 @@ function match(routes, method, path) {
     }
     return { route: r, params };
   }
-  if (pathKnown) throw new HubError(405, 'METHOD_NOT_ALLOWED', 'bu usul qoʻllanmaydi');
+  if (pathKnown) throw methodNotAllowed();
   return null;
 }
 

@@ -2,6 +2,7 @@
 // against paths that would leave the folder.
 import { readFile } from 'node:fs/promises';
 import { extname, resolve, sep } from 'node:path';
+import { methodNotAllowed, notFound } from './errors.mjs';
 
 export const PAGE_DIR = resolve(process.env.KAVROL_PAGE_DIR ?? resolve(import.meta.dirname, '../../web/dist'));
 
@@ -32,15 +33,25 @@ export function pageFile(urlPath, dir = PAGE_DIR) {
   return file === dir || file.startsWith(dir + sep) ? file : null;
 }
 
+const PAGE_METHODS = 'GET, HEAD';
+
+/** A refusal of a page request, with the error body the API answers with. */
+export function refusePage(req, res, error) {
+  const headers = { 'content-type': 'application/json; charset=utf-8' };
+  if (error.status === 405) headers.allow = PAGE_METHODS;
+  res.writeHead(error.status, headers);
+  res.end(req.method === 'HEAD' ? undefined : JSON.stringify(error.body()));
+}
+
 /** Serves a GET or HEAD of the page's files. */
 export async function servePage(req, res, dir = PAGE_DIR) {
   if (req.method !== 'GET' && req.method !== 'HEAD') {
-    res.writeHead(405).end();
+    refusePage(req, res, methodNotAllowed());
     return;
   }
   const file = pageFile(req.url ?? '/', dir);
   if (!file) {
-    res.writeHead(404).end();
+    refusePage(req, res, notFound());
     return;
   }
   try {
@@ -48,6 +59,6 @@ export async function servePage(req, res, dir = PAGE_DIR) {
     res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
     res.end(req.method === 'HEAD' ? undefined : body);
   } catch {
-    res.writeHead(404).end();
+    refusePage(req, res, notFound());
   }
 }

@@ -1,6 +1,14 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { CODE_TTL_MS, REQUEST_TTL_MS, isLocalAddress, requestEnrollment } from '../src/enrollment.mjs';
+import {
+  CODE_TTL_MS,
+  FINISHED_REQUESTS_KEPT,
+  REQUEST_TTL_MS,
+  cancelEnrollment,
+  isLocalAddress,
+  pollEnrollment,
+  requestEnrollment,
+} from '../src/enrollment.mjs';
 import { publicKey, startHub } from '../testkit/hub.mjs';
 
 const DEVICE = { form_factor: 'tablet', platform: 'windows', app_version: '0.3.15', name: 'POS · tablet' };
@@ -139,6 +147,21 @@ describe('enrollment by request', () => {
     const row = body.requests.find((r) => r.request_id === ticket.request_id);
     assert.equal(row.pairing_code, ticket.pairing_code);
     assert.equal(row.status, 'pending');
+  });
+
+  it('keeps a bounded number of finished requests, never one whose token is uncollected', () => {
+    const approved = { id: 'a', status: 'approved', expiresAt: 0 };
+    const state = { requests: [approved] };
+    const tickets = [];
+    for (let i = 0; i < FINISHED_REQUESTS_KEPT * 5; i++) {
+      const ticket = requestEnrollment(state, { device_type: 'pos', ...DEVICE }, '127.0.0.1', t.clock.now);
+      cancelEnrollment(state, ticket.request_id, ticket.poll_token);
+      tickets.push(ticket);
+    }
+    assert.ok(state.requests.length <= FINISHED_REQUESTS_KEPT + 2, String(state.requests.length));
+    assert.ok(state.requests.includes(approved));
+    const last = tickets.at(-1);
+    assert.equal(pollEnrollment(state, last.request_id, last.poll_token, t.clock.now).status, 'cancelled');
   });
 
   it('accepts requests only from the restaurant network', () => {

@@ -15,7 +15,17 @@ describe('paths and answers', () => {
     assert.match(page.headers.get('content-type'), /text\/html/);
     assert.match(page.text, /Kavrol POS/);
     assert.equal((await t.request('GET', '/assets/app.js')).status, 200);
-    assert.equal((await t.request('GET', '/missing.js')).status, 404);
+    // Refusals carry the same error body as the API's.
+    for (const [method, path, status, code] of [
+      ['GET', '/missing.js', 404, 'NOT_FOUND'],
+      ['GET', '/%2e%2e/package.json', 404, 'NOT_FOUND'],
+      ['POST', '/index.html', 405, 'METHOD_NOT_ALLOWED'],
+      ['POST', '/__admin/', 405, 'METHOD_NOT_ALLOWED'],
+    ]) {
+      const res = await t.request(method, path);
+      assert.deepEqual([res.status, res.body?.error?.code], [status, code], `${method} ${path}`);
+      if (status === 405) assert.equal(res.headers.get('allow'), 'GET, HEAD');
+    }
     assert.equal(pageFile('/../package.json', '/srv/page'), null);
     assert.equal(pageFile('/%2e%2e/package.json', '/srv/page'), null);
     assert.equal(pageFile('/%zz', '/srv/page'), null);
