@@ -104,6 +104,8 @@ export const META_TERMINAL = 'terminal';
 export const META_REJECTED = 'rejected';
 export const META_FISCAL = 'fiscal_manual';
 export const META_LOCAL_PRINTS = 'local_prints';
+// The jobs this device's print bridge wrote (or may have partly written).
+export const META_BRIDGE_WRITTEN = 'bridge_written';
 export const META_ATTENDANCE = 'attendance';
 export const META_RESERVATIONS = 'reservations';
 export const META_APPROVALS = 'approvals_pending';
@@ -131,6 +133,7 @@ export type MetaKey =
   | typeof META_REJECTED
   | typeof META_FISCAL
   | typeof META_LOCAL_PRINTS
+  | typeof META_BRIDGE_WRITTEN
   | typeof META_ATTENDANCE
   | typeof META_RESERVATIONS
   | typeof META_APPROVALS;
