@@ -33,6 +33,7 @@ void chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<s
 }  // namespace
 
 std::vector<std::uint8_t> encodePng(const Bitmap& image) {
+  if (image.width <= 0 || image.height <= 0) throw std::invalid_argument("a PNG needs at least one dot");
   const std::size_t rowBytes = static_cast<std::size_t>(image.rowBytes());
   // Filter type 0 before every row; PNG grey 0 is black, so the bits invert.
   std::vector<std::uint8_t> raw;

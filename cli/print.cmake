@@ -56,6 +56,8 @@ kavrol_print_test(cli_paper_png ${_kv_print}/hi.escpos "cat; od -An -tx1 -N 24 $
 kavrol_print_test(cli_paper_cut_short ${_kv_print}/cut_short.escpos cat
   "^kavrol-cli paper: the printer bytes cannot be read: GS v 0 image cut short at byte 2\nexit=2\n$"
   paper --png ${_kv_out}/cut_short.png)
+kavrol_print_test(cli_paper_empty_input /dev/null cat "^kavrol-cli paper: the printer bytes print no paper\nexit=2\n$"
+  paper --png ${_kv_out}/empty.png)
 kavrol_print_test(cli_paper_usage ${_kv_print}/hi.escpos cat "^kavrol-cli paper: usage: .*\nexit=2\n$" paper)
 
 # The virtual network printer (Node) against kavrol-cli over loopback TCP.

@@ -53,7 +53,10 @@ std::string readOptions(const std::vector<std::string>& args, Options& options, 
 }
 
 int writePng(std::string_view command, const std::vector<std::uint8_t>& bytes, int widthMm, const std::string& path) {
-  const auto png = paper::encodePng(paper::paperImage(bytes, paper::paperDots(widthMm)));
+  const auto image = paper::paperImage(bytes, paper::paperDots(widthMm));
+  // A picture without a single row is no PNG at all.
+  if (image.height == 0) return fail(command, "the printer bytes print no paper");
+  const auto png = paper::encodePng(image);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   out.close();

@@ -80,6 +80,7 @@ TEST(Png, RoundTripAndDamage) {
   EXPECT_THROW(decodePng(damaged), std::runtime_error);
   EXPECT_THROW(decodePng({'G', 'I', 'F'}), std::runtime_error);
   EXPECT_THROW(decodePng(std::vector<std::uint8_t>(png.begin(), png.begin() + 30)), std::runtime_error);
+  EXPECT_THROW(encodePng(Bitmap{13, 0, {}}), std::invalid_argument) << "no rows: not a valid PNG";
 }
 
 TEST(PaperImage, TextModeDrawsTheSameDotsAsRasterForPlainText) {
