@@ -23,6 +23,7 @@ target_link_libraries(kavrol_host_core PUBLIC PkgConfig::UPDATES)
 
 add_executable(host_update_tests tests/update_test.cpp tests/test_support.cpp)
 target_link_libraries(host_update_tests PRIVATE kavrol_host_core GTest::gtest_main)
-target_compile_definitions(host_update_tests PRIVATE KAVROL_POS_PROGRAM="$<TARGET_FILE:kavrol_pos>")
+target_compile_definitions(host_update_tests PRIVATE KAVROL_POS_PROGRAM="$<TARGET_FILE:kavrol_pos>"
+                                                     KAVROL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 kavrol_hide_sqlcipher(host_update_tests)
 gtest_discover_tests(host_update_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "host.")

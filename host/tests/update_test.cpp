@@ -2,18 +2,27 @@
 // minisign tool with throw-away keys, the manifest, and the per-user install's
 // switch and its refusal of a version that fails its start-up check.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "failure.hpp"
+#include "kavrol/boundary/json.hpp"
 #include "test_support.hpp"
+#include "update/http_fetch.hpp"
 #include "update/minisign.hpp"
 #include "update/release_manifest.hpp"
 #include "update/update_facility.hpp"
 #include "update/user_install.hpp"
+
+extern char** environ;
 
 namespace kavrol::host {
 namespace {
@@ -196,6 +205,129 @@ TEST(UserInstall, ABundleWithoutTheProgramIsRefused) {
       failureOf([&] { installVersion(root, "0.3.16", bytesOf(readFile(dir.path / "b.tar.gz")), runStartupCheck); }),
       "yangilanishda dastur yo'q");
   EXPECT_FALSE(fs::exists(root / "current"));
+}
+
+// The development release server (tools/release-server) serving `dir`.
+class ReleaseServer {
+ public:
+  explicit ReleaseServer(const fs::path& dir) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string node = "node", script = std::string(KAVROL_SOURCE_DIR) + "/tools/release-server/serve.mjs",
+                dirArg = "--dir", dirValue = dir.string(), portArg = "--port", port = "0";
+    char* argv[] = {node.data(), script.data(), dirArg.data(), dirValue.data(), portArg.data(), port.data(), nullptr};
+    EXPECT_EQ(posix_spawnp(&pid_, "node", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    // The server's first line: "release server: <base>latest.json".
+    std::string line;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+    close(fds[0]);
+    const std::size_t at = line.find("http://");
+    EXPECT_NE(at, std::string::npos) << line;
+    manifestUrl = at == std::string::npos ? "" : line.substr(at);
+    base = manifestUrl.substr(0, manifestUrl.rfind('/') + 1);
+  }
+  ~ReleaseServer() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::string manifestUrl;
+  std::string base;
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// A release folder with one signed bundle of `version`, served; and a user
+// install where version 0.3.15 runs.
+class Releases : public ::testing::Test {
+ protected:
+  TempDir dir;
+  SigningKey key{dir.path, "release"};
+  fs::path dist = dir.path / "dist";
+  fs::path root = dir.path / "app";
+  std::vector<std::uint8_t> bundle;
+  std::unique_ptr<ReleaseServer> server;
+
+  void SetUp() override {
+    fs::create_directories(dist);
+    installVersion(root, "0.3.15", bundleWith(dir.path, PASSES), runStartupCheck);
+    bundle = bundleWith(dir.path, PASSES);
+    publish("0.3.16", bundle);
+    server = std::make_unique<ReleaseServer>(dist);
+    // The manifest names the server's address, known once it runs.
+    publish("0.3.16", bundle);
+  }
+
+  void publish(const std::string& version, const std::vector<std::uint8_t>& bytes) {
+    const std::string name = "kavrol-pos-" + version + "-linux-x86_64.tar.gz";
+    writeFile(dist / name, std::string(bytes.begin(), bytes.end()));
+    const std::string signature = key.sign(dist / name, bundleComment(version, UPDATE_PLATFORM));
+    const kavrol::Json manifest = {
+        {"version", version},
+        {"notes", "Tuzatishlar"},
+        {"pub_date", "2026-12-14T20:00:00Z"},
+        {"platforms",
+         {{std::string(UPDATE_PLATFORM),
+           {{"url", (server ? server->base : std::string()) + name}, {"signature", signature}}}}}};
+    writeFile(dist / "latest.json", manifest.dump());
+  }
+
+  UserUpdater updater(const fs::path& running, const std::string& current = "0.3.15") {
+    return UserUpdater({.manifestUrl = server->manifestUrl,
+                        .publicKey = key.publicSetting,
+                        .currentVersion = current,
+                        .installRoot = root,
+                        .runningProgram = running,
+                        .startupCheck = runStartupCheck});
+  }
+};
+
+TEST_F(Releases, ANewerVersionIsOfferedDownloadedCheckedAndMadeCurrent) {
+  UserUpdater u = updater(root / "versions/0.3.15/kavrol-pos");
+  const auto offer = u.check();
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(offer->version, "0.3.16");
+  EXPECT_EQ(offer->notes, "Tuzatishlar");
+  u.install("0.3.16");
+  EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.3.16"));
+  EXPECT_TRUE(fs::exists(root / "versions/0.3.15/kavrol-pos"));
+
+  EXPECT_FALSE(updater(root / "versions/0.3.16/kavrol-pos", "0.3.16").check()) << "the same version is no offer";
+}
+
+TEST_F(Releases, ATamperedBundleIsNeverWrittenWhereTheProgramRuns) {
+  std::vector<std::uint8_t> tampered = bundle;
+  tampered[tampered.size() / 2] ^= 1;
+  writeFile(dist / "kavrol-pos-0.3.16-linux-x86_64.tar.gz", std::string(tampered.begin(), tampered.end()));
+  UserUpdater u = updater(root / "versions/0.3.15/kavrol-pos");
+  ASSERT_TRUE(u.check());
+  EXPECT_EQ(failureOf([&] { u.install("0.3.16"); }), "imzo mos kelmadi");
+  EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.3.15"));
+  EXPECT_FALSE(fs::exists(root / "versions/0.3.16"));
+  EXPECT_FALSE(fs::exists(root / "staging"));
+}
+
+TEST_F(Releases, AProgramInstalledByTheSystemPackageSaysItCannotReplaceItself) {
+  UserUpdater u = updater("/usr/bin/kavrol-pos");
+  ASSERT_TRUE(u.check());
+  EXPECT_EQ(failureOf([&] { u.install("0.3.16"); }), INSTALLED_BY_PACKAGE);
+  EXPECT_EQ(failureOf([&] { u.install("0.3.17"); }), "bu versiya taklif qilinmagan: avval tekshiring");
+}
+
+TEST_F(Releases, DownloadsAreBounded) {
+  EXPECT_EQ(failureOf([&] { httpGet(server->base + "latest.json", {.maxBytes = 16, .timeoutSeconds = 10}); }),
+            "yuklab bo'lmadi: javob juda katta");
+  EXPECT_EQ(failureOf([&] { httpGet(server->base + "missing.json", {.maxBytes = 1024, .timeoutSeconds = 10}); }),
+            "yuklab bo'lmadi: server javobi 404");
+  EXPECT_EQ(failureOf([&] { httpGet("file:///etc/passwd", {.maxBytes = 1024, .timeoutSeconds = 10}); }).substr(0, 16),
+            "yuklab bo'lmadi:");
 }
 
 }  // namespace
