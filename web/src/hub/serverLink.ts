@@ -6,6 +6,7 @@
 // file owns the timers, the requests and the store writes.
 import { type Clock, parseSavedClock, type SavedClock, shouldResave, usableOffset } from '../core/clock';
 import { type OrderMap, replayOrders, replayOrdersJson } from '../core/orders';
+import type { TemplateRow } from '../core/printTemplate';
 import { type MenuExtras, landmarksFromSnapshot, menuExtrasOf } from '../device/snapshotRules';
 import type { HallLandmark } from '../floor/plan';
 import { type VoidReasonRow, voidReasonRows } from '../orders/voidReasons';
@@ -27,7 +28,7 @@ import {
 import { ApiError, type Transport, call, describeCause, failureOf } from './call';
 import { SNAPSHOT_PATH, SNAPSHOT_TIMEOUT_MS, deltaPath, pullPath } from './endpoints';
 import { type LogSink, noLog } from './logSink';
-import { type SocketFactory, connectRealtime, debounced } from './realtime';
+import { type RealtimeMessage, type SocketFactory, connectRealtime, debounced } from './realtime';
 import { type HubFact, routeRealtime } from './realtimeRoutes';
 import { type PumpResult, SyncClient, httpPushTransport } from './syncClient';
 import {
@@ -201,6 +202,7 @@ export class ServerLink {
   private closeRealtime: (() => void) | null = null;
   private readonly realtimeSignal = debounced(() => void this.tick());
   private readonly listeners = new Set<Listener>();
+  private readonly realtimeWatchers = new Set<(message: RealtimeMessage) => void>();
   private readonly beforeJobs: CycleJob[] = [];
   private readonly afterJobs: CycleJob[] = [];
   private readonly now: () => number;
@@ -270,6 +272,12 @@ export class ServerLink {
     return this.reference ? (landmarksFromSnapshot(this.reference.sections) as HallLandmark[]) : [];
   }
 
+  // The owner's document templates (none before the first snapshot).
+  printTemplates(): TemplateRow[] {
+    const rows = this.reference?.sections.print_templates;
+    return Array.isArray(rows) ? (rows as TemplateRow[]) : [];
+  }
+
   voidReasons(): VoidReasonRow[] {
     return voidReasonRows(this.reference?.sections.void_reasons);
   }
@@ -277,6 +285,22 @@ export class ServerLink {
   subscribe(listener: Listener): () => void {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
+  }
+
+  // Every realtime message as it arrives (the printing reads its own ones).
+  watchRealtime(watcher: (message: RealtimeMessage) => void): () => void {
+    this.realtimeWatchers.add(watcher);
+    return () => this.realtimeWatchers.delete(watcher);
+  }
+
+  // The events among these the hub has not taken yet: still queued and not
+  // accepted by a push (accepted ones may wait in the queue for the pull).
+  async notYetTaken(eventIds: readonly string[]): Promise<string[]> {
+    const { store } = this.options;
+    const size = await store.queueSize();
+    const queued = new Set((size > 0 ? await store.peekQueue(size) : []).map((e) => e.id));
+    const held = new Set(this.held.flatMap((h) => h.ids));
+    return eventIds.filter((id) => queued.has(id) && !held.has(id));
   }
 
   onBeforeTick(job: CycleJob): void {
@@ -395,6 +419,7 @@ export class ServerLink {
       {
         signal: () => this.realtimeSignal.signal(),
         message: (message) => {
+          for (const watcher of [...this.realtimeWatchers]) watcher(message);
           const fact = routeRealtime(message);
           if (fact) this.announce(fact);
         },

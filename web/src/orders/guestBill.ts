@@ -12,8 +12,8 @@ import {
   lineTotals,
   paymentTotals,
 } from '../core/orders';
-import { type PrintRow, columnsFor, renderRows } from '../core/print';
-import { type ReceiptView, buildReceiptSpec } from '../core/printTemplate';
+import { type PrintRow, type PrintSpec, columnsFor, renderRows } from '../core/print';
+import { type EffectiveTemplate, type ReceiptView, buildReceiptSpec } from '../core/printTemplate';
 
 // The paper a bill is previewed on while no printer is chosen.
 export const BILL_PAPER_MM = 80;
@@ -93,19 +93,24 @@ export function billView(
   };
 }
 
-// The bills of every check that is not paid, as the rows of paper. The
-// owner's bill template does not reach the terminal yet: the fixed layout.
+// The bills of every check that is not paid, as the rows of paper, and the
+// document itself for a printer's template (none: the fixed layout the
+// preview shows).
 export function guestBills(
   state: OrderState,
   header: BillHeader,
   now: number,
   locale: Locale,
-): { checkId: string; rows: PrintRow[] }[] {
+): { checkId: string; rows: PrintRow[]; build: (template: EffectiveTemplate | null) => PrintSpec }[] {
   const columns = columnsFor(BILL_PAPER_MM);
   return state.checks
     .filter((c) => c.status !== 'paid')
-    .map((check) => ({
-      checkId: check.checkId,
-      rows: renderRows(buildReceiptSpec(billView(state, check, header, now, locale), null), columns),
-    }));
+    .map((check) => {
+      const view = billView(state, check, header, now, locale);
+      return {
+        checkId: check.checkId,
+        rows: renderRows(buildReceiptSpec(view, null), columns),
+        build: (template: EffectiveTemplate | null) => buildReceiptSpec(view, template),
+      };
+    });
 }
