@@ -1,0 +1,29 @@
+# Staff cards: the card protocol, the PC/SC reader and the card service, part
+# of kavrol_host_core; their tests against emulated cards, and the same virtual
+# card behind a real pcscd and vpcd in a private namespace (scripts/card-fixture.sh).
+pkg_check_modules(PCSC REQUIRED IMPORTED_TARGET libpcsclite)
+
+target_sources(kavrol_host_core PRIVATE
+  src/card/card_commands.cpp
+  src/card/card_keys.cpp
+  src/card/card_protocol.cpp
+  src/card/card_service.cpp
+  src/card/classic_card.cpp
+  src/card/ntag_card.cpp
+  src/card/ntag_data.cpp
+  src/card/pcsc_link.cpp
+  src/card/pcsc_reader.cpp
+  src/card/reader_commands.cpp
+)
+target_link_libraries(kavrol_host_core PUBLIC PkgConfig::PCSC)
+
+add_library(kavrol_virtual_card STATIC tests/card/virtual_card.cpp)
+target_include_directories(kavrol_virtual_card PUBLIC tests/card)
+
+add_executable(host_card_tests
+  tests/card/card_protocol_test.cpp
+  tests/card/card_rules_test.cpp
+)
+target_link_libraries(host_card_tests PRIVATE kavrol_host_core kavrol_virtual_card GTest::gtest_main)
+kavrol_hide_sqlcipher(host_card_tests)
+gtest_discover_tests(host_card_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "host.")
