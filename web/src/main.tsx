@@ -31,6 +31,7 @@ import { applyLook, readPreferences, type PrefStorage, type Preferences } from '
 import { applyScreenScale } from './shell/screenScale';
 import { getStore } from './store/getStore';
 import { META_DEVICE, type Store } from './store/store';
+import { appUpdater } from './updater/appUpdater';
 
 function webStorage(): PrefStorage | null {
   try {
@@ -188,6 +189,8 @@ async function start(): Promise<void> {
       serviceWorker: navigator.serviceWorker,
       storage: navigator.storage,
     });
+    // Inside the host: the update check at start and every few hours after.
+    appUpdater();
     const page: Page = { root, store, params, insideHost, form, prefs, storage };
     const creds = parseCreds(device);
     if (creds) {

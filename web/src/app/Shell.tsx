@@ -57,6 +57,8 @@ import { areaServiceBp } from '../orders/orderSteps';
 import { useOpenOrders } from '../orders/useOpenOrders';
 import { type StopListPort, forPerson } from '../orders/stopList';
 import { useStoppedInChecks } from './useStoppedInChecks';
+import { appUpdater } from '../updater/appUpdater';
+import { UpdateBanner } from '../updater/UpdateBanner';
 import type { VoidReasonRow } from '../orders/voidReasons';
 import type { HallLandmark } from '../floor/plan';
 import type { TableStateFailure } from '../floor/tableState';
@@ -376,6 +378,7 @@ export function Shell(props: ShellProps) {
           {texts.t('queueNotSaved')}
         </p>
       )}
+      <UpdateBanner texts={texts} updater={appUpdater()} />
       <ReadyAlerts texts={texts} alerts={readyAlerts} onClose={closeReady} />
     </>
   );

@@ -24,6 +24,8 @@ export const COMMANDS = {
   appLog: 'app_log',
   appRestart: 'app_restart',
   appExit: 'app_exit',
+  updateCheck: 'update_check',
+  updateInstall: 'update_install',
 } as const;
 
 export type CommandName = (typeof COMMANDS)[keyof typeof COMMANDS];
