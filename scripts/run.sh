@@ -54,4 +54,20 @@ fi
 # hub-dev's state (and its https certificate) stay in data/hub-dev/.
 export KAVROL_HUB_STATE=${KAVROL_HUB_STATE:-$PWD/data/hub-dev/state.json}
 mkdir -p "$(dirname "$KAVROL_HUB_STATE")"
-exec node hub-dev/src/server.mjs "${hub_args[@]}"
+
+# The demo restaurant's printers are virtual printers on this machine: what
+# they would have printed is kept in data/virtual-printers/<printer>/ and
+# listed at the control address. Pictures of the paper need kavrol-cli.
+base=${KAVROL_VPRINTER_BASE_PORT:-9101}
+printer_args=(--out data/virtual-printers --control "${KAVROL_VPRINTER_CONTROL_PORT:-9199}"
+  --printer "kassa=$base" --printer "oshxona=$((base + 1))" --printer "bar=$((base + 2)),58")
+cli=${KAVROL_CLI:-build/native/cli/kavrol-cli}
+if [ -x "$cli" ]; then
+  printer_args+=(--cli "$cli")
+else
+  echo "run: no $cli, so the virtual printers keep bytes without pictures (cmake --build --preset native --target kavrol_cli)"
+fi
+node tools/virtual-printer/virtual-printer.mjs "${printer_args[@]}" </dev/null &
+printers_pid=$!
+trap 'kill "$printers_pid" 2>/dev/null' EXIT
+node hub-dev/src/server.mjs "${hub_args[@]}"

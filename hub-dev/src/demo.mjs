@@ -25,10 +25,20 @@ export async function loadDemo(idFor) {
     json(HUB_DEMO, 'guests.json'),
   ]);
   return {
-    sections: referenceSections(menu, floor, printers, tenant, idFor),
+    sections: referenceSections(menu, floor, onPorts(printers, process.env.KAVROL_VPRINTER_BASE_PORT), tenant, idFor),
     staff: staff.employees,
     tenant,
     guests: guests.guests,
+  };
+}
+
+// The demo printers are virtual printers on this machine, on ports one after
+// another from 9101; a base port given moves them together.
+function onPorts(printers, base) {
+  if (!base) return printers;
+  return {
+    ...printers,
+    printers: printers.printers.map((p, i) => ({ ...p, address: `127.0.0.1:${Number(base) + i}` })),
   };
 }
 

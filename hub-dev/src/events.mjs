@@ -196,7 +196,7 @@ function storeEvent(hub, caller, e, now, notices, grant) {
 // tickets cannot be planned; the reason goes to the log.
 function planKitchen(hub, record, before, after) {
   try {
-    hub.kitchen.eventAccepted(record, before, after);
+    hub.printing.ticketsPlanned(hub.kitchen.eventAccepted(record, before, after));
   } catch (error) {
     if (error?.name !== 'CoreError') throw error;
     hub.log(`oshxona cheklari tuzilmadi (${record.type} ${record.id}): ${error.message}`);

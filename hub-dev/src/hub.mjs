@@ -13,6 +13,9 @@ import { Faults } from './faults.mjs';
 import { handler } from './http.mjs';
 import { KITCHEN_RULES, KitchenDesk } from './kitchen.mjs';
 import { OrderBook } from './orders.mjs';
+import { printAdminRoutes, printRoutes } from './printApi.mjs';
+import { PrintDesk } from './printJobs.mjs';
+import { PrintSpool } from './printSpool.mjs';
 import { Realtime } from './realtime.mjs';
 import { installTenant } from './reference.mjs';
 import { freshState, openState, stateWriter } from './state.mjs';
@@ -32,6 +35,7 @@ const CORE_RULES = [
   'isPermissionName',
   'constants',
   'payloadProblem',
+  'renderPrint',
   ...KITCHEN_RULES,
 ];
 
@@ -41,7 +45,8 @@ const CORE_RULES = [
  * certificate and its key) it also answers over https (`listenTls`).
  * @param {{wasmDir?: string, stateFile?: string, fresh?: boolean, tls?: {cert: string, key: string},
  *   adminToken?: string, now?: () => number, sessionTtlMs?: number, pageDir?: string,
- *   log?: (line: string) => void}} [options]
+ *   log?: (line: string) => void, printSpoolMs?: number}} [options] printSpoolMs: how often the spooler
+ *   tries queued jobs again (0: only when a round is asked for)
  */
 export async function createHub(options = {}) {
   const log = options.log ?? ((line) => console.log(line));
@@ -96,10 +101,12 @@ export async function createHub(options = {}) {
     pruneSessions(hub.state, hub.now());
     save();
   };
+  hub.printing = new PrintDesk(hub);
+  hub.spool = new PrintSpool(hub.printing, { intervalMs: options.printSpoolMs });
 
   const answer = handler({
-    api: apiRoutes(hub),
-    admin: adminRoutes(hub),
+    api: [...apiRoutes(hub), ...printRoutes(hub)],
+    admin: [...adminRoutes(hub), ...printAdminRoutes(hub)],
     faults: hub.faults,
     authorizeAdmin: adminGuard(adminToken),
     log,
@@ -128,6 +135,7 @@ export async function createHub(options = {}) {
       return listenOn(tlsServer, port, host);
     },
     close: async () => {
+      hub.spool.stop();
       hub.faults.clear();
       await hub.realtime?.close();
       await Promise.all(servers.map(closeServer));

@@ -62,6 +62,7 @@ function laterSections() {
     tickets: [],
     skippedStations: [],
     guests: [],
+    printJobs: [],
   };
 }
 
@@ -92,6 +93,7 @@ const SHAPE = {
   tickets: 'array',
   skippedStations: 'array',
   guests: 'array',
+  printJobs: 'array',
 };
 
 const kindOf = (v) => (Array.isArray(v) ? 'array' : v === null ? 'null' : typeof v);

@@ -26,7 +26,11 @@ describe('snapshot and reference delta', () => {
     assert.equal(s.tables.length, 24);
     assert.equal(s.service_areas.length, 3);
     assert.ok(s.menu_items.every((i) => Number.isSafeInteger(i.base_price)));
-    assert.ok(s.printers.every((p) => p.address === '127.0.0.1:9100'));
+    // every demo printer is a virtual printer of its own on this machine
+    assert.deepEqual(
+      s.printers.map((p) => p.address),
+      ['127.0.0.1:9101', '127.0.0.1:9102', '127.0.0.1:9103'],
+    );
     assert.equal(s.location.code, 'LOC01');
     assert.equal(s.tenant.settings.tax.rate_bp, 1200);
     assert.deepEqual(s.open_orders.orders, []);

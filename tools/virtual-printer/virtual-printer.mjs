@@ -1,22 +1,36 @@
-// A virtual ESC/POS network printer for development and tests: it listens on
-// a TCP port like a printer on port 9100, saves every job's raw bytes and a
-// picture of what the paper would show, and can be told to refuse, stall or
-// drop connections.
+// Virtual ESC/POS network printers for development and tests: each listens
+// on a TCP port like a printer on port 9100, keeps every job's raw bytes and
+// a picture of what the paper would show, and can be told to refuse, stall or
+// drop connections. One process runs several printers, and a small local
+// HTTP endpoint lists what each received and switches their behaviour.
 //
-//   node tools/virtual-printer/virtual-printer.mjs --port 9100 --out /tmp/printer \
-//        --cli build/native/cli/kavrol-cli [--width-mm 80] [--host 127.0.0.1]
+//   node tools/virtual-printer/virtual-printer.mjs --out /tmp/printers \
+//        --cli build/native/cli/kavrol-cli --control 9199 \
+//        --printer kassa=9101 --printer oshxona=9102 --printer bar=9103,58
+//   node tools/virtual-printer/virtual-printer.mjs --config printers.json --out /tmp/printers
+//        (printers.json: {"printers": [{"name": "kassa", "port": 9101, "width_mm": 80}]})
+//   node tools/virtual-printer/virtual-printer.mjs --port 9100 --out /tmp/printer --cli …   (one printer)
 //
-// While it runs, type a behaviour on standard input: accept, refuse, stall or
-// drop. Each job is written as job-NNNN.bin and job-NNNN.png (or
-// job-NNNN.error.txt when the bytes cannot be read as a printer would).
+// With several printers each keeps its jobs in its own folder under --out,
+// as job-NNNN.bin and job-NNNN.png (or job-NNNN.error.txt when the bytes
+// cannot be read as a printer would, or the job was cut off). Without --cli
+// only the bytes are kept. While it runs, type on standard input
+// "[printer] accept|refuse|stall|drop" (no name: every printer) or "list".
 import { spawn } from 'node:child_process';
-import { mkdir, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
 import net from 'node:net';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { pathToFileURL } from 'node:url';
 
 export const BEHAVIOURS = ['accept', 'refuse', 'stall', 'drop'];
+// A job larger than this, or still arriving after this long, is cut off and
+// kept as an error: the picture is never drawn from unbounded input.
+export const MAX_JOB_BYTES = 4 * 1024 * 1024;
+export const JOB_TIMEOUT_MS = 20_000;
+// The paper picture has 8 dots a millimetre.
+const DOTS_PER_MM = 8;
 
 // Renders printer bytes to a PNG with `kavrol-cli paper`; answers null on
 // success or the error text.
@@ -34,36 +48,101 @@ function renderPaper(cli, widthMm, bytes, png) {
   });
 }
 
+// The paper length a picture shows, from the height in its PNG header.
+async function paperMm(png) {
+  const head = (await readFile(png)).subarray(0, 24);
+  return Math.round(head.readUInt32BE(20) / DOTS_PER_MM);
+}
+
 /**
- * A printer on a TCP port that saves every job in `outDir`, with the paper
- * drawn by `cli` (kavrol-cli).
- * @param {{port?: number, host?: string, outDir: string, cli: string, widthMm?: number,
- *   onJob?: (job: {id: string, bytes: Buffer, bin: string, png: string | null, error: string | null}) => void}} options
+ * @typedef {{id: string, at: string, size: number, bin: string, png: string | null, error: string | null,
+ *   paper_mm: number | null}} PrintedJob a job as kept: its bytes' file, the picture (none when not drawn),
+ *   why it did not print, and the paper it used
  */
-export async function startVirtualPrinter({ port = 0, host = '127.0.0.1', outDir, cli, widthMm = 80, onJob }) {
+
+/**
+ * A printer on a TCP port that keeps every job in `outDir`, with the paper
+ * drawn by `cli` (kavrol-cli) when given.
+ * @param {{port?: number, host?: string, outDir: string, cli?: string, widthMm?: number, name?: string,
+ *   maxBytes?: number, jobTimeoutMs?: number,
+ *   onJob?: (job: PrintedJob) => void}} options
+ */
+export async function startVirtualPrinter({
+  port = 0,
+  host = '127.0.0.1',
+  outDir,
+  cli,
+  widthMm = 80,
+  name = 'printer',
+  maxBytes = MAX_JOB_BYTES,
+  jobTimeoutMs = JOB_TIMEOUT_MS,
+  onJob,
+}) {
   if (!outDir) throw new Error('outDir is required');
-  if (!cli) throw new Error('cli (the path of kavrol-cli) is required');
   await mkdir(outDir, { recursive: true });
 
+  /** @type {PrintedJob[]} */
   const jobs = [];
   const waiting = [];
   const open = new Set();
   let behaviour = 'accept';
   let count = 0;
 
-  async function finishJob(chunks) {
+  async function finishJob(chunks, cutOff) {
     const id = String(++count).padStart(4, '0');
     const bytes = Buffer.concat(chunks);
     const bin = join(outDir, `job-${id}.bin`);
     const png = join(outDir, `job-${id}.png`);
     await writeFile(bin, bytes);
-    const error = await renderPaper(cli, widthMm, bytes, png);
+    let error = cutOff;
+    if (!error) error = cli ? await renderPaper(cli, widthMm, bytes, png) : null;
     if (error) await writeFile(join(outDir, `job-${id}.error.txt`), `${error}\n`);
-    const job = { id, bytes, bin, png: error ? null : png, error };
+    const drawn = cli && !error;
+    const job = {
+      id,
+      at: new Date().toISOString(),
+      size: bytes.length,
+      bin,
+      png: drawn ? png : null,
+      error,
+      paper_mm: drawn ? await paperMm(png) : null,
+    };
     jobs.push(job);
     onJob?.(job);
     for (const w of waiting.splice(0)) w();
     return job;
+  }
+
+  function receive(socket) {
+    const chunks = [];
+    let size = 0;
+    let ended = false;
+    const cutOff = (reason) => {
+      if (ended) return;
+      ended = true;
+      clearTimeout(timer);
+      socket.destroy();
+      if (size > 0) void finishJob(chunks, reason);
+    };
+    const timer = setTimeout(() => cutOff(`cut off: still arriving after ${jobTimeoutMs} ms`), jobTimeoutMs);
+    socket.on('data', (chunk) => {
+      if (ended) return;
+      size += chunk.length;
+      if (size > maxBytes) {
+        chunks.push(chunk.subarray(0, chunk.length - (size - maxBytes)));
+        cutOff(`cut off: larger than ${maxBytes} bytes`);
+        return;
+      }
+      chunks.push(chunk);
+    });
+    socket.on('end', () => {
+      if (ended) return;
+      ended = true;
+      clearTimeout(timer);
+      socket.end();
+      void finishJob(chunks, null);
+    });
+    socket.on('close', () => clearTimeout(timer));
   }
 
   function onConnection(socket) {
@@ -78,12 +157,7 @@ export async function startVirtualPrinter({ port = 0, host = '127.0.0.1', outDir
       socket.once('data', () => socket.resetAndDestroy());
       return;
     }
-    const chunks = [];
-    socket.on('data', (chunk) => chunks.push(chunk));
-    socket.on('end', () => {
-      socket.end();
-      void finishJob(chunks);
-    });
+    receive(socket);
   }
 
   const server = net.createServer(onConnection);
@@ -99,11 +173,26 @@ export async function startVirtualPrinter({ port = 0, host = '127.0.0.1', outDir
   const actualPort = await listen(port);
 
   return {
+    name,
     port: actualPort,
     host,
+    widthMm,
     jobs,
     get behaviour() {
       return behaviour;
+    },
+    /** What the printer is and how much paper it used. */
+    summary() {
+      return {
+        name,
+        host,
+        port: actualPort,
+        width_mm: widthMm,
+        behaviour,
+        jobs: jobs.length,
+        errors: jobs.filter((j) => j.error).length,
+        paper_mm: jobs.reduce((sum, j) => sum + (j.paper_mm ?? 0), 0),
+      };
     },
     // refuse: the port is closed (connections are refused); stall: connections
     // are taken but their data never read; drop: a connection is reset as soon
@@ -118,7 +207,7 @@ export async function startVirtualPrinter({ port = 0, host = '127.0.0.1', outDir
       }
       behaviour = next;
     },
-    // Resolves when at least n jobs have been saved.
+    // Resolves when at least n jobs have been kept.
     async waitForJobs(n) {
       while (jobs.length < n) await new Promise((resolve) => waiting.push(resolve));
       return jobs.slice(0, n);
@@ -130,41 +219,192 @@ export async function startVirtualPrinter({ port = 0, host = '127.0.0.1', outDir
   };
 }
 
-function option(args, name, fallback) {
+/** @typedef {Awaited<ReturnType<typeof startVirtualPrinter>>} VirtualPrinter */
+
+function sendJson(res, status, body) {
+  res.writeHead(status, { 'content-type': 'application/json; charset=utf-8' });
+  res.end(JSON.stringify(body));
+}
+
+function readBody(req) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    req.setEncoding('utf8');
+    req.on('data', (chunk) => {
+      text += chunk;
+      if (text.length > 4096) req.destroy(new Error('body too large'));
+    });
+    req.on('end', () => resolve(text));
+    req.on('error', reject);
+  });
+}
+
+/**
+ * The control endpoint on this machine only:
+ *   GET  /printers                        every printer: behaviour, jobs, errors, paper used
+ *   GET  /printers/NAME/jobs              that printer's jobs
+ *   GET  /printers/NAME/jobs/NNNN.png|bin a job's picture or bytes
+ *   POST /printers/NAME/behaviour         body: accept, refuse, stall or drop (or {"behaviour": …})
+ * @param {VirtualPrinter[]} printers
+ * @param {number} [port]
+ */
+export async function startControl(printers, port = 0) {
+  const byName = new Map(printers.map((p) => [p.name, p]));
+  const server = createServer(async (req, res) => {
+    try {
+      const path = new URL(req.url ?? '/', 'http://printer.local').pathname
+        .split('/')
+        .filter(Boolean)
+        .map(decodeURIComponent);
+      if (req.method === 'GET' && path.length === 1 && path[0] === 'printers')
+        return sendJson(res, 200, { printers: printers.map((p) => p.summary()) });
+      const printer = path[0] === 'printers' ? byName.get(path[1]) : undefined;
+      if (!printer) return sendJson(res, 404, { error: 'no such printer' });
+      if (req.method === 'GET' && path.length === 3 && path[2] === 'jobs')
+        return sendJson(res, 200, { jobs: printer.jobs });
+      if (req.method === 'GET' && path.length === 4 && path[2] === 'jobs') {
+        const match = /^([0-9]{4})\.(png|bin)$/.exec(path[3]);
+        const job = match && printer.jobs.find((j) => j.id === match[1]);
+        const file = job && (match[2] === 'png' ? job.png : job.bin);
+        if (!file) return sendJson(res, 404, { error: 'no such job file' });
+        res.writeHead(200, { 'content-type': match[2] === 'png' ? 'image/png' : 'application/octet-stream' });
+        return res.end(await readFile(file));
+      }
+      if (req.method === 'POST' && path.length === 3 && path[2] === 'behaviour') {
+        const text = (await readBody(req)).trim();
+        const next = text.startsWith('{') ? JSON.parse(text).behaviour : text;
+        await printer.setBehaviour(next);
+        return sendJson(res, 200, printer.summary());
+      }
+      return sendJson(res, 404, { error: 'unknown request' });
+    } catch (error) {
+      return sendJson(res, 400, { error: error.message });
+    }
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve(undefined));
+  });
+  return {
+    port: /** @type {net.AddressInfo} */ (server.address()).port,
+    close: () => {
+      server.closeAllConnections();
+      return new Promise((resolve) => server.close(() => resolve(undefined)));
+    },
+  };
+}
+
+/**
+ * The printers a command line asks for: `--printer name=port[,width]`
+ * (repeated), the printers of a `--config` file, or one printer on `--port`.
+ * @param {string[]} args
+ * @param {(file: string) => Promise<string>} read
+ * @returns {Promise<{name: string, port: number, widthMm: number}[]>}
+ */
+export async function printersOf(args, read) {
+  const widthOf = (text) => {
+    const width = Number(text);
+    if (width !== 80 && width !== 58) throw new Error(`width must be 80 or 58, not ${text}`);
+    return width;
+  };
+  const portOf = (text) => {
+    if (!/^[0-9]+$/.test(text) || Number(text) > 65535) throw new Error(`not a port: ${text}`);
+    return Number(text);
+  };
+  const named = values(args, '--printer').map((spec) => {
+    const match = /^([A-Za-z0-9_-]+)=([0-9]+)(?:,([0-9]+))?$/.exec(spec);
+    if (!match) throw new Error(`--printer ${spec}: expected name=port or name=port,width`);
+    return { name: match[1], port: portOf(match[2]), widthMm: widthOf(match[3] ?? '80') };
+  });
+  const config = option(args, '--config');
+  if (config) {
+    const { printers } = JSON.parse(await read(config));
+    if (!Array.isArray(printers)) throw new Error(`${config}: "printers" must be a list`);
+    for (const p of printers)
+      named.push({ name: String(p.name), port: portOf(String(p.port)), widthMm: widthOf(String(p.width_mm ?? 80)) });
+  }
+  if (named.length) {
+    const names = named.map((p) => p.name);
+    const twice = names.find((n, i) => names.indexOf(n) !== i);
+    if (twice) throw new Error(`printer "${twice}" is named twice`);
+    return named;
+  }
+  return [
+    {
+      name: 'printer',
+      port: portOf(option(args, '--port') ?? '9100'),
+      widthMm: widthOf(option(args, '--width-mm') ?? '80'),
+    },
+  ];
+}
+
+function option(args, name) {
   const i = args.indexOf(name);
-  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : undefined;
+}
+
+function values(args, name) {
+  return args.flatMap((arg, i) => (arg === name && i + 1 < args.length ? [args[i + 1]] : []));
+}
+
+/** One line typed on standard input: "[printer] behaviour" or "list". */
+async function command(printers, line) {
+  const words = line.trim().split(/\s+/).filter(Boolean);
+  if (words.length === 0) return;
+  if (words[0] === 'list') {
+    for (const s of printers.map((p) => p.summary()))
+      console.log(
+        `${s.name} ${s.host}:${s.port} ${s.behaviour}: ${s.jobs} jobs, ${s.errors} errors, ${s.paper_mm} mm of paper`,
+      );
+    return;
+  }
+  const targets = words.length > 1 ? printers.filter((p) => p.name === words[0]) : printers;
+  if (targets.length === 0) throw new Error(`no printer "${words[0]}"`);
+  for (const p of targets) {
+    await p.setBehaviour(words[words.length - 1]);
+    console.log(`${p.name}: ${p.behaviour}`);
+  }
 }
 
 async function main(args) {
   const outDir = option(args, '--out');
-  const cli = option(args, '--cli');
-  if (!outDir || !cli) {
+  if (!outDir) {
     console.error(
-      'usage: virtual-printer.mjs --out DIR --cli KAVROL_CLI [--port 9100] [--host 127.0.0.1] [--width-mm 80]',
+      'usage: virtual-printer.mjs --out DIR [--cli KAVROL_CLI] [--control PORT] [--host 127.0.0.1]\n' +
+        '         (--printer NAME=PORT[,WIDTH_MM] ... | --config FILE.json | --port 9100 [--width-mm 80])',
     );
     process.exit(2);
   }
-  const printer = await startVirtualPrinter({
-    port: Number(option(args, '--port', '9100')),
-    host: option(args, '--host', '127.0.0.1'),
-    widthMm: Number(option(args, '--width-mm', '80')),
-    outDir,
-    cli,
-    onJob: (job) =>
-      console.log(`job ${job.id}: ${job.bytes.length} bytes${job.error ? `, not readable: ${job.error}` : ''}`),
-  });
-  console.log(`virtual printer on ${printer.host}:${printer.port}, jobs in ${outDir}`);
+  const cli = option(args, '--cli');
+  const host = option(args, '--host') ?? '127.0.0.1';
+  const wanted = await printersOf(args, (file) => readFile(file, 'utf8'));
+  const single = wanted.length === 1 && !args.includes('--printer') && !args.includes('--config');
+  const printers = [];
+  for (const p of wanted) {
+    const printer = await startVirtualPrinter({
+      ...p,
+      host,
+      cli,
+      outDir: single ? outDir : join(outDir, p.name),
+      onJob: (job) =>
+        console.log(
+          `${p.name} job ${job.id}: ${job.size} bytes${job.paper_mm !== null ? `, ${job.paper_mm} mm of paper` : ''}${job.error ? `, not printed: ${job.error}` : ''}`,
+        ),
+    });
+    printers.push(printer);
+    console.log(
+      `virtual printer ${p.name} on ${host}:${printer.port} (${p.widthMm} mm), jobs in ${single ? outDir : join(outDir, p.name)}`,
+    );
+  }
+  if (!cli) console.log('no --cli: jobs are kept as bytes only, without pictures of the paper');
+  const controlPort = option(args, '--control');
+  const control = controlPort ? await startControl(printers, Number(controlPort)) : null;
+  if (control) console.log(`printer control: http://127.0.0.1:${control.port}/printers`);
   const input = createInterface({ input: process.stdin });
-  input.on('line', async (line) => {
-    try {
-      await printer.setBehaviour(line.trim());
-      console.log(`now: ${printer.behaviour}`);
-    } catch (error) {
-      console.error(error.message);
-    }
-  });
+  input.on('line', (line) => command(printers, line).catch((error) => console.error(error.message)));
   const stop = async () => {
-    await printer.close();
+    await control?.close();
+    await Promise.all(printers.map((p) => p.close()));
     process.exit(0);
   };
   process.on('SIGINT', stop);
