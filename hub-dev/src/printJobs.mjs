@@ -70,6 +70,10 @@ export class PrintDesk {
     // Whether the office print relay answers; hub-dev's spooler plays it.
     this.relayOnline = true;
     this.relayChangedAt = hub.now();
+    // A write the hub was doing when it stopped may be on paper: never again by itself.
+    for (const job of this.jobs)
+      if (job.status === 'printing' && !job.claim)
+        this.fail(job, 'HUB toʻxtadi: hujjat chiqqan-chiqmagani nomaʼlum', { uncertain: true });
   }
 
   get jobs() {

@@ -4,11 +4,13 @@
 // the print delivery.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { kitchenIds } from '../src/kitchenIds.mjs';
 import { profileOf } from '../src/printJobs.mjs';
-import { event, linkedHub, newOrder, until } from '../testkit/hub.mjs';
+import { event, linkedHub, newOrder, startHub, until } from '../testkit/hub.mjs';
 import { PRINTER, jobRecord, printClient, receiptSpec, virtualPrinters } from '../testkit/printers.mjs';
 import { locationListener } from '../testkit/realtime.mjs';
 
@@ -309,5 +311,27 @@ describe('print jobs', () => {
     await round();
     await printer.waitForJobs(before + 1);
     assert.equal(jobRecord(t, body.id).status, 'done');
+  });
+});
+
+describe('print jobs across a restart', () => {
+  it('keeps queued jobs, and a write the hub was doing when it stopped ends uncertain', async () => {
+    const stateFile = join(mkdtempSync(join(tmpdir(), 'hub-print-state-')), 'state.json');
+    const { t, device, session } = await linkedHub({ stateFile, printSpoolMs: 0 });
+    const terminal = printClient(t, device, session);
+    const job = (id) => ({ id, printer_id: PRINTER.bar, kind: 'receipt', render_spec: receiptSpec() });
+    const [waiting, writing] = [randomUUID(), randomUUID()];
+    await terminal.create(job(waiting));
+    await terminal.create(job(writing));
+    jobRecord(t, writing).status = 'printing'; // the hub stops in the middle of the write
+    await t.close();
+    const again = await startHub({ stateFile, printSpoolMs: 0 });
+    try {
+      assert.equal(jobRecord(again, waiting).status, 'queued');
+      assert.equal(jobRecord(again, writing).status, 'failed');
+      assert.equal(jobRecord(again, writing).uncertain, true);
+    } finally {
+      await again.close();
+    }
   });
 });
