@@ -32,6 +32,8 @@ import {
 import { applyScreenScale } from '../shell/screenScale';
 import type { ReadyTicket } from '../hub/realtimeRoutes';
 import { ReadyAlerts, useReadyAlerts } from './Notices';
+import type { LinkedBridge } from '../print/linkedBridge';
+import { PrintPromptBanners } from './PrintPromptBanners';
 import { chooseScreen, type Route } from '../shell/screens';
 import { holdWakeLock, wakeLockWanted } from '../shell/wakeLock';
 import type { AreaRow, TableRow } from '../store/store';
@@ -115,6 +117,9 @@ export interface ShellProps {
   log?: LogSink;
   // The kitchen's ready tickets as they arrive; absent without a hub.
   readyTickets?: (listener: (ticket: ReadyTicket) => void) => () => void;
+  // The kitchen printer relay and the jobs the hub could not deliver, asked
+  // for whoever is signed in; absent without a hub.
+  printing?: Pick<LinkedBridge, 'prompt' | 'portFor'>;
 }
 
 // Screens of later work plug in with their ports; the development start has none.
@@ -219,18 +224,29 @@ export function Shell(props: ShellProps) {
             });
             if (due) signOut();
           },
+          printRelay: () => {
+            const id = employeeIdRef.current;
+            if (id !== null) void live.current.props.printing?.prompt.poll(id);
+          },
         },
         () => ({
           signedIn: employeeIdRef.current !== null,
           mayCreateOrders: mayCreateOrders(),
           approvalWaiting: false,
           idleLockActive: lockable,
-          hasRelayPort: false,
+          hasRelayPort: live.current.props.printing !== undefined,
           hasInboxPort: false,
         }),
       ),
     [lockable, props.idleLockMinutes, desk],
   );
+
+  // The printing notices follow the person: asked at once at sign-in, cleared at sign-out.
+  useEffect(() => {
+    const prompt = props.printing?.prompt;
+    if (employeeId !== null) void prompt?.poll(employeeId);
+    else prompt?.reset();
+  }, [employeeId, props.printing]);
 
   // Timers read the current state through references, never a captured copy.
   const employeeIdRef = useRef(employeeId);
@@ -379,6 +395,9 @@ export function Shell(props: ShellProps) {
         </p>
       )}
       <UpdateBanner texts={texts} updater={appUpdater()} />
+      {props.printing && employeeId !== null && (
+        <PrintPromptBanners texts={texts} layers={layers} printing={props.printing} employeeId={employeeId} />
+      )}
       <ReadyAlerts texts={texts} alerts={readyAlerts} onClose={closeReady} />
     </>
   );
