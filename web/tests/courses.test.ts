@@ -54,6 +54,16 @@ describe('order numbers over the store', () => {
     expect(await store.getMeta(META_ORDER_SEQ)).toBe('152');
   });
 
+  it('show the next number without taking it', async () => {
+    const numbers = await loadOrderNumbers(memoryStore(), 'T02', []);
+    expect([numbers?.peek(), numbers?.peek(), numbers?.next(), numbers?.peek()]).toEqual([
+      'T02-000001',
+      'T02-000001',
+      'T02-000001',
+      'T02-000002',
+    ]);
+  });
+
   it('number nothing without a terminal code', async () => {
     expect(await loadOrderNumbers(memoryStore(), null, [])).toBeNull();
   });

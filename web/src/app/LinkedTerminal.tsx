@@ -188,7 +188,8 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
           const person = device.verifier.byId(employeeId);
           return person ? levelOf(device.access(), person, permission) : 'deny';
         }}
-        nextOrderNumber={() => numbers.current?.next()}
+        // An action rehearsed for its approval sees the number it will take and takes it only for real.
+        nextOrderNumber={() => (approvals.rehearsing ? numbers.current?.peek() : numbers.current?.next())}
         locationCode={device.state.terminal?.locationCode}
         clockOffsetMs={() => device.clock.offsetMs() ?? 0}
         courseGaps={() => device.state.cardSettings?.courseGaps ?? {}}

@@ -196,6 +196,12 @@ export class OrderNumbers {
     this.save(String(next.numbers.last)).catch(this.onSaveError);
     return next.number;
   }
+
+  // The number `next` would give, without taking it: for an action that runs
+  // first only to learn its events (an approval), and then for real.
+  peek(): string {
+    return callCore<{ number: string }>('nextOrderNumber', [this.numbers]).number;
+  }
 }
 
 // Numbering at start-up: none without a terminal code (the hub numbers the
