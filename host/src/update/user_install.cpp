@@ -117,8 +117,12 @@ void runStartupCheck(const fs::path& program) {
   }
 }
 
-void installVersion(const fs::path& root, std::string_view version, std::span<const std::uint8_t> bundle,
-                    const StartupCheck& check) {
+namespace {
+
+// Places the files `fill` puts into a fresh folder as `version` under `root`,
+// once its program passes `check`, and makes it current.
+void placeVersion(const fs::path& root, std::string_view version, const std::function<void(const fs::path&)>& fill,
+                  const StartupCheck& check) {
   if (!isSafeVersionName(version)) throw Failure("versiya nomi yaroqsiz");
   const fs::path versions = root / "versions";
   const fs::path current = root / "current";
@@ -138,11 +142,7 @@ void installVersion(const fs::path& root, std::string_view version, std::span<co
     }
   } cleanup{staging};
 
-  const fs::path archive = staging / "bundle.tar.gz";
-  writeBytes(archive, bundle);
-  const Finished unpacked = runToEnd({"/bin/tar", "-xzf", archive.string(), "-C", (staging / "files").string(),
-                                      "--no-same-owner", "--no-same-permissions"});
-  if (unpacked.exitCode != 0) throw Failure("yangilanish ochilmadi: " + lastLine(unpacked.err));
+  fill(staging);
   const fs::path program = staging / "files" / PROGRAM_NAME;
   if (!fs::is_regular_file(fs::symlink_status(program)) || access(program.c_str(), X_OK) != 0) {
     throw Failure("yangilanishda dastur yo'q");
@@ -171,6 +171,34 @@ void installVersion(const fs::path& root, std::string_view version, std::span<co
     std::error_code ignored;
     fs::remove_all(entry.path(), ignored);
   }
+}
+
+}  // namespace
+
+void installVersion(const fs::path& root, std::string_view version, std::span<const std::uint8_t> bundle,
+                    const StartupCheck& check) {
+  placeVersion(
+      root, version,
+      [&](const fs::path& staging) {
+        const fs::path archive = staging / "bundle.tar.gz";
+        writeBytes(archive, bundle);
+        const Finished unpacked = runToEnd({"/bin/tar", "-xzf", archive.string(), "-C", (staging / "files").string(),
+                                            "--no-same-owner", "--no-same-permissions"});
+        if (unpacked.exitCode != 0) throw Failure("yangilanish ochilmadi: " + lastLine(unpacked.err));
+      },
+      check);
+}
+
+void installProgram(const fs::path& root, std::string_view version, const fs::path& program,
+                    const StartupCheck& check) {
+  placeVersion(
+      root, version,
+      [&](const fs::path& staging) {
+        std::error_code ec;
+        fs::copy_file(program, staging / "files" / PROGRAM_NAME, ec);
+        if (ec) throw Failure("dastur nusxalanmadi: " + ec.message());
+      },
+      check);
 }
 
 }  // namespace kavrol::host

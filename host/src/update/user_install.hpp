@@ -46,4 +46,8 @@ void runStartupCheck(const fs::path& program);
 void installVersion(const fs::path& root, std::string_view version, std::span<const std::uint8_t> bundle,
                     const StartupCheck& check);
 
+// Installs `program` (this one, for a first per-user install) as `version`
+// the same way. Throws Failure.
+void installProgram(const fs::path& root, std::string_view version, const fs::path& program, const StartupCheck& check);
+
 }  // namespace kavrol::host

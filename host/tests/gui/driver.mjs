@@ -60,8 +60,10 @@ async function request(url, method, body) {
 }
 
 // Display, window manager and WebKitWebDriver for one test file, on a fresh
-// profile (home, data, config, cache and runtime folders).
-export async function startDriver(program = programPath()) {
+// profile (home, data, config, cache and runtime folders). `options.env` adds
+// to the program's environment; `options.prepare(env)` runs once the profile
+// exists and answers the program to launch instead.
+export async function startDriver(program = programPath(), options = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'kavrol-gui-'));
   const started = [];
   const stopAll = async () => {
@@ -94,7 +96,9 @@ export async function startDriver(program = programPath()) {
       XDG_RUNTIME_DIR: runtimeDir,
       // Sanitizer trees: WebKit's own allocations are not ours to judge.
       ASAN_OPTIONS: 'detect_leaks=0',
+      ...options.env,
     };
+    if (options.prepare) program = await options.prepare(env);
     started.push(await start('matchbox-window-manager', ['-use_titlebar', 'no'], { env }));
     const port = await freePort();
     const webdriver = await start('WebKitWebDriver', [`--port=${port}`], { env });
@@ -107,15 +111,15 @@ export async function startDriver(program = programPath()) {
       env,
       // The program's own folder: store, key, logs.
       dataDir: join(env.XDG_DATA_HOME, 'uz.kavrol.pos'),
-      // Launches the program in a new session and shows the embedded page.
-      async openWindow() {
+      // Launches the program (or `binary`) in a new session and shows the embedded page.
+      async openWindow(binary = program) {
         const session = await request(`${base}/session`, 'POST', {
-          capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
+          capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
         });
         const window = new Window(`${base}/session/${session.sessionId}`);
         try {
           // The instance this session launched: the driver's child not seen before.
-          window.pid = childrenOf(webdriver.pid).find((p) => executableOf(p) === program && !launched.has(p));
+          window.pid = childrenOf(webdriver.pid).find((p) => executableOf(p) === binary && !launched.has(p));
           if (window.pid === undefined)
             throw new Error("the program the session launched is not among the driver's children");
           launched.add(window.pid);
