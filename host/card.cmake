@@ -23,7 +23,14 @@ target_include_directories(kavrol_virtual_card PUBLIC tests/card)
 add_executable(host_card_tests
   tests/card/card_protocol_test.cpp
   tests/card/card_rules_test.cpp
+  tests/card/card_service_test.cpp
 )
 target_link_libraries(host_card_tests PRIVATE kavrol_host_core kavrol_virtual_card GTest::gtest_main)
 kavrol_hide_sqlcipher(host_card_tests)
 gtest_discover_tests(host_card_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "host.")
+
+add_executable(host_card_pcsc_tests tests/card/card_pcsc_test.cpp tests/card/vpcd_card.cpp)
+target_link_libraries(host_card_pcsc_tests PRIVATE kavrol_host_core kavrol_virtual_card GTest::gtest_main)
+kavrol_hide_sqlcipher(host_card_pcsc_tests)
+add_test(NAME host.CardPcsc COMMAND ${PROJECT_SOURCE_DIR}/scripts/card-fixture.sh $<TARGET_FILE:host_card_pcsc_tests>)
+set_tests_properties(host.CardPcsc PROPERTIES TIMEOUT 60)

@@ -32,5 +32,9 @@ node web/bench/orderTaps.bench.mjs
 cmake --build --preset release -j "$JOBS" --target host_bench kavrol_pos
 echo "== host"
 ./build/release/host/host_bench --benchmark_min_time=0.2
+echo "== staff card: a blank NTAG215 written, protected and verified through pcscd"
+cmake --build --preset release -j "$JOBS" --target host_card_pcsc_tests
+./scripts/card-fixture.sh ./build/release/host/host_card_pcsc_tests --gtest_filter=CardPcsc.WritesABlankNtag215Directly |
+  grep "card write"
 echo "== host window: bridge round trips, boot from the encrypted store, taps on the order screen"
 cmake --build --preset release --target host_bench_bridge
