@@ -4,6 +4,7 @@
 import { randomUUID } from 'node:crypto';
 import { open, readFile, rename } from 'node:fs/promises';
 import { newKey, pinHash, slowPinHash } from './auth.mjs';
+import { demoInbox } from './inbox.mjs';
 
 const STATE_VERSION = 1;
 
@@ -44,6 +45,7 @@ export async function freshState(demo) {
     requests: [],
     ...laterSections(),
     guests: demo.guests,
+    ...demoInbox(staff),
   };
 }
 
@@ -63,6 +65,8 @@ function laterSections() {
     skippedStations: [],
     guests: [],
     printJobs: [],
+    inbox: [],
+    news: [],
   };
 }
 
@@ -94,6 +98,8 @@ const SHAPE = {
   skippedStations: 'array',
   guests: 'array',
   printJobs: 'array',
+  inbox: 'array',
+  news: 'array',
 };
 
 const kindOf = (v) => (Array.isArray(v) ? 'array' : v === null ? 'null' : typeof v);
