@@ -34,3 +34,22 @@ target_link_libraries(host_card_pcsc_tests PRIVATE kavrol_host_core kavrol_virtu
 kavrol_hide_sqlcipher(host_card_pcsc_tests)
 add_test(NAME host.CardPcsc COMMAND ${PROJECT_SOURCE_DIR}/scripts/card-fixture.sh $<TARGET_FILE:host_card_pcsc_tests>)
 set_tests_properties(host.CardPcsc PROPERTIES TIMEOUT 60)
+
+add_executable(kavrol_virtual_card_tool tests/card/virtual_card_main.cpp tests/card/vpcd_card.cpp)
+set_target_properties(kavrol_virtual_card_tool PROPERTIES OUTPUT_NAME kavrol-virtual-card)
+target_link_libraries(kavrol_virtual_card_tool PRIVATE kavrol_virtual_card Threads::Threads)
+
+# The same in the real window: the bridge commands and the card events.
+find_program(KAVROL_NODE node)
+find_program(KAVROL_XVFB Xvfb)
+find_program(KAVROL_WEBDRIVER WebKitWebDriver)
+find_program(KAVROL_WM matchbox-window-manager)
+if(KAVROL_NODE AND KAVROL_XVFB AND KAVROL_WEBDRIVER AND KAVROL_WM)
+  add_test(NAME host_gui_cards
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/card-fixture.sh ${KAVROL_NODE} --test --test-reporter=spec
+                   ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/cards.test.mjs)
+  set_tests_properties(host_gui_cards PROPERTIES
+                       ENVIRONMENT "KAVROL_POS_PROGRAM=$<TARGET_FILE:kavrol_pos>;KAVROL_VIRTUAL_CARD=$<TARGET_FILE:kavrol_virtual_card_tool>"
+                       RESOURCE_LOCK kavrol_window
+                       TIMEOUT 180)
+endif()
