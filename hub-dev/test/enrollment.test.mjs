@@ -160,7 +160,7 @@ describe('enrollment by request', () => {
     }
     assert.ok(state.requests.length <= FINISHED_REQUESTS_KEPT + 2, String(state.requests.length));
     assert.ok(state.requests.includes(approved));
-    const last = tickets.at(-1);
+    const last = tickets[tickets.length - 1];
     assert.equal(pollEnrollment(state, last.request_id, last.poll_token, t.clock.now).status, 'cancelled');
   });
 
