@@ -32,8 +32,10 @@ import { RejectedList } from './RejectedList';
 import { ToastLine } from './Notices';
 import type { ReadyTicket } from '../hub/realtimeRoutes';
 import { toaster } from '../shell/toaster';
+import { inboxPort } from '../inbox/inboxPort';
 import { orderFacts, tableLabels } from '../approvals/rejectedRules';
 import { Shell } from './Shell';
+import { linkedBridge } from '../print/linkedBridge';
 
 export interface LinkedTerminalProps {
   device: LinkedDevice;
@@ -124,6 +126,13 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
   const [queueFailing, setQueueFailing] = useState(false);
   useEffect(() => device.onQueueFailing(setQueueFailing), [device]);
 
+  // The print bridge (inside the host) and the printing notices of whoever signs in.
+  const printing = useMemo(() => linkedBridge(device, host === undefined ? hostBridge() : host), [device, host]);
+  useEffect(() => {
+    printing.bridge?.start();
+    return () => printing.bridge?.stop();
+  }, [printing]);
+
   const control = useMemo(() => {
     const bridge = host === undefined ? hostBridge() : host;
     if (!bridge) return undefined;
@@ -137,6 +146,15 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
   }, [device, host]);
 
   const toast = useMemo(() => toaster(), []);
+  const inbox = useMemo(
+    () =>
+      inboxPort(tableState, (listener) =>
+        link.subscribe((message) => {
+          if (message.kind === 'inbox') listener();
+        }),
+      ),
+    [tableState, link],
+  );
   // The kitchen's ready tickets, for the shell to show to the waiters they are for.
   const readyTickets = useMemo(
     () => (listener: (ticket: ReadyTicket) => void) =>
@@ -210,7 +228,9 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         idleLockMinutes={idleLockMinutes}
         control={control}
         queueFailing={queueFailing}
+        printing={printing}
         readyTickets={readyTickets}
+        inbox={inbox}
       />
       <ToastLine toaster={toast} />
       <PendingBanner
