@@ -32,6 +32,7 @@ import { applyScreenScale } from './shell/screenScale';
 import { getStore } from './store/getStore';
 import { META_DEVICE, type Store } from './store/store';
 import { appUpdater } from './updater/appUpdater';
+import { installGuard, storedApprovals } from './updater/installGuard';
 
 function webStorage(): PrefStorage | null {
   try {
@@ -139,6 +140,10 @@ async function startLinked(page: Page, creds: DeviceCreds): Promise<void> {
       // A test driver (WebDriver) reaches the queue to act like a tap.
       if (navigator.webdriver)
         Object.defineProperty(window, '__kavrolQueue', { value: device.queue, configurable: true });
+      // An update waits until the queue is written and no approval waits.
+      appUpdater()?.guardWith(
+        installGuard({ queue: device.queue, approvalsWaiting: () => storedApprovals(device.store) }),
+      );
       const local = await boot(store, theLink.base, (items) => theLink.menuExtras(items));
       performance.measure('kavrol:boot', {
         start: performance.now() - local.elapsedMs,

@@ -3,7 +3,9 @@ import { isNewer } from '../src/core/appVersion';
 import { EventQueue } from '../src/events/eventQueue';
 import type { LogLevel } from '../src/hub/logSink';
 import { hostUpdates, INSTALLED_BY_PACKAGE, updatesSupported } from '../src/updater/appUpdater';
-import { installGuard } from '../src/updater/installGuard';
+import { installGuard, storedApprovals } from '../src/updater/installGuard';
+import { PendingApprovals } from '../src/approvals/pendingApprovals';
+import { memoryStore } from '../src/store/memoryStore';
 import {
   CHECK_INTERVAL_MS,
   createUpdater,
@@ -177,7 +179,7 @@ describe('before installing', () => {
     queue.push(event('e1'), event('e2'));
     const f = fixture('0.2.10');
     await f.updater.check();
-    f.updater.guardWith(installGuard({ queue, approvalsWaiting: () => 0 }));
+    f.updater.guardWith(installGuard({ queue, approvalsWaiting: async () => 0 }));
     await f.updater.install();
     expect(written).toEqual(['e1', 'e2']);
     expect(f.installs).toEqual(['0.2.10']);
@@ -198,11 +200,29 @@ describe('before installing', () => {
     queue.push(event('e1'));
     const f = fixture('0.2.10');
     await f.updater.check();
-    f.updater.guardWith(installGuard({ queue, approvalsWaiting: () => waiting }));
+    f.updater.guardWith(installGuard({ queue, approvalsWaiting: async () => waiting }));
     await f.updater.install();
     expect(f.updater.get()).toEqual({ kind: 'failed', version: '0.2.10', why });
     expect(f.installs).toEqual([]);
     expect(f.restart).not.toHaveBeenCalled();
+  });
+
+  it('counts the approvals waiting in the store, also those added by another holder', async () => {
+    const store = memoryStore();
+    await store.open();
+    expect(await storedApprovals(store)).toBe(0);
+    const list = new PendingApprovals(store);
+    await list.load();
+    await list.add({
+      id: 'p1',
+      permission: 'order.void_line_post',
+      actorId: 'w1',
+      label: 'Stol 5',
+      events: [event('e1')],
+      tokenIndexes: [0],
+      createdAt: 0,
+    });
+    expect(await storedApprovals(store)).toBe(1);
   });
 });
 
