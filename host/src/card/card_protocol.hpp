@@ -21,8 +21,8 @@ enum class ReadKind { Token, Blank, Locked, Foreign, Unsupported, Error };
 
 struct ReadOutcome {
   ReadKind kind = ReadKind::Error;
-  std::string digest;   // with Token
-  std::string message;  // with Error: a diagnostic, never card data
+  std::string digest{};   // with Token
+  std::string message{};  // with Error: a diagnostic, never card data
 };
 
 enum class WriteCode {
@@ -38,8 +38,8 @@ enum class WriteCode {
 
 struct WriteOutcome {
   WriteCode code = WriteCode::WriteFailed;
-  Bytes uid;           // with Success
-  std::string detail;  // with WriteFailed and VerifyFailed
+  Bytes uid{};           // with Success
+  std::string detail{};  // with WriteFailed and VerifyFailed
 };
 
 struct WriteRequest {

@@ -152,7 +152,9 @@ TEST(CardNtagData, UserMemoryIsClassified) {
   for (const Case& c : cases) {
     const ParsedNtag parsed = parseNtagData(c.data);
     EXPECT_EQ(parsed.content, c.content) << c.name;
-    if (c.content == NtagContent::Token) EXPECT_EQ(parsed.token, token) << c.name;
+    if (c.content == NtagContent::Token) {
+      EXPECT_EQ(parsed.token, token) << c.name;
+    }
   }
   EXPECT_EQ(ours[0], 0x03);
   EXPECT_EQ(ours[33], 0xFE);
