@@ -22,15 +22,6 @@ ClassicKey firstSix(const Mac& mac) {
   return key;
 }
 
-int base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+' || c == '-') return 62;
-  if (c == '/' || c == '_') return 63;
-  return -1;
-}
-
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -70,22 +61,8 @@ std::string uidDigest(const Bytes& cardKey, std::string_view normalizedUid) {
 }
 
 std::optional<Bytes> decodeKey(std::string_view text) {
-  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
-  Bytes bytes;
-  std::uint32_t bits = 0;
-  int held = 0;
-  for (char c : text) {
-    const int value = base64Value(c);
-    if (value < 0) return std::nullopt;
-    bits = (bits << 6) | static_cast<std::uint32_t>(value);
-    held += 6;
-    if (held >= 8) {
-      held -= 8;
-      bytes.push_back(static_cast<std::uint8_t>(bits >> held));
-      bits &= (1u << held) - 1;
-    }
-  }
-  if (bytes.empty()) return std::nullopt;
+  auto bytes = base64UrlDecode(text);
+  if (!bytes || bytes->empty()) return std::nullopt;
   return bytes;
 }
 

@@ -45,8 +45,8 @@ std::optional<std::string> normalizeUid(std::string_view uid);
 std::string uidDigest(const Bytes& cardKey, std::string_view normalizedUid);
 
 // Base64 read leniently: trailing "=" ignored, the standard and the URL-safe
-// alphabets both accepted, leftover bits dropped. Nullopt on any other
-// character or an empty result.
+// alphabets both accepted. Nullopt on any other character, on a length no
+// encoder produces (one character past a group of four), or an empty result.
 std::optional<Bytes> decodeKey(std::string_view text);
 // Exactly 32 hexadecimal digits.
 std::optional<Token> decodeToken(std::string_view hex);
