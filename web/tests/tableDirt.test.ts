@@ -23,6 +23,7 @@ describe('realtime facts', () => {
     ['no table id', { type: 'table.dirty_changed', seq: null, payload: { dirty_since: null } }, null],
     ['no payload', { type: 'table.dirty_changed', seq: null, payload: null }, null],
     ['an event of the log', { type: 'table.dirty_changed', seq: 12, payload: { table_id: 't3' } }, null],
+    ['a new notification', { type: 'inbox.created', seq: null, payload: { id: 'n1' } }, { kind: 'inbox' }],
     ['only a signal', { type: 'order.created', seq: null, payload: { table_id: 't3' } }, null],
     [
       'a phone approval decided',

@@ -331,6 +331,18 @@ const Term TERMS[] = {
      "Ends a dish-ready alert: the kitchen has the dishes ready for the waiter"},
     {"pendingFired", Message, "Yuborilmagan taomlar oshxonaga yuborildi", "Неотправленные позиции отправлены на кухню",
      "Unsent items were sent to the kitchen", "The hub sent waiting dishes when the check was closed"},
+
+    // The bell: the person's notifications and the product news.
+    {"ntfTitle", Label, "Bildirishnomalar", "Уведомления", "Notifications"},
+    {"ntfUnread", Label, "oʻqilmagan: {n}", "непрочитанных: {n}", "unread: {n}", "Follows the bell’s name for screen readers"},
+    {"ntfNews", Label, "Yangiliklar", "Что нового", "What’s new", "Tab of the product news"},
+    {"ntfEmpty", Message, "Hozircha bildirishnoma yoʻq", "Уведомлений пока нет", "No notifications yet"},
+    {"ntfNewsEmpty", Message, "Hozircha yangilik yoʻq", "Новостей пока нет", "No news yet"},
+    {"ntfMarkAll", Action, "Hammasini oʻqilgan deb belgilash", "Отметить все как прочитанные", "Mark all as read"},
+    {"ntfResolved", Status, "hal qilingan", "решено", "resolved", "The matter was decided or the warning closed"},
+    {"ntfJustNow", Label, "hozirgina", "только что", "just now"},
+    {"ntfAgoMin", Label, "{n}\u00A0daq oldin", "{n}\u00A0мин назад", "{n}\u00A0min ago", "Whole minutes"},
+    {"ntfAgoHour", Label, "{n}\u00A0soat oldin", "{n}\u00A0ч назад", "{n}\u00A0h ago", "Whole hours"},
     {"closeShift", Action, "Smenani yopish", "Закрыть смену", "Close shift"},
     {"trainingEnable", Action, "Oʻquv rejimini yoqish", "Включить учебный режим", "Enable training mode"},
     {"trainingDisable", Action, "Oʻquv rejimini oʻchirish", "Выключить учебный режим", "Disable training mode"},

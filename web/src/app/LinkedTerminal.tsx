@@ -32,6 +32,7 @@ import { RejectedList } from './RejectedList';
 import { ToastLine } from './Notices';
 import type { ReadyTicket } from '../hub/realtimeRoutes';
 import { toaster } from '../shell/toaster';
+import { inboxPort } from '../inbox/inboxPort';
 import { orderFacts, tableLabels } from '../approvals/rejectedRules';
 import { Shell } from './Shell';
 import { linkedBridge } from '../print/linkedBridge';
@@ -145,6 +146,15 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
   }, [device, host]);
 
   const toast = useMemo(() => toaster(), []);
+  const inbox = useMemo(
+    () =>
+      inboxPort(tableState, (listener) =>
+        link.subscribe((message) => {
+          if (message.kind === 'inbox') listener();
+        }),
+      ),
+    [tableState, link],
+  );
   // The kitchen's ready tickets, for the shell to show to the waiters they are for.
   const readyTickets = useMemo(
     () => (listener: (ticket: ReadyTicket) => void) =>
@@ -220,6 +230,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         queueFailing={queueFailing}
         printing={printing}
         readyTickets={readyTickets}
+        inbox={inbox}
       />
       <ToastLine toaster={toast} />
       <PendingBanner

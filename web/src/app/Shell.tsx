@@ -32,6 +32,9 @@ import {
 import { applyScreenScale } from '../shell/screenScale';
 import type { ReadyTicket } from '../hub/realtimeRoutes';
 import { ReadyAlerts, useReadyAlerts } from './Notices';
+import type { InboxPort } from '../inbox/inboxPort';
+import { useInboxFeed } from '../inbox/useInboxFeed';
+import { InboxBell } from './InboxBell';
 import type { LinkedBridge } from '../print/linkedBridge';
 import { PrintPromptBanners } from './PrintPromptBanners';
 import { chooseScreen, type Route } from '../shell/screens';
@@ -115,6 +118,8 @@ export interface ShellProps {
   control?: ServiceControl;
   // The diagnostic log; the page's own by default.
   log?: LogSink;
+  // The person's notifications and news at the hub; absent without a hub.
+  inbox?: InboxPort;
   // The kitchen's ready tickets as they arrive; absent without a hub.
   readyTickets?: (listener: (ticket: ReadyTicket) => void) => () => void;
   // The kitchen printer relay and the jobs the hub could not deliver, asked
@@ -190,6 +195,7 @@ export function Shell(props: ShellProps) {
 
   const texts = useMemo(() => textsFor(prefs.locale), [prefs.locale]);
   const [readyAlerts, closeReady] = useReadyAlerts(props.readyTickets, employeeId, prefs.readyAlerts);
+  const inboxFeed = useInboxFeed(props.inbox, employeeId);
   const stoppedInChecks = useStoppedInChecks(menu, orders, (line) => {
     const dish = menu.dish(line.menuItemId);
     return dish ? texts.name(dish.name) : line.name;
@@ -387,6 +393,7 @@ export function Shell(props: ShellProps) {
         connection={connection}
         clock={hhmm(now)}
         personName={employeeId ? props.nameOf(employeeId) : ''}
+        bell={inboxFeed && <InboxBell texts={texts} layers={layers} feed={inboxFeed} />}
         {...bar}
       />
       {props.queueFailing && (

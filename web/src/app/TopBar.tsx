@@ -16,9 +16,11 @@ export interface TopBarProps {
   clock: string;
   personName: string;
   floorActions?: ComponentChildren;
+  // The notifications bell, before the connection mark; absent without a hub.
+  bell?: ComponentChildren;
 }
 
-export function TopBar({ texts, title, onBack, connection, clock, personName, floorActions }: TopBarProps) {
+export function TopBar({ texts, title, onBack, connection, clock, personName, floorActions, bell }: TopBarProps) {
   return (
     <header class="topbar">
       <div class="topbar-left">
@@ -31,6 +33,7 @@ export function TopBar({ texts, title, onBack, connection, clock, personName, fl
         <div class="title">{title}</div>
       </div>
       <div class="topbar-right">
+        {bell}
         {connection ? (
           <ConnectionMark connection={connection} texts={texts} />
         ) : (

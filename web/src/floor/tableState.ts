@@ -1,14 +1,12 @@
 // Telling the hub a table is clean: a direct call with the person's own
 // session (not through the queue, so a refusal is seen at once), answered by
 // nothing or by the text key of what went wrong.
-import { ApiError, type CallOptions, OfflineError } from '../hub/call';
+import { ApiError, OfflineError } from '../hub/call';
+import type { StaffCalls } from '../hub/staffCalls';
 
 export type TableStateFailure = 'serverUnreachable' | 'shiftNeedsSession' | 'tableStateFailed';
 
-export interface TableStateDeps {
-  sessionFor(employeeId: string): Promise<string | null>;
-  call<T>(path: string, options: CallOptions): Promise<T>;
-}
+export type TableStateDeps = StaffCalls;
 
 export async function markCleanAtHub(
   deps: TableStateDeps,

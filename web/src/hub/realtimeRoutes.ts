@@ -7,6 +7,8 @@ export type HubFact =
   | { kind: 'tableDirty'; tableId: string; dirtySince: string | null }
   // A phone approval was decided: the waiting requests look at once.
   | { kind: 'authzRequest' }
+  // A new notification for someone: the bell looks again.
+  | { kind: 'inbox' }
   // The kitchen marked a ticket's dishes ready.
   | ({ kind: 'linesReady' } & ReadyTicket);
 
@@ -52,6 +54,7 @@ function readyTicket(payload: unknown): ReadyTicket | null {
 export function routeRealtime(message: RealtimeMessage): HubFact | null {
   if (message.seq !== null) return null;
   if (message.type.startsWith('authz_request.')) return { kind: 'authzRequest' };
+  if (message.type === 'inbox.created') return { kind: 'inbox' };
   if (message.type === 'kds.lines_ready') {
     const ticket = readyTicket(message.payload);
     return ticket ? { kind: 'linesReady', ...ticket } : null;
