@@ -14,6 +14,7 @@ import {
   isOldKitchen,
   jobLineParts,
   phaseOf,
+  printingEnd,
   relayAlertOf,
   stillStuck,
 } from '../src/print/stuckRules';
@@ -90,6 +91,20 @@ describe('the cashier list', () => {
     [{ order_number: '12' }, ['Kitchen ticket', '#12', 'Bar']],
     [{}, ['Kitchen ticket', 'Bar']],
   ])('names the job %o', (extra, parts) => expect(jobLineParts(job('j', extra), 'Kitchen ticket')).toEqual(parts));
+
+  const printed: StuckOutcome = { kind: 'printed', reported: false };
+  const taken: StuckOutcome = { kind: 'taken', code: 'ALREADY_PRINTED' };
+  it.each([
+    ['everything printed or taken', [printed, taken], [], true],
+    ['one uncertain: the note must be read', [printed, { kind: 'uncertain' }], [], false],
+    ['one unreachable stays', [printed, { kind: 'unreachable' }], ['b'], false],
+    ['one left unchosen stays', [printed], ['b'], false],
+  ] as [string, StuckOutcome[], string[], boolean][])('when printing ends with %s', (_what, got, left, close) => {
+    const outcomes = new Map(got.map((o, i) => [['a', 'b'][i], o]));
+    const end = printingEnd([job('a'), job('b')], outcomes);
+    expect(end.remaining.map((j) => j.id)).toEqual(left);
+    expect(end.close).toBe(close);
+  });
 
   it('keeps what got no outcome, was unreachable or failed; printed, taken and uncertain leave', () => {
     const outcomes = new Map<string, StuckOutcome>([

@@ -15,7 +15,7 @@ import {
   isOldKitchen,
   jobLineParts,
   outcomeKey,
-  stillStuck,
+  printingEnd,
 } from '../print/stuckRules';
 import { OrderSheet } from './OrderSheet';
 
@@ -53,10 +53,9 @@ export function StuckJobsDialog({ texts, layers, jobs: initial, port, onRemainin
       },
     );
     setPrinting(false);
-    const remaining = stillStuck(jobs, seen);
+    const { remaining, close } = printingEnd(jobs, seen);
     onRemaining(remaining);
-    const allOut = [...seen.values()].every((o) => o.kind === 'printed' || o.kind === 'taken');
-    if (remaining.length === 0 && allOut) {
+    if (close) {
       onClose();
       return;
     }

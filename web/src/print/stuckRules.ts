@@ -145,6 +145,17 @@ export function stillStuck<T extends { id: string }>(
   });
 }
 
+// When printing ends: what stays on the list, and whether the list closes
+// (nothing stays and everything went out, printed here or by someone else).
+export function printingEnd<T extends { id: string }>(
+  jobs: readonly T[],
+  outcomes: ReadonlyMap<string, StuckOutcome>,
+): { remaining: T[]; close: boolean } {
+  const remaining = stillStuck(jobs, outcomes);
+  const allOut = [...outcomes.values()].every((o) => o.kind === 'printed' || o.kind === 'taken');
+  return { remaining, close: remaining.length === 0 && allOut };
+}
+
 // Printing stops on these: the rest would fail the same way.
 export const stopsTheRest = (outcome: StuckOutcome): boolean =>
   outcome.kind === 'error' && (outcome.error === 'session' || outcome.error === 'offline');
