@@ -4,7 +4,9 @@
 # and mount namespace of its own: vpcd listens on every interface, so only this
 # namespace's loopback may reach it, and pcscd's socket and pid file under /run
 # are private. The command finds the slot's port in KAVROL_VPCD_PORT and puts
-# virtual cards on the reader by connecting to it.
+# virtual cards on the reader by connecting to it; KAVROL_PCSCD_PID and
+# KAVROL_PCSCD_READERS let it stop pcscd and start another (a reader unplugged
+# and plugged back).
 #
 #   scripts/card-fixture.sh COMMAND [ARGUMENT...]
 set -euo pipefail
@@ -44,7 +46,7 @@ trap stop_pcscd EXIT
 
 # The command waits for the reader itself (through PC/SC, with a time-out).
 status=0
-KAVROL_VPCD_PORT=$port "$@" || status=$?
+KAVROL_VPCD_PORT=$port KAVROL_PCSCD_PID=$pcscd_pid KAVROL_PCSCD_READERS="$conf/readers" "$@" || status=$?
 if [[ $status -ne 0 && -s "$conf/pcscd.log" ]]; then
   echo "card-fixture: pcscd said:" >&2
   tail -n 20 "$conf/pcscd.log" >&2

@@ -74,15 +74,16 @@ void PcscReader::run() {
     if (reader) {
       logToFile("info", "karta o'quvchi topildi: " + *reader);
       watch(context, *reader);
-    } else {
-      service_.readerAttached(false);
     }
     if (context != 0) {
       std::lock_guard lock(mutex_);
       context_.reset();
       SCardReleaseContext(context);
     }
-    if (!reader && !pause(LOOK_AGAIN_AFTER)) return;
+    // No reader, or the one watched went away (unplugged, the service gone):
+    // told at once, looked for again a little later.
+    service_.readerAttached(false);
+    if (!pause(LOOK_AGAIN_AFTER)) return;
   }
 }
 

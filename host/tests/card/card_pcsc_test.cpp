@@ -3,12 +3,17 @@
 // Run inside scripts/card-fixture.sh, which provides the reader.
 #include <PCSC/winscard.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <iostream>
+#include <thread>
 
 #include "card/card_service.hpp"
 #include "card/pcsc_link.hpp"
@@ -158,6 +163,35 @@ TEST(CardPcsc, WritesABlankNtag215Directly) {
   }
   expectProtected(cardMutex, card);
   SCardReleaseContext(context);
+}
+
+// The reader goes away with the PC/SC service and comes back with a new one:
+// the page is told "no-reader", then "ready" again.
+TEST(CardPcsc, ReaderUnpluggedAndPluggedBack) {
+  const char* pid = std::getenv("KAVROL_PCSCD_PID");
+  const char* readers = std::getenv("KAVROL_PCSCD_READERS");
+  if (!fixturePort() || pid == nullptr || readers == nullptr) GTEST_SKIP() << "needs scripts/card-fixture.sh";
+  PageEvents events;
+  CardService service(events.sink());
+  service.configure("AQIDBAUGBwgJCgsMDQ4PEA", "ERITFBUWFxgZGhscHQ");
+  PcscReader reader(service);
+  ASSERT_TRUE(events.next(readerState("ready")));
+
+  ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
+  ASSERT_TRUE(events.next(readerState("no-reader")));
+
+  std::string config = readers;
+  char* argv[] = {const_cast<char*>("pcscd"), const_cast<char*>("-f"), const_cast<char*>("-c"), config.data(), nullptr};
+  // The stopped service's pid file goes with it; until then a new one refuses to start.
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  while (std::filesystem::exists("/run/pcscd/pcscd.pid") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  pid_t again = -1;
+  ASSERT_EQ(posix_spawnp(&again, "pcscd", nullptr, nullptr, argv, environ), 0);
+  ASSERT_GT(again, 0) << "pcscd did not start again";
+  EXPECT_TRUE(events.next(readerState("ready")));
+  kill(again, SIGTERM);
+  waitpid(again, nullptr, 0);
 }
 
 }  // namespace
