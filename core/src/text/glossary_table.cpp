@@ -334,7 +334,8 @@ const Term TERMS[] = {
 
     // The bell: the person's notifications and the product news.
     {"ntfTitle", Label, "Bildirishnomalar", "Уведомления", "Notifications"},
-    {"ntfUnread", Label, "oʻqilmagan: {n}", "непрочитанных: {n}", "unread: {n}", "Follows the bell’s name for screen readers"},
+    {"ntfUnread", Label, "oʻqilmagan: {n}", "непрочитанных: {n}", "unread: {n}",
+     "Follows the bell’s name for screen readers"},
     {"ntfNews", Label, "Yangiliklar", "Что нового", "What’s new", "Tab of the product news"},
     {"ntfEmpty", Message, "Hozircha bildirishnoma yoʻq", "Уведомлений пока нет", "No notifications yet"},
     {"ntfNewsEmpty", Message, "Hozircha yangilik yoʻq", "Новостей пока нет", "No news yet"},
