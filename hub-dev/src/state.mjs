@@ -67,6 +67,7 @@ function laterSections() {
     printJobs: [],
     inbox: [],
     news: [],
+    punches: [],
   };
 }
 
@@ -100,6 +101,7 @@ const SHAPE = {
   printJobs: 'array',
   inbox: 'array',
   news: 'array',
+  punches: 'array',
 };
 
 const kindOf = (v) => (Array.isArray(v) ? 'array' : v === null ? 'null' : typeof v);
