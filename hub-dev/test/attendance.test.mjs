@@ -49,12 +49,12 @@ describe('attendance', () => {
     assert.equal(others.status, 403);
   });
 
-  for (const [what, body, status, code] of [
+  for (const [what, body, status, code] of /** @type {[string, any, number, string][]} */ ([
     ['a punch older than 48 hours', { action: 'in', occurred_at: 'late' }, 422, 'PUNCH_TOO_LATE'],
     ['no action', { occurred_at: 'now' }, 400, 'VALIDATION_ERROR'],
     ['a time that is not one', { action: 'in', occurred_at: 'yesterday' }, 400, 'VALIDATION_ERROR'],
     ['clocking out while out', { action: 'out', occurred_at: 'now' }, 409, 'NOT_CLOCKED_IN'],
-  ]) {
+  ])) {
     it(`refuses ${what}`, async () => {
       const manager = await t.signIn(device, STAFF.manager.pin);
       const when = { late: iso(49 * 3_600_000), now: iso(0) }[body.occurred_at] ?? body.occurred_at;
