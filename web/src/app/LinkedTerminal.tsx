@@ -33,6 +33,10 @@ import { ToastLine } from './Notices';
 import type { ReadyTicket } from '../hub/realtimeRoutes';
 import { toaster } from '../shell/toaster';
 import { inboxPort } from '../inbox/inboxPort';
+import { attendancePort } from '../attendance/punchQueue';
+import { serverNow } from '../core/clock';
+import { uuidv7 } from '../core/ids';
+import { pageLog } from '../host/appLog';
 import { orderFacts, tableLabels } from '../approvals/rejectedRules';
 import { Shell } from './Shell';
 import { linkedBridge } from '../print/linkedBridge';
@@ -146,6 +150,18 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
   }, [device, host]);
 
   const toast = useMemo(() => toaster(), []);
+  // Punches wait in the store; the link delivers them after every cycle.
+  const attendance = useMemo(() => {
+    const port = attendancePort({
+      store: device.store,
+      calls: tableState,
+      hubNow: () => serverNow(Date.now(), device.clock.offsetMs()),
+      newId: () => uuidv7(),
+      log: pageLog(),
+    });
+    link.onAfterTick(() => port.flush());
+    return port;
+  }, [device, link, tableState]);
   const inbox = useMemo(
     () =>
       inboxPort(tableState, (listener) =>
@@ -231,6 +247,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         printing={printing}
         readyTickets={readyTickets}
         inbox={inbox}
+        attendance={attendance}
       />
       <ToastLine toaster={toast} />
       <PendingBanner

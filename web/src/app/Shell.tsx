@@ -35,6 +35,8 @@ import { ReadyAlerts, useReadyAlerts } from './Notices';
 import type { InboxPort } from '../inbox/inboxPort';
 import { useInboxFeed } from '../inbox/useInboxFeed';
 import { InboxBell } from './InboxBell';
+import type { AttendancePort } from '../attendance/punchQueue';
+import { ClockScreen } from './ClockScreen';
 import type { LinkedBridge } from '../print/linkedBridge';
 import { PrintPromptBanners } from './PrintPromptBanners';
 import { chooseScreen, type Route } from '../shell/screens';
@@ -125,10 +127,9 @@ export interface ShellProps {
   // The kitchen printer relay and the jobs the hub could not deliver, asked
   // for whoever is signed in; absent without a hub.
   printing?: Pick<LinkedBridge, 'prompt' | 'portFor'>;
+  // Clocking in and out; absent without a hub.
+  attendance?: AttendancePort;
 }
-
-// Screens of later work plug in with their ports; the development start has none.
-const NO_PORTS: ReadonlySet<EntryPort> = new Set();
 
 const ORDER_CREATE = 'order.create';
 const TABLE_CLEAN = 'table.clean';
@@ -345,12 +346,14 @@ export function Shell(props: ShellProps) {
     if (change.readyAlerts !== undefined) writePreference(s, PREF_READY_ALERTS, change.readyAlerts ? 'on' : 'off');
   }
 
+  // The screens of the "More" dialog that this terminal has.
+  const ports = useMemo(() => new Set<EntryPort>(props.attendance ? ['clock'] : []), [props.attendance]);
   const screen = chooseScreen({
     route,
     signedIn: employeeId !== null,
     activeOrder: activeOrder !== undefined,
     form: props.form,
-    available: () => false,
+    available: (r) => ports.has(r as EntryPort),
   });
   const showsOrder = screen.kind === 'order' || screen.kind === 'payment';
 
@@ -474,6 +477,20 @@ export function Shell(props: ShellProps) {
     </>
   );
 
+  if (screen.kind === 'framed' && screen.route === 'clock' && props.attendance) {
+    return (
+      <div class="shell" data-form={props.form}>
+        {frame({ title: texts.t('routeClock'), onBack: () => toFloor() })}
+        <ClockScreen
+          texts={texts}
+          employeeId={employeeId!}
+          name={props.nameOf(employeeId!)}
+          attendance={props.attendance}
+        />
+      </div>
+    );
+  }
+
   const cleanTable = props.cleanTable;
   const cleanAtHub =
     cleanTable && employeeId !== null
@@ -542,7 +559,7 @@ export function Shell(props: ShellProps) {
           layers={layers}
           entries={moreEntries({
             form: props.form,
-            ports: NO_PORTS,
+            ports,
             allowed: () => true,
             online: connection === 'online',
             readyAlerts: prefs.readyAlerts,
