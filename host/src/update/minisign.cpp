@@ -23,6 +23,7 @@ void needSodium() {
 }
 
 std::optional<std::vector<std::uint8_t>> fromBase64(std::string_view text) {
+  if (text.empty()) return std::nullopt;  // nothing here is ever empty
   std::vector<std::uint8_t> bytes(text.size());
   std::size_t length = 0;
   const char* end = nullptr;
