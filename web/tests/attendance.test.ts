@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { attendancePort } from '../src/attendance/punchQueue';
+import { type AttendanceDeps, attendancePort } from '../src/attendance/punchQueue';
 import {
   type PendingPunch,
   keptPunches,
@@ -65,23 +65,32 @@ describe('punch rules', () => {
 
 describe('the punch queue', () => {
   // A hub that answers with the given outcome per call, and the sessions people have.
-  function setup(sessions: Record<string, string>, answer: (body: unknown) => Promise<unknown>) {
+  function setup(
+    sessions: Record<string, string>,
+    answer: (body: unknown) => Promise<unknown>,
+    more: Partial<Pick<AttendanceDeps, 'current' | 'renew'>> = {},
+  ) {
     const store = memoryStore();
     const sent: unknown[] = [];
+    const auths: unknown[] = [];
     let n = 0;
     const port = attendancePort({
+      current: () => null,
+      renew: () => Promise.reject(new OfflineError()),
+      ...more,
       store,
       calls: {
         sessionFor: async (id) => sessions[id] ?? null,
-        call: async <T>(_path: string, options: { body?: unknown }) => {
+        call: async <T>(_path: string, options: { body?: unknown; auth?: unknown }) => {
           sent.push(options.body);
+          auths.push(options.auth);
           return (await answer(options.body)) as T;
         },
       },
       hubNow: () => HUB_NOW,
       newId: () => `id${++n}`,
     });
-    return { store, sent, port };
+    return { store, sent, auths, port };
   }
 
   it('stores a punch in hub time before sending it, and keeps it while the hub is away', async () => {
@@ -113,5 +122,58 @@ describe('the punch queue', () => {
     release();
     await Promise.all([first, second]);
     expect((await port.pending()).map((p) => p.id)).toEqual(['id2']);
+  });
+
+  it('sends the punch of someone who left with their kept refresh token, and keeps the renewed one', async () => {
+    const ali = { employeeId: 'w1', accessToken: 'a1', refreshToken: 'r1' };
+    let current: typeof ali | null = ali;
+    const renewals: string[] = [];
+    let hubUp = false;
+    const { port, auths } = setup(
+      {},
+      async () => {
+        if (!hubUp) throw new OfflineError();
+        return { punch: {} };
+      },
+      {
+        current: () => current,
+        renew: async (token) => {
+          renewals.push(token);
+          return { employeeId: 'w1', accessToken: 'a3', refreshToken: 'r3' };
+        },
+      },
+    );
+    await port.punch('w1', 'out'); // signed in offline on top of an old session of theirs
+    await port.adopt({ ...ali, accessToken: 'a2', refreshToken: 'r2' }); // their session was renewed meanwhile
+    current = { employeeId: 'w2', accessToken: 'b', refreshToken: 'rb' }; // someone else signs in
+    hubUp = true;
+    await port.flush();
+    expect(renewals).toEqual(['r2']);
+    expect(auths.at(-1)).toEqual({ staff: 'a3' });
+    expect(await port.pending()).toEqual([]);
+  });
+
+  it('never renews the terminal’s own session behind its back; drops a token the hub ended', async () => {
+    let current: { employeeId: string; accessToken: string; refreshToken: string } | null = {
+      employeeId: 'w1',
+      accessToken: 'a',
+      refreshToken: 'r1',
+    };
+    const renewals: string[] = [];
+    const { port } = setup({}, async () => ({ punch: {} }), {
+      current: () => current,
+      renew: async (token) => {
+        renewals.push(token);
+        return null;
+      },
+    });
+    await port.punch('w1', 'in'); // no valid session of their own yet
+    expect(renewals).toEqual([]);
+    expect((await port.pending())[0].refreshToken).toBe('r1');
+    current = null;
+    await port.flush();
+    expect(renewals).toEqual(['r1']);
+    const [kept] = await port.pending();
+    expect([kept.id, kept.refreshToken]).toEqual(['id1', undefined]);
   });
 });

@@ -157,8 +157,11 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
       calls: tableState,
       hubNow: () => serverNow(Date.now(), device.clock.offsetMs()),
       newId: () => uuidv7(),
+      current: () => device.sessions.session,
+      renew: (refreshToken) => device.sessions.renewElsewhere(refreshToken),
       log: pageLog(),
     });
+    device.sessions.onKept((session) => void port.adopt(session).catch(() => {}));
     link.onAfterTick(() => port.flush());
     return port;
   }, [device, link, tableState]);

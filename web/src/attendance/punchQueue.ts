@@ -18,6 +18,14 @@ export interface AttendancePort {
   punch(employeeId: string, action: PunchAction): Promise<void>;
   flush(): Promise<void>;
   pending(): Promise<PendingPunch[]>;
+  // A person's new session: their waiting punches keep its refresh token.
+  adopt(session: SessionTokens): Promise<void>;
+}
+
+export interface SessionTokens {
+  employeeId: string;
+  accessToken: string;
+  refreshToken: string;
 }
 
 export interface AttendanceDeps {
@@ -25,6 +33,11 @@ export interface AttendanceDeps {
   calls: StaffCalls;
   hubNow: () => number;
   newId: () => string;
+  // The terminal's current session, whoever it belongs to.
+  current: () => SessionTokens | null;
+  // Renews a session that is not the terminal's current one: null when it
+  // ended for good; throws when the hub cannot say now.
+  renew: (refreshToken: string) => Promise<SessionTokens | null>;
   log?: LogSink;
 }
 
@@ -44,13 +57,30 @@ export function attendancePort(deps: AttendanceDeps): AttendancePort {
     return next;
   }
 
+  // The person's own session; for someone no longer signed in here, one
+  // renewed from the refresh token their punch keeps (once per delivery).
+  async function sessionOf(p: PendingPunch, renewed: Map<string, SessionTokens | null>): Promise<string | null> {
+    const own = await deps.calls.sessionFor(p.employeeId).catch(() => null);
+    if (own || !p.refreshToken || deps.current()?.employeeId === p.employeeId) return own;
+    if (!renewed.has(p.employeeId)) {
+      try {
+        const next = await deps.renew(p.refreshToken);
+        renewed.set(p.employeeId, next?.employeeId === p.employeeId ? next : null);
+      } catch {
+        return null; // the hub cannot say now: the token stays for the next try
+      }
+    }
+    return renewed.get(p.employeeId)?.accessToken ?? null;
+  }
+
   // One try for each punch; the delivered and the hopeless ones leave the list,
-  // punches pressed meanwhile stay.
+  // punches pressed meanwhile stay, and renewed sessions' refresh tokens are kept.
   async function flushOnce(): Promise<void> {
     const batch = await edit((list) => list);
     const done = new Set<string>();
+    const renewed = new Map<string, SessionTokens | null>();
     for (const p of batch) {
-      const session = await deps.calls.sessionFor(p.employeeId).catch(() => null);
+      const session = await sessionOf(p, renewed);
       if (!session) continue; // kept until the person has a session again
       try {
         await deps.calls.call('/attendance/clock', {
@@ -65,7 +95,13 @@ export function attendancePort(deps: AttendanceDeps): AttendancePort {
         done.add(p.id);
       }
     }
-    if (done.size > 0) await edit((list) => list.filter((p) => !done.has(p.id)));
+    if (done.size > 0 || renewed.size > 0) {
+      await edit((list) =>
+        list
+          .filter((p) => !done.has(p.id))
+          .map((p) => (renewed.has(p.employeeId) ? tokenOf(p, renewed.get(p.employeeId)!) : p)),
+      );
+    }
   }
 
   const port: AttendancePort = {
@@ -76,9 +112,16 @@ export function attendancePort(deps: AttendanceDeps): AttendancePort {
       return running;
     },
     async punch(employeeId, action) {
-      const punch = { id: deps.newId(), employeeId, action, occurredAt: new Date(deps.hubNow()).toISOString() };
+      const current = deps.current();
+      const punch = tokenOf(
+        { id: deps.newId(), employeeId, action, occurredAt: new Date(deps.hubNow()).toISOString() },
+        current?.employeeId === employeeId ? current : null,
+      );
       await edit((list) => [...list, punch]);
       await port.flush();
+    },
+    async adopt(session) {
+      await edit((list) => list.map((p) => (p.employeeId === session.employeeId ? tokenOf(p, session) : p)));
     },
     pending: async () => keptPunches(pendingOf(await deps.store.getMeta(META_ATTENDANCE)), deps.hubNow()),
     async today(employeeId) {
@@ -106,3 +149,9 @@ const isRow = (r: unknown): r is PunchRow =>
   typeof (r as PunchRow).employee_id === 'string' &&
   typeof (r as PunchRow).clock_in_at === 'string' &&
   ((r as PunchRow).clock_out_at === null || typeof (r as PunchRow).clock_out_at === 'string');
+
+// The punch with this session's refresh token, or without any when the session ended.
+function tokenOf(p: PendingPunch, session: SessionTokens | null): PendingPunch {
+  const { refreshToken: _old, ...rest } = p;
+  return session ? { ...rest, refreshToken: session.refreshToken } : rest;
+}

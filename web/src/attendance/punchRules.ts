@@ -12,6 +12,9 @@ export interface PendingPunch {
   employeeId: string;
   action: PunchAction;
   occurredAt: string;
+  // The person's latest refresh token, so the punch can go once the hub is
+  // back even after someone else signed in on this terminal.
+  refreshToken?: string;
 }
 
 // The hub takes punches up to 48 hours late; older ones can never be delivered.
@@ -27,7 +30,8 @@ const isPending = (p: unknown): p is PendingPunch => {
     typeof r.employeeId === 'string' &&
     (r.action === 'in' || r.action === 'out') &&
     typeof r.occurredAt === 'string' &&
-    !Number.isNaN(Date.parse(r.occurredAt))
+    !Number.isNaN(Date.parse(r.occurredAt)) &&
+    (r.refreshToken === undefined || typeof r.refreshToken === 'string')
   );
 };
 

@@ -63,6 +63,7 @@ export class StaffSessions {
   private current: Session | null = null;
   private refreshing: Promise<void> | null = null;
   private signingIn: Promise<void> | null = null;
+  private readonly kept = new Set<(session: Session) => void>();
   private readonly now: () => number;
 
   constructor(private readonly options: StaffSessionsOptions) {
@@ -75,6 +76,12 @@ export class StaffSessions {
 
   get session(): Session | null {
     return this.current;
+  }
+
+  // Every session taken: a sign-in or a renewal.
+  onKept(listener: (session: Session) => void): () => void {
+    this.kept.add(listener);
+    return () => this.kept.delete(listener);
   }
 
   // ---- The push token (the hub link's view) ----
@@ -111,6 +118,20 @@ export class StaffSessions {
       const verdict = refreshVerdict(status, code);
       if (verdict === 'revoke') await this.options.events.revoked();
       else if (verdict === 'clear' && this.current === old) await this.clear();
+    }
+  }
+
+  // Renews a session that is no longer this terminal's (its person signed
+  // out or someone else signed in), leaving the current one alone: the next
+  // session, or null when the hub ended that one for good. No answer, or
+  // one worth waiting out, throws.
+  async renewElsewhere(refreshToken: string): Promise<Session | null> {
+    try {
+      return sessionFromAnswer(await this.post('/auth/refresh', { refresh_token: refreshToken }), this.now());
+    } catch (error) {
+      const { status, code } = hubRefusal(error);
+      if (status === 0 || refreshVerdict(status, code) === 'keep') throw error;
+      return null;
     }
   }
 
@@ -221,6 +242,7 @@ export class StaffSessions {
 
   private async keep(session: Session): Promise<void> {
     this.current = session;
+    for (const listener of this.kept) listener(session);
     this.options.events.session(true, true);
     this.options.events.help?.(session.help);
     // A failed write leaves the session in force for this run of the page.
