@@ -238,6 +238,24 @@ describe('staff sessions', () => {
     expect(r.events).toEqual([event]);
   });
 
+  it('renew a session that left this terminal without touching the current one', async () => {
+    const r = await rig();
+    r.hub.on(PIN_ROUTE, sessionAnswer('w1'));
+    r.sessions.login('1234');
+    await r.sessions.sessionFor('w1');
+    const taken: string[] = [];
+    r.sessions.onKept((s) => taken.push(s.employeeId));
+    r.hub.on('POST /auth/refresh', sessionAnswer('m1', 'access-m2'));
+    expect(await r.sessions.renewElsewhere('refresh-m1')).toMatchObject({ employeeId: 'm1', accessToken: 'access-m2' });
+    expect(r.sessions.session?.employeeId).toBe('w1');
+    expect(taken).toEqual([]);
+    r.hub.on('POST /auth/refresh', new FakeApiError(401, 'REFRESH_REUSED'));
+    expect(await r.sessions.renewElsewhere('refresh-m1')).toBeNull();
+    r.hub.on('POST /auth/refresh', new FakeOfflineError());
+    await expect(r.sessions.renewElsewhere('refresh-m1')).rejects.toThrow();
+    expect(r.sessions.session?.employeeId).toBe('w1');
+  });
+
   it('refresh once ahead of expiry, still giving the current token', async () => {
     const r = await rig();
     r.hub.on(PIN_ROUTE, sessionAnswer('w1'));
