@@ -186,7 +186,7 @@ function storeEvent(hub, caller, e, now, notices, grant) {
   if (grant) grant.used = true;
   state.seq = record.seq;
   state.events.push(record);
-  notices.push(...notice);
+  notices.push(...notice, ...hub.faults.takeNotices().map((n) => ({ id: e.id, ...n })));
   if (e.type === CONTROL_EVENT) recordControlReport(hub, record, e.payload.authorization_token, now);
   planKitchen(hub, record, before, orderId ? book.orders[orderId] : undefined);
   return record;

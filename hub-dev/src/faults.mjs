@@ -1,6 +1,8 @@
 // Fault switches for tests and demos: the hub goes offline, answers 5xx,
-// stalls, or rejects every pushed event with a given code. Admin requests and
-// the page itself are never affected.
+// stalls, or rejects every pushed event with a given code; and one-shot
+// notices the hub's own logic does not make here (a dish that went onto a new
+// check, a refund split across payments), given to the next accepted event.
+// Admin requests and the page itself are never affected.
 import { invalid } from './errors.mjs';
 
 const MODES = ['offline', 'status5xx', 'stall'];
@@ -11,6 +13,8 @@ export class Faults {
     this.status = 503;
     this.errorBody = false;
     this.reject = null;
+    /** @type {{code: string, details: object}[]} */
+    this.notices = [];
     /** @type {Set<import('node:http').ServerResponse>} */
     this.stalled = new Set();
     this.onOffline = () => {};
@@ -29,8 +33,18 @@ export class Faults {
       };
       return this.describe();
     }
+    if (fault === 'notice') {
+      if (typeof body.code !== 'string' || !/^[A-Z][A-Z0-9_]{1,63}$/.test(body.code))
+        throw invalid('code kerak (masalan CHECK_REOPENED)');
+      const details = body.details ?? {};
+      if (typeof details !== 'object' || Array.isArray(details)) throw invalid('details obyekt boʻlishi kerak');
+      this.notices.push({ code: body.code, details });
+      return this.describe();
+    }
     if (!MODES.includes(fault))
-      throw invalid('fault notoʻgʻri', { allowed: [...MODES, 'rejectCode', 'restore', 'revoke', 'clear'] });
+      throw invalid('fault notoʻgʻri', {
+        allowed: [...MODES, 'rejectCode', 'notice', 'restore', 'revoke', 'clear'],
+      });
     if (fault === 'status5xx') {
       const status = body.status ?? 503;
       if (!Number.isInteger(status) || status < 500 || status > 599) throw invalid('status 500..599 boʻlishi kerak');
@@ -45,6 +59,7 @@ export class Faults {
   clear() {
     this.mode = null;
     this.reject = null;
+    this.notices = [];
     for (const res of this.stalled) res.destroy();
     this.stalled.clear();
     return this.describe();
@@ -55,6 +70,7 @@ export class Faults {
       mode: this.mode,
       status: this.mode === 'status5xx' ? this.status : undefined,
       reject: this.reject?.code ?? null,
+      notices: this.notices.map((n) => n.code),
     };
   }
 
@@ -65,6 +81,11 @@ export class Faults {
   /** The rejection every pushed event gets while switched on, or null. */
   rejection() {
     return this.reject ? { code: this.reject.code, message: this.reject.message } : null;
+  }
+
+  /** The notices waiting for the next accepted event, given out once. */
+  takeNotices() {
+    return this.notices.splice(0);
   }
 
   /**

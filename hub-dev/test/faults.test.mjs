@@ -52,6 +52,17 @@ describe('fault switches', () => {
     assert.equal((await snapshot()).status, 200);
   });
 
+  it('gives a one-shot notice to the next accepted event', async () => {
+    const details = { order_number: 'T01-000009', refund_id: 'r1' };
+    await fault({ fault: 'notice', code: 'CHECK_REOPENED', details });
+    const order = newOrder();
+    const first = await t.push(device, session, order.events);
+    assert.deepEqual(first.body.notices, [{ id: order.events[0].id, code: 'CHECK_REOPENED', details }]);
+    const again = await t.push(device, session, newOrder().events);
+    assert.deepEqual(again.body.notices, []);
+    assert.equal((await fault({ fault: 'notice', code: 'lower' })).body.error.code, 'VALIDATION_ERROR');
+  });
+
   it('rejects every pushed event with a given code', async () => {
     await fault({ fault: 'rejectCode', code: 'DAY_CLOSED' });
     const order = newOrder();
