@@ -331,6 +331,14 @@ const Term TERMS[] = {
      "Ends a dish-ready alert: the kitchen has the dishes ready for the waiter"},
     {"pendingFired", Message, "Yuborilmagan taomlar oshxonaga yuborildi", "Неотправленные позиции отправлены на кухню",
      "Unsent items were sent to the kitchen", "The hub sent waiting dishes when the check was closed"},
+    {"reopenedTitle", Message, "Chek yopilgan edi — taom yangi chekka tushdi",
+     "Чек был закрыт — блюдо попало в новый чек", "The check was closed — the dish went onto a new check"},
+    {"reopenedPaysApart", Message, "Mehmon uni alohida toʻlaydi", "Гость оплатит его отдельно",
+     "The guest pays for it separately"},
+    {"refundSplitTitle", Message, "Qaytarish bir necha toʻlovga boʻlindi",
+     "Возврат разделён между несколькими оплатами", "The refund was split across several payments"},
+    {"refundSplitNote", Message, "Mehmonga har bir toʻlov turi boʻyicha alohida qaytaring",
+     "Верните гостю отдельно по каждому виду оплаты", "Return it to the guest separately for each payment type"},
 
     // The bell: the person's notifications and the product news.
     {"ntfTitle", Label, "Bildirishnomalar", "Уведомления", "Notifications"},

@@ -29,7 +29,7 @@ import { linkedStopList } from '../orders/stopList';
 import type { MenuSource } from '../orders/menu';
 import { textsFor } from '../i18n/texts';
 import { RejectedList } from './RejectedList';
-import { ToastLine } from './Notices';
+import { type HubNote, ToastLine } from './Notices';
 import type { ReadyTicket } from '../hub/realtimeRoutes';
 import { toaster } from '../shell/toaster';
 import { inboxPort } from '../inbox/inboxPort';
@@ -165,6 +165,14 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
     link.onAfterTick(() => port.flush());
     return port;
   }, [device, link, tableState]);
+  // What the hub said about a sending that the screens show until seen.
+  const hubNotes = useMemo(
+    () => (listener: (note: HubNote) => void) =>
+      link.subscribe((message) => {
+        if (message.kind === 'reopened' || message.kind === 'refundSplit') listener(message);
+      }),
+    [link],
+  );
   const inbox = useMemo(
     () =>
       inboxPort(tableState, (listener) =>
@@ -250,6 +258,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         printing={printing}
         readyTickets={readyTickets}
         inbox={inbox}
+        hubNotes={hubNotes}
         attendance={attendance}
       />
       <ToastLine toaster={toast} />

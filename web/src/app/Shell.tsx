@@ -31,7 +31,7 @@ import {
 } from '../shell/preferences';
 import { applyScreenScale } from '../shell/screenScale';
 import type { ReadyTicket } from '../hub/realtimeRoutes';
-import { ReadyAlerts, useReadyAlerts } from './Notices';
+import { type HubNote, HubNotes, ReadyAlerts, useHubNotes, useReadyAlerts } from './Notices';
 import type { InboxPort } from '../inbox/inboxPort';
 import { useInboxFeed } from '../inbox/useInboxFeed';
 import { InboxBell } from './InboxBell';
@@ -122,6 +122,8 @@ export interface ShellProps {
   log?: LogSink;
   // The person's notifications and news at the hub; absent without a hub.
   inbox?: InboxPort;
+  // Notes of the hub about a sending (a dish on a new check, a split refund).
+  hubNotes?: (listener: (note: HubNote) => void) => () => void;
   // The kitchen's ready tickets as they arrive; absent without a hub.
   readyTickets?: (listener: (ticket: ReadyTicket) => void) => () => void;
   // The kitchen printer relay and the jobs the hub could not deliver, asked
@@ -197,6 +199,7 @@ export function Shell(props: ShellProps) {
   const texts = useMemo(() => textsFor(prefs.locale), [prefs.locale]);
   const [readyAlerts, closeReady] = useReadyAlerts(props.readyTickets, employeeId, prefs.readyAlerts);
   const inboxFeed = useInboxFeed(props.inbox, employeeId);
+  const hubNotes = useHubNotes(props.hubNotes);
   const stoppedInChecks = useStoppedInChecks(menu, orders, (line) => {
     const dish = menu.dish(line.menuItemId);
     return dish ? texts.name(dish.name) : line.name;
@@ -405,6 +408,7 @@ export function Shell(props: ShellProps) {
         </p>
       )}
       <UpdateBanner texts={texts} updater={appUpdater()} />
+      <HubNotes texts={texts} notes={hubNotes} />
       {props.printing && employeeId !== null && (
         <PrintPromptBanners texts={texts} layers={layers} printing={props.printing} employeeId={employeeId} />
       )}
