@@ -14,6 +14,7 @@ import { handler } from './http.mjs';
 import { KITCHEN_RULES, KitchenDesk } from './kitchen.mjs';
 import { OrderBook } from './orders.mjs';
 import { attendanceRoutes } from './attendance.mjs';
+import { stopGroupRoutes } from './stopGroups.mjs';
 import { inboxAdminRoutes, inboxRoutes } from './inbox.mjs';
 import { printAdminRoutes, printRoutes } from './printApi.mjs';
 import { PrintDesk } from './printJobs.mjs';
@@ -107,7 +108,13 @@ export async function createHub(options = {}) {
   hub.spool = new PrintSpool(hub.printing, { intervalMs: options.printSpoolMs });
 
   const answer = handler({
-    api: [...apiRoutes(hub), ...printRoutes(hub), ...inboxRoutes(hub), ...attendanceRoutes(hub)],
+    api: [
+      ...apiRoutes(hub),
+      ...printRoutes(hub),
+      ...inboxRoutes(hub),
+      ...attendanceRoutes(hub),
+      ...stopGroupRoutes(hub),
+    ],
     admin: [...adminRoutes(hub), ...printAdminRoutes(hub), ...inboxAdminRoutes(hub)],
     faults: hub.faults,
     authorizeAdmin: adminGuard(adminToken),

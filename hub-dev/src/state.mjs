@@ -5,6 +5,7 @@ import { randomUUID } from 'node:crypto';
 import { open, readFile, rename } from 'node:fs/promises';
 import { newKey, pinHash, slowPinHash } from './auth.mjs';
 import { demoInbox } from './inbox.mjs';
+import { demoStopGroups } from './stopGroups.mjs';
 
 const STATE_VERSION = 1;
 
@@ -46,6 +47,7 @@ export async function freshState(demo) {
     ...laterSections(),
     guests: demo.guests,
     ...demoInbox(staff),
+    stopGroups: demoStopGroups(demo.sections.menu_items),
   };
 }
 
@@ -68,6 +70,7 @@ function laterSections() {
     inbox: [],
     news: [],
     punches: [],
+    stopGroups: [],
   };
 }
 
@@ -102,6 +105,7 @@ const SHAPE = {
   inbox: 'array',
   news: 'array',
   punches: 'array',
+  stopGroups: 'array',
 };
 
 const kindOf = (v) => (Array.isArray(v) ? 'array' : v === null ? 'null' : typeof v);

@@ -7,8 +7,11 @@
 #include "floor/floor_json.hpp"
 #include "kavrol/boundary/api.hpp"
 #include "kavrol/floor/plan_turn.hpp"
+#include "kavrol/floor/stop_groups.hpp"
 #include "kavrol/floor/table_actions.hpp"
 #include "kavrol/floor/table_number.hpp"
+#include "kavrol/sync/hub_time.hpp"
+#include "kavrol/text/utc_time.hpp"
 #include "orders/order_json.hpp"
 
 namespace kavrol::api {
@@ -35,6 +38,62 @@ Json listJson(const std::vector<T>& list) {
   Json out = Json::array();
   for (const T& item : list) out.push_back(toJson(item));
   return out;
+}
+
+// ---- Stop groups: rows as the hub sends them ----
+
+StopPreset presetArg(const Json& a, std::size_t index) {
+  const std::string name = textArg(a, index);
+  if (name == "today") return StopPreset::Today;
+  if (name == "hours2") return StopPreset::Hours2;
+  if (name == "manual") return StopPreset::Manual;
+  throw InputError(argName(index) + " must be \"today\", \"hours2\" or \"manual\"");
+}
+
+// A time the hub sent, or none when it sent none or one that does not read.
+std::optional<std::int64_t> hubTimeIn(const Json& row, const char* key) {
+  const auto it = row.find(key);
+  if (it == row.end() || !it->is_string()) return std::nullopt;
+  return parseHubTime(it->get<std::string>());
+}
+
+// [preset, now ms, business day end (text or null)] → {"known", "until"}.
+Json stopUntilJson(const Json& a) {
+  const Json& end = arg(a, 2);
+  const auto dayEnd = end.is_string() ? parseHubTime(end.get<std::string>()) : std::nullopt;
+  const StopUntil until = stopUntil(presetArg(a, 0), intArg(a, 1), dayEnd);
+  return {{"known", until.dayEndKnown}, {"until", until.untilMs ? Json(formatUtcMs(*until.untilMs)) : Json()}};
+}
+
+// A name as a text, or by language: the language's, else Uzbek, else the first.
+std::string labelIn(const Json& name, const std::string& lang) {
+  if (name.is_string()) return name.get<std::string>();
+  if (!name.is_object() || name.empty()) return "";
+  for (const std::string& key : {lang, std::string("uz")}) {
+    if (const auto it = name.find(key); it != name.end() && it->is_string()) return it->get<std::string>();
+  }
+  const auto first = name.begin();
+  return first->is_string() ? first->get<std::string>() : "";
+}
+
+const Json& groupArg(const Json& a, std::size_t index) {
+  const Json& group = arg(a, index);
+  if (!group.is_object()) throw InputError(argName(index) + " must be an object");
+  return group;
+}
+
+// The names of the group's dishes a stop would add: those not stopped yet.
+Json willStopJson(const Json& a) {
+  const Json& group = groupArg(a, 0);
+  const std::string lang = textArg(a, 1);
+  Json names = Json::array();
+  const auto items = group.find("items");
+  if (items == group.end() || !items->is_array()) return names;
+  for (const Json& item : *items) {
+    if (!item.is_object() || item.value("stopped", false) == true) continue;
+    names.push_back(labelIn(item.value("name", Json()), lang));
+  }
+  return names;
 }
 
 std::vector<MenuCategory> categoriesArg(const Json& a, std::size_t index) {
@@ -159,6 +218,14 @@ const Entry FLOOR[] = {
     {"ownId", [](const Json& a) -> Json { return ownId(textArg(a, 0)); }},
     {"isOwnId", [](const Json& a) -> Json { return isOwnId(textArg(a, 0)); }},
     {"unOwn", [](const Json& a) -> Json { return unOwn(textArg(a, 0)); }},
+    {"untilOf", stopUntilJson},
+    {"labelOf", [](const Json& a) -> Json { return labelIn(arg(a, 0), textArg(a, 1)); }},
+    {"groupStopped",
+     [](const Json& a) -> Json {
+       const Json& group = groupArg(a, 0);
+       return groupStoppedAt(group.value("stopped", false) == true, hubTimeIn(group, "stopped_until"), intArg(a, 1));
+     }},
+    {"willStopOf", willStopJson},
 };
 
 }  // namespace
