@@ -25,7 +25,8 @@ import type { PrefStorage, Preferences } from '../shell/preferences';
 import { signInPort } from '../staff/signInPort';
 import { MANAGER_PERMISSION, serverPort } from '../orders/servers';
 import { followLink } from '../orders/linkOrders';
-import { linkedStopList } from '../orders/stopList';
+import { STOP_LIST, linkedStopList } from '../orders/stopList';
+import { stopGroupsPort } from '../orders/stopGroups';
 import type { MenuSource } from '../orders/menu';
 import { textsFor } from '../i18n/texts';
 import { RejectedList } from './RejectedList';
@@ -173,6 +174,18 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
       }),
     [link],
   );
+  const stopGroups = useMemo(
+    () =>
+      stopGroupsPort({
+        ...tableState,
+        allowed: (employeeId) => {
+          const person = device.verifier.byId(employeeId);
+          return person !== null && levelOf(device.access(), person, STOP_LIST) === 'allow';
+        },
+        refresh: () => link.refreshReference(),
+      }),
+    [tableState, device, link],
+  );
   const inbox = useMemo(
     () =>
       inboxPort(tableState, (listener) =>
@@ -260,6 +273,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         inbox={inbox}
         hubNotes={hubNotes}
         attendance={attendance}
+        stopGroups={stopGroups}
       />
       <ToastLine toaster={toast} />
       <PendingBanner

@@ -37,6 +37,8 @@ import { useInboxFeed } from '../inbox/useInboxFeed';
 import { InboxBell } from './InboxBell';
 import type { AttendancePort } from '../attendance/punchQueue';
 import { ClockScreen } from './ClockScreen';
+import type { StopGroupsPort } from '../orders/stopGroups';
+import { StopGroupsScreen } from './StopGroupsScreen';
 import type { LinkedBridge } from '../print/linkedBridge';
 import { PrintPromptBanners } from './PrintPromptBanners';
 import { chooseScreen, type Route } from '../shell/screens';
@@ -131,6 +133,8 @@ export interface ShellProps {
   printing?: Pick<LinkedBridge, 'prompt' | 'portFor'>;
   // Clocking in and out; absent without a hub.
   attendance?: AttendancePort;
+  // Stopping groups of dishes at once; absent without a hub.
+  stopGroups?: StopGroupsPort;
 }
 
 const ORDER_CREATE = 'order.create';
@@ -350,7 +354,14 @@ export function Shell(props: ShellProps) {
   }
 
   // The screens of the "More" dialog that this terminal has.
-  const ports = useMemo(() => new Set<EntryPort>(props.attendance ? ['clock'] : []), [props.attendance]);
+  const ports = useMemo(
+    () =>
+      new Set<EntryPort>([
+        ...(props.attendance ? (['clock'] as const) : []),
+        ...(props.stopGroups ? (['stopgroups'] as const) : []),
+      ]),
+    [props.attendance, props.stopGroups],
+  );
   const screen = chooseScreen({
     route,
     signedIn: employeeId !== null,
@@ -495,6 +506,15 @@ export function Shell(props: ShellProps) {
     );
   }
 
+  if (screen.kind === 'framed' && screen.route === 'stopgroups' && props.stopGroups) {
+    return (
+      <div class="shell" data-form={props.form}>
+        {frame({ title: texts.t('routeStopGroups'), onBack: () => toFloor() })}
+        <StopGroupsScreen texts={texts} layers={layers} employeeId={employeeId!} port={props.stopGroups} />
+      </div>
+    );
+  }
+
   const cleanTable = props.cleanTable;
   const cleanAtHub =
     cleanTable && employeeId !== null
@@ -564,7 +584,7 @@ export function Shell(props: ShellProps) {
           entries={moreEntries({
             form: props.form,
             ports,
-            allowed: () => true,
+            allowed: (entry) => entry !== 'stopgroups' || props.stopGroups?.allowed(employeeId!) === true,
             online: connection === 'online',
             readyAlerts: prefs.readyAlerts,
             trainingOn: false,
