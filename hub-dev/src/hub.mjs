@@ -14,6 +14,7 @@ import { handler } from './http.mjs';
 import { KITCHEN_RULES, KitchenDesk } from './kitchen.mjs';
 import { OrderBook } from './orders.mjs';
 import { attendanceRoutes } from './attendance.mjs';
+import { staffMealAdminRoutes, staffMealRoutes } from './staffMeals.mjs';
 import { stopGroupRoutes } from './stopGroups.mjs';
 import { inboxAdminRoutes, inboxRoutes } from './inbox.mjs';
 import { printAdminRoutes, printRoutes } from './printApi.mjs';
@@ -114,8 +115,9 @@ export async function createHub(options = {}) {
       ...inboxRoutes(hub),
       ...attendanceRoutes(hub),
       ...stopGroupRoutes(hub),
+      ...staffMealRoutes(hub),
     ],
-    admin: [...adminRoutes(hub), ...printAdminRoutes(hub), ...inboxAdminRoutes(hub)],
+    admin: [...adminRoutes(hub), ...printAdminRoutes(hub), ...inboxAdminRoutes(hub), ...staffMealAdminRoutes(hub)],
     faults: hub.faults,
     authorizeAdmin: adminGuard(adminToken),
     log,

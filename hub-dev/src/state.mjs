@@ -5,6 +5,7 @@ import { randomUUID } from 'node:crypto';
 import { open, readFile, rename } from 'node:fs/promises';
 import { newKey, pinHash, slowPinHash } from './auth.mjs';
 import { demoInbox } from './inbox.mjs';
+import { demoStaffMeals } from './staffMeals.mjs';
 import { demoStopGroups } from './stopGroups.mjs';
 
 const STATE_VERSION = 1;
@@ -48,6 +49,7 @@ export async function freshState(demo) {
     guests: demo.guests,
     ...demoInbox(staff),
     stopGroups: demoStopGroups(demo.sections.menu_items),
+    staffMeals: demoStaffMeals(staff, demo.sections.menu_items),
   };
 }
 
@@ -71,6 +73,7 @@ function laterSections() {
     news: [],
     punches: [],
     stopGroups: [],
+    staffMeals: [],
   };
 }
 
@@ -106,6 +109,7 @@ const SHAPE = {
   news: 'array',
   punches: 'array',
   stopGroups: 'array',
+  staffMeals: 'array',
 };
 
 const kindOf = (v) => (Array.isArray(v) ? 'array' : v === null ? 'null' : typeof v);
