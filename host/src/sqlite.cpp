@@ -1,7 +1,5 @@
 #include "sqlite.hpp"
 
-#include "failure.hpp"
-
 namespace kavrol::host::sql {
 
 Connection::Connection(const std::filesystem::path& file) {
@@ -11,14 +9,14 @@ Connection::Connection(const std::filesystem::path& file) {
     const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);
     db_ = nullptr;
-    throw Failure(message);
+    throw Error(message, rc);
   }
   sqlite3_extended_result_codes(db_, 1);
 }
 
 Connection::~Connection() { sqlite3_close_v2(db_); }
 
-void Connection::fail() const { throw Failure(sqlite3_errmsg(db_)); }
+void Connection::fail() const { throw Error(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_)); }
 
 void Connection::exec(std::string_view sql) {
   char* error = nullptr;
@@ -26,7 +24,7 @@ void Connection::exec(std::string_view sql) {
   if (rc != SQLITE_OK) {
     const std::string message = error != nullptr ? error : sqlite3_errstr(rc);
     sqlite3_free(error);
-    throw Failure(message);
+    throw Error(message, sqlite3_extended_errcode(db_));
   }
 }
 

@@ -1,5 +1,5 @@
 // A thin RAII layer over the SQLCipher C interface. Every failure throws
-// Failure carrying the database engine's own message.
+// Error carrying the database engine's own message.
 #pragma once
 
 #include <sqlite3.h>
@@ -10,7 +10,21 @@
 #include <string>
 #include <string_view>
 
+#include "failure.hpp"
+
 namespace kavrol::host::sql {
+
+// A failure of the database engine: what() is its message; `code` its
+// (possibly extended) result code.
+class Error : public Failure {
+ public:
+  Error(const std::string& message, int code) : Failure(message), code_(code) {}
+  // The primary result code (SQLITE_CORRUPT for every kind of corruption).
+  int primaryCode() const { return code_ & 0xff; }
+
+ private:
+  int code_;
+};
 
 class Statement;
 

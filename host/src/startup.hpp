@@ -1,6 +1,7 @@
 // The start-up hook: data folders, log folder, database placement, key, store
-// opening with schema and migration, and the queue counter, in this order,
-// before any window exists.
+// opening with its checks, schema and migration, and the queue counter, in
+// this order, before any window exists. A damaged store is kept aside, never
+// replaced, and the dialog tells what may be lost.
 #pragma once
 
 #include <cstdint>

@@ -101,6 +101,82 @@ void migratePlanColumns(sql::Connection& db) {
   }
 }
 
+// The checks of an existing store, before anything writes to it. While they
+// run, and after they throw, closing the connection leaves the files as they
+// are (no checkpoint), so that the damaged ones can be kept.
+void keepFilesOnClose(sql::Connection& db, bool keep) {
+  sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, keep ? 1 : 0, nullptr);
+}
+
+// The first read: it proves the key, or fails as a wrong key does.
+bool hasQueue(sql::Connection& db) {
+  auto table = db.prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'event_queue'");
+  table.step();
+  return table.integer(0) != 0;
+}
+
+// The first problem a checking pragma reports, or nothing when it has none.
+std::optional<std::string> pragmaProblem(sql::Connection& db, const char* pragma, bool okRow) {
+  auto check = db.prepare(std::string("PRAGMA ") + pragma);
+  if (!check.step()) return std::nullopt;
+  std::string first = check.text(0);
+  if (okRow && first == "ok") return std::nullopt;
+  return std::string(pragma) + ": " + first;
+}
+
+// The unsent events the last run counted that the store no longer holds:
+// nothing when the count is unknown or the store holds them all.
+std::optional<std::int64_t> missingEvents(std::optional<std::int64_t> counted, std::int64_t queued) {
+  if (!counted || *counted <= queued) return std::nullopt;
+  return *counted - queued;
+}
+
+// The engine would take a file shorter than a page for a new, empty store (and
+// delete its -wal).
+void checkStoreFileSize(const fs::path& file, std::optional<std::int64_t> counted) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec || size >= STORE_PAGE_BYTES) return;
+  throw StoreDamaged("baza fayli " + std::to_string(size) + " bayt — bitta sahifadan ham qisqa", true, counted);
+}
+
+void checkExistingStore(sql::Connection& db, std::optional<std::int64_t> counted) {
+  keepFilesOnClose(db, true);
+  const bool queue = hasQueue(db);
+  std::int64_t queued = 0;  // none when the first start ended before its schema
+  try {
+    // Every page against the cipher's HMAC; then the b-trees as SQLite reads them.
+    std::optional<std::string> problem = pragmaProblem(db, "cipher_integrity_check", false);
+    if (!problem) problem = pragmaProblem(db, "integrity_check", true);
+    if (problem) throw StoreDamaged(*problem, true, counted);
+    if (queue) queued = countQueue(db);
+  } catch (const sql::Error& e) {
+    if (e.primaryCode() != SQLITE_CORRUPT && e.primaryCode() != SQLITE_NOTADB) throw;
+    throw StoreDamaged(e.what(), true, counted);
+  }
+  if (const auto missing = missingEvents(counted, queued)) {
+    throw StoreDamaged("navbatda " + std::to_string(queued) + " ta event, queue.count esa " + std::to_string(*counted),
+                       false, missing, queued);
+  }
+  keepFilesOnClose(db, false);
+}
+
+// A read-only file or a full disk refuses the start, not every later command.
+void checkStoreWritable(sql::Connection& db, const fs::path& file) {
+  try {
+    // Writes the header page back unchanged: a real write through the -wal.
+    std::int64_t value = 0;
+    {
+      auto version = db.prepare("PRAGMA user_version");
+      version.step();
+      value = version.integer(0);
+    }
+    db.exec("PRAGMA user_version = " + std::to_string(value));
+  } catch (const Failure& e) {
+    throw Failure("bazaga yozib bo'lmadi (" + file.string() + "): " + e.what());
+  }
+}
+
 }  // namespace
 
 // Holds the single connection for the duration of one command.
@@ -123,13 +199,19 @@ Store::Store(std::unique_ptr<sql::Connection> connection, fs::path localDataFold
     : connection_(std::move(connection)), localDataFolder_(std::move(localDataFolder)) {}
 
 std::unique_ptr<Store> Store::open(const fs::path& file, const DbKey& key, fs::path localDataFolder) {
+  std::error_code ec;
+  const bool existing = fs::exists(file, ec);
+  const std::optional<std::int64_t> counted = existing ? readQueueCount(localDataFolder) : std::nullopt;
+  if (existing) checkStoreFileSize(file, counted);
   auto db = std::make_unique<sql::Connection>(file);
   db->exec(key.pragma());
   sqlite3_busy_timeout(db->handle(), STORE_BUSY_TIMEOUT_MS);
+  if (existing) checkExistingStore(*db, counted);
   db->exec("PRAGMA journal_mode = WAL");
   db->exec("PRAGMA synchronous = FULL");
   db->exec(SCHEMA);
   migratePlanColumns(*db);
+  checkStoreWritable(*db, file);
   return std::unique_ptr<Store>(new Store(std::move(db), std::move(localDataFolder)));
 }
 

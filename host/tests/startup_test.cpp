@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 #include "commands.hpp"
 #include "db_key.hpp"
 #include "test_support.hpp"
@@ -16,6 +19,7 @@ namespace {
 using test::LoginSession;
 using test::readFile;
 using test::runProgram;
+using test::runProgramBoundByPermissions;
 using test::TempDir;
 using test::writeFile;
 
@@ -213,6 +217,243 @@ TEST(StartupCheck, LostKeyRefusals) {
     for (const auto& entry : fs::directory_iterator(p.local)) {
       EXPECT_EQ(entry.path().filename().string().find(".lost-"), std::string::npos) << entry.path();
     }
+  }
+}
+
+// A damaged store never passes for an empty one: the start keeps the damaged
+// files next to where they were, tells what may be lost, and fails.
+
+constexpr int UNSENT = 25;
+
+std::vector<PosEvent> unsentEvents(int n) {
+  std::vector<PosEvent> events;
+  for (int i = 0; i < n; ++i) {
+    const std::string id = "e-" + std::to_string(1000 + i);
+    events.push_back({.id = id,
+                      .type = "order.line_added",
+                      .aggregateType = "order",
+                      .aggregateId = "o-1",
+                      .occurredAt = "2026-12-14T12:00:00.000Z",
+                      .payload = {{"line_id", id}, {"qty", 1}},
+                      .idempotencyKey = "k-" + id,
+                      .employeeId = std::nullopt,
+                      .deviceClockOffset = std::nullopt});
+  }
+  return events;
+}
+
+// The store a busy shift leaves at its end: the device, a menu and 25 unsent
+// events, all written into the database file; queue.count says 25.
+void makeBusyStore(const Profile& p) {
+  fs::create_directories(p.local);
+  auto store = Store::open(p.localDb, raw(PROFILE_KEY), p.local);
+  store->setMeta("device", "d-1");
+  MenuSnapshot menu;
+  for (int i = 0; i < 40; ++i) {
+    menu.items.push_back({.id = "i-" + std::to_string(i),
+                          .categoryId = "c-1",
+                          .name = {{"uz", "Taom " + std::to_string(i)}},
+                          .price = 1000000 + i,
+                          .taxRateBp = std::nullopt,
+                          .stationId = std::nullopt,
+                          .courseNo = std::nullopt,
+                          .stopped = false,
+                          .modifierGroupIds = std::nullopt});
+  }
+  store->saveMenu(menu);
+  store->enqueueEvents(unsentEvents(UNSENT));
+}
+
+void overwrite(const fs::path& file, std::uintmax_t offset, const std::string& bytes) {
+  std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The files of `folder` whose names begin with `prefix`.
+std::vector<fs::path> filesNamed(const fs::path& folder, const std::string& prefix) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+  }
+  return found;
+}
+
+std::string atRisk(std::int64_t n) {
+  return "Yuborilmagan buyurtmalardan yo'qolgan bo'lishi mumkin: " + std::to_string(n);
+}
+
+TEST(StartupCheck, DamagedStoreIsKeptAsideAndItsUnsentEventsReported) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> damage;
+    std::string detail;
+  };
+  std::vector<Case> cases = {
+      {"zero-length file", [](const fs::path& db) { fs::resize_file(db, 0); }, "baza fayli 0 bayt"},
+      {"one-byte file", [](const fs::path& db) { writeFile(db, "x"); }, "baza fayli 1 bayt"},
+      {"cut short inside its last page", [](const fs::path& db) { fs::resize_file(db, fs::file_size(db) - 100); },
+       "cipher_integrity_check: "},
+  };
+  // 64 bytes overwritten in any one page but the first (see the test below).
+  std::uintmax_t pages = 0;
+  {
+    Profile probe;
+    makeBusyStore(probe);
+    pages = fs::file_size(probe.localDb) / 4096;
+  }
+  ASSERT_GE(pages, 10u);
+  for (std::uintmax_t page = 2; page <= pages; ++page) {
+    cases.push_back({"page " + std::to_string(page),
+                     [page](const fs::path& db) { overwrite(db, (page - 1) * 4096 + 1000, std::string(64, '\x5a')); },
+                     "cipher_integrity_check: HMAC verification failed for page " + std::to_string(page)});
+  }
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Profile p;
+    makeBusyStore(p);
+    installProfileKey(p);
+    ASSERT_EQ(readFile(p.local / "queue.count"), std::to_string(UNSENT));
+    c.damage(p.localDb);
+    const std::string damaged = readFile(p.localDb);
+
+    const auto run = runProgram("--startup-check", p.env());
+    EXPECT_NE(run.exitCode, 0);
+    const std::string told = "BAZA_BUZILGAN: baza fayli buzilgan (" + c.detail;
+    EXPECT_NE(run.err.find(std::string("Kavrol POS ochilmadi.\n\n") + WRONG_KEY_HEADING + "\n\nbaza fayli buzilgan ("),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(atRisk(UNSENT)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Texnik tafsilot: " + told), std::string::npos) << run.err;
+    // Kept, byte for byte, under a stamped name next to where it was; its
+    // counter goes with it.
+    const auto kept = filesNamed(p.local, "kavrol_pos.db.damaged-");
+    EXPECT_EQ(kept.size(), 1u);
+    if (kept.size() != 1) continue;
+    EXPECT_EQ(readFile(kept[0]), damaged);
+    EXPECT_NE(run.err.find("Buzilgan fayl saqlab qo'yildi: " + kept[0].string() + " — "), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(p.localDb));
+    const auto counter = filesNamed(p.local, "queue.count.damaged-");
+    EXPECT_EQ(counter.size(), 1u);
+    if (counter.size() == 1) EXPECT_EQ(readFile(counter[0]), std::to_string(UNSENT));
+    EXPECT_NE(p.log().find("[error] " + told), std::string::npos) << p.log();
+
+    // The next start makes a new store with the same key; the kept file stays.
+    const auto next = runProgram("--startup-check", p.env());
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_NE(next.out.find(", 0 queued events"), std::string::npos) << next.out;
+    EXPECT_EQ(readFile(kept[0]), damaged);
+  }
+}
+
+// The first page cannot be told apart from a wrong key: the wrong-key
+// dialog, and nothing is touched.
+TEST(StartupCheck, DamagedFirstPageReadsAsAWrongKey) {
+  Profile p;
+  makeBusyStore(p);
+  installProfileKey(p);
+  overwrite(p.localDb, 1000, std::string(64, '\x5a'));
+  const std::string damaged = readFile(p.localDb);
+  const auto run = runProgram("--startup-check", p.env());
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find(std::string(WRONG_KEY_HEADING) + "\n\nKalit o'zgargan"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Texnik tafsilot: file is not a database"), std::string::npos) << run.err;
+  EXPECT_EQ(readFile(p.localDb), damaged);
+  EXPECT_EQ(readFile(p.local / "queue.count"), std::to_string(UNSENT));
+  EXPECT_TRUE(filesNamed(p.local, "kavrol_pos.db.damaged-").empty());
+}
+
+// The engine drops every transaction of the -wal from a damaged frame on, and
+// the store then holds fewer events than the last run counted.
+TEST(StartupCheck, DamagedWalIsKeptAndTheMissingEventsReported) {
+  Profile p;
+  std::string damagedWal;
+  {
+    // A live store's files: the events are still only in the -wal.
+    TempDir live;
+    const fs::path liveDb = live.path / "kavrol_pos.db";
+    auto store = Store::open(liveDb, raw(PROFILE_KEY), live.path);
+    store->setMeta("device", "d-1");
+    const std::uintmax_t walBefore = fs::file_size(liveDb.string() + "-wal");
+    store->enqueueEvents(unsentEvents(UNSENT));
+    fs::create_directories(p.local);
+    fs::copy_file(liveDb, p.localDb);
+    fs::copy_file(liveDb.string() + "-wal", p.localDb.string() + "-wal");
+    writeFile(p.local / "queue.count", readFile(live.path / "queue.count"));
+    // Inside the page of the first frame the events were written in.
+    overwrite(p.localDb.string() + "-wal", walBefore + 24 + 1000, std::string(64, '\x5a'));
+    damagedWal = readFile(p.localDb.string() + "-wal");
+  }
+  installProfileKey(p);
+  ASSERT_EQ(readFile(p.local / "queue.count"), std::to_string(UNSENT));
+
+  const auto run = runProgram("--startup-check", p.env());
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find(std::string(WRONG_KEY_HEADING) +
+                         "\n\nbaza fayli buzilgan (navbatda 0 ta event, queue.count esa 25). " + atRisk(UNSENT)),
+            std::string::npos)
+      << run.err;
+  const auto keptWal = filesNamed(p.local, "kavrol_pos.db-wal.damaged-");
+  ASSERT_EQ(keptWal.size(), 1u);
+  EXPECT_EQ(readFile(keptWal[0]), damagedWal);
+  EXPECT_EQ(filesNamed(p.local, "kavrol_pos.db.damaged-").size(), 1u);
+  // Said in the dialog: the counter now follows the store, which stays in use.
+  EXPECT_EQ(readFile(p.local / "queue.count"), "0");
+
+  const auto next = runProgram("--startup-check", p.env());
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_NE(next.out.find(", 0 queued events"), std::string::npos) << next.out;
+  EXPECT_EQ(Store::open(p.localDb, raw(PROFILE_KEY), p.local)->getMeta("device"), "d-1");
+  EXPECT_EQ(readFile(keptWal[0]), damagedWal);
+}
+
+// A counter behind the store (the run ended between a write and the counter's
+// refresh) or unreadable is no loss: the start passes and counts again.
+TEST(StartupCheck, CounterBehindTheStoreIsNoLoss) {
+  for (const char* counter : {"20", "abc"}) {
+    SCOPED_TRACE(counter);
+    Profile p;
+    makeBusyStore(p);
+    installProfileKey(p);
+    writeFile(p.local / "queue.count", counter);
+    const auto run = runProgram("--startup-check", p.env());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(", 25 queued events"), std::string::npos) << run.out;
+    EXPECT_EQ(readFile(p.local / "queue.count"), "25");
+  }
+}
+
+// Files the program may not touch: refused under the general heading, and
+// nothing is set aside or rewritten.
+TEST(StartupCheck, StoreOrFolderWithoutPermissionIsRefusedAsIs) {
+  struct Case {
+    const char* name;
+    fs::path Profile::*target;
+    fs::perms locked;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"read-only database file", &Profile::localDb,
+       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, "bazaga yozib bo'lmadi ("},
+      {"unreadable data folder", &Profile::local, fs::perms::none, "ma'lumot papkasiga kirib bo'lmadi ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Profile p;
+    makeBusyStore(p);
+    installProfileKey(p);
+    const std::string before = readFile(p.localDb);
+    const fs::perms was = fs::status(p.*c.target).permissions();
+    fs::permissions(p.*c.target, c.locked);
+    const auto run = runProgramBoundByPermissions("--startup-check", p.env());
+    fs::permissions(p.*c.target, was);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find("Kavrol POS ochilmadi.\n\nIlova ishga tushmadi.\n\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Texnik tafsilot: " + c.detail), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(p.localDb), before);
+    EXPECT_EQ(readFile(p.local / "queue.count"), std::to_string(UNSENT));
+    EXPECT_TRUE(filesNamed(p.local, "kavrol_pos.db.damaged-").empty());
   }
 }
 
@@ -497,6 +738,8 @@ TEST(StartupFailureDialog, HeadingsAndAdvice) {
       {"disk: file is encrypted or is not a database", WRONG_KEY_HEADING,
        "Kalit o'zgargan bo'lishi mumkin. Administratorga xabar bering; ma'lumotni o'chirmang (navbatdagi buyurtmalar "
        "shu bazada)."},
+      {"BAZA_BUZILGAN: baza fayli buzilgan (x). Buzilgan fayl saqlab qo'yildi: /k", WRONG_KEY_HEADING,
+       "baza fayli buzilgan (x). Buzilgan fayl saqlab qo'yildi: /k"},
       {"kalit fayli yozilmadi: No space left on device", "Ilova ishga tushmadi.",
        "Administratorga xabar bering va shu oynadagi matnni ko'rsating."},
   };

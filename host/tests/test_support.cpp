@@ -116,12 +116,22 @@ void waitFor(const std::string& what, Ready ready) {
 constexpr const char* SECRET_SERVICE = "org.freedesktop.secrets";
 constexpr const char* SECRET_SERVICE_PATH = "/org/freedesktop/secrets";
 
-}  // namespace
-
-ProgramRun runProgram(const std::string& arguments, const std::map<std::string, std::string>& env) {
+std::vector<std::string> programArgv(const std::string& arguments) {
   std::vector<std::string> argv = {KAVROL_POS_PROGRAM};
   std::istringstream words(arguments);
   for (std::string w; words >> w;) argv.push_back(w);
+  return argv;
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::string& arguments, const std::map<std::string, std::string>& env) {
+  return runToEnd(programArgv(arguments), env);
+}
+
+ProgramRun runProgramBoundByPermissions(const std::string& arguments, const std::map<std::string, std::string>& env) {
+  std::vector<std::string> argv = programArgv(arguments);
+  if (geteuid() == 0) argv.insert(argv.begin(), {"setpriv", "--bounding-set=-dac_override,-dac_read_search"});
   return runToEnd(std::move(argv), env);
 }
 

@@ -33,6 +33,9 @@ struct ProgramRun {
 
 // Runs kavrol-pos with `arguments` and exactly the environment `env`.
 ProgramRun runProgram(const std::string& arguments, const std::map<std::string, std::string>& env);
+// The same, bound by the files' permission bits even when the tests run as
+// root (which passes over them): without the capabilities that override them.
+ProgramRun runProgramBoundByPermissions(const std::string& arguments, const std::map<std::string, std::string>& env);
 
 // A user's login session in miniature, for the key tests: a private D-Bus
 // session bus and, unless `withKeyring` is false, a GNOME keyring on it,
