@@ -37,7 +37,7 @@ export interface PrivateHub {
   close(): Promise<void>;
 }
 
-type Staff = Record<'manager' | 'waiter' | 'secondWaiter', { id: string; pin: string }>;
+type Staff = Record<'manager' | 'waiter' | 'secondWaiter' | 'cashier', { id: string; pin: string }>;
 
 interface HubKit {
   startHub(options: { now: () => number; pageDir: string }): Promise<PrivateHub>;

@@ -413,6 +413,19 @@ const Term TERMS[] = {
      "If the turnstile fails, mark it here — a shift must not stop for that"},
 
     // Stop groups: a group of dishes stopped at once.
+    // Staff meals: the queue waiting for the cashier.
+    {"mealQueue", Label, "Xodimlar ovqati", "Питание персонала", "Staff meals"},
+    {"mealQueueEmpty", Message, "Kutayotgan buyurtma yoʻq", "Заказов в ожидании нет", "No orders waiting"},
+    {"mealWaiting", Status, "Kassirni kutmoqda", "Ждёт кассира", "Waiting for the cashier"},
+    {"mealDiscount", Label, "Xodim chegirmasi: {pct}%", "Скидка сотрудника: {pct}%", "Staff discount: {pct}%"},
+    {"mealTake", Label, "Olinadi: {amount}", "К получению: {amount}", "To collect: {amount}"},
+    {"mealApproveCash", Action, "Naqd olindi", "Наличные получены", "Cash received"},
+    {"mealApproveCard", Action, "Karta bilan toʻlandi", "Оплачено картой", "Paid by card"},
+    {"mealReject", Action, "Rad etish", "Отклонить", "Reject"},
+    {"mealRejectReason", Label, "Rad etish sababi", "Причина отказа", "Reason for rejection"},
+    {"mealErrNotPending", Message, "Buyurtma allaqachon hal qilingan", "Заказ уже решён",
+     "The order was already decided"},
+
     {"sgGroups", Label, "Guruhlar", "Группы", "Groups"},
     {"sgItems", Label, "Taomlar: {n}", "Блюд: {n}", "Dishes: {n}"},
     {"sgStopped", Status, "Toʻxtatilgan", "На стопе", "Stopped"},

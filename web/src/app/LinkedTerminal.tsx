@@ -27,6 +27,7 @@ import { MANAGER_PERMISSION, serverPort } from '../orders/servers';
 import { followLink } from '../orders/linkOrders';
 import { STOP_LIST, linkedStopList } from '../orders/stopList';
 import { stopGroupsPort } from '../orders/stopGroups';
+import { staffMealPort } from '../orders/staffMeals';
 import type { MenuSource } from '../orders/menu';
 import { textsFor } from '../i18n/texts';
 import { RejectedList } from './RejectedList';
@@ -56,6 +57,8 @@ export interface LinkedTerminalProps {
   host?: HostBridge | null;
 }
 
+// Who takes the money for a staff meal.
+const TAKE_PAYMENT = 'payment.take';
 // A manager for the service menu: whoever may void a sent line.
 const SERVICE_MENU_APPROVER = 'order.void_line_post';
 
@@ -186,6 +189,21 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
       }),
     [tableState, device, link],
   );
+  const staffMeals = useMemo(
+    () =>
+      staffMealPort({
+        ...tableState,
+        allowed: (employeeId) => {
+          const person = device.verifier.byId(employeeId);
+          return person !== null && levelOf(device.access(), person, TAKE_PAYMENT) === 'allow';
+        },
+        signals: (listener) =>
+          link.subscribe((message) => {
+            if (message.kind === 'staffMeals') listener();
+          }),
+      }),
+    [tableState, device, link],
+  );
   const inbox = useMemo(
     () =>
       inboxPort(tableState, (listener) =>
@@ -274,6 +292,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         hubNotes={hubNotes}
         attendance={attendance}
         stopGroups={stopGroups}
+        staffMeals={staffMeals}
       />
       <ToastLine toaster={toast} />
       <PendingBanner

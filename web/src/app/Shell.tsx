@@ -39,6 +39,8 @@ import type { AttendancePort } from '../attendance/punchQueue';
 import { ClockScreen } from './ClockScreen';
 import type { StopGroupsPort } from '../orders/stopGroups';
 import { StopGroupsScreen } from './StopGroupsScreen';
+import type { StaffMealPort } from '../orders/staffMeals';
+import { StaffMealsScreen } from './StaffMealsScreen';
 import type { LinkedBridge } from '../print/linkedBridge';
 import { PrintPromptBanners } from './PrintPromptBanners';
 import { chooseScreen, type Route } from '../shell/screens';
@@ -135,6 +137,8 @@ export interface ShellProps {
   attendance?: AttendancePort;
   // Stopping groups of dishes at once; absent without a hub.
   stopGroups?: StopGroupsPort;
+  // The staff meal queue for cashiers; absent without a hub.
+  staffMeals?: StaffMealPort;
 }
 
 const ORDER_CREATE = 'order.create';
@@ -204,6 +208,16 @@ export function Shell(props: ShellProps) {
   const [readyAlerts, closeReady] = useReadyAlerts(props.readyTickets, employeeId, prefs.readyAlerts);
   const inboxFeed = useInboxFeed(props.inbox, employeeId);
   const hubNotes = useHubNotes(props.hubNotes);
+  // The staff meal queue's count, for "More"; it follows the hub once someone asked.
+  const mayTakeMeals = employeeId !== null && props.staffMeals?.allowed(employeeId) === true;
+  const [mealCount, setMealCount] = useState(0);
+  useEffect(() => {
+    const meals = props.staffMeals;
+    return meals?.subscribe(() => setMealCount(meals.count()));
+  }, [props.staffMeals]);
+  useEffect(() => {
+    if (mayTakeMeals && moreOpen) void props.staffMeals?.refresh(employeeId!);
+  }, [mayTakeMeals, moreOpen]);
   const stoppedInChecks = useStoppedInChecks(menu, orders, (line) => {
     const dish = menu.dish(line.menuItemId);
     return dish ? texts.name(dish.name) : line.name;
@@ -359,15 +373,16 @@ export function Shell(props: ShellProps) {
       new Set<EntryPort>([
         ...(props.attendance ? (['clock'] as const) : []),
         ...(props.stopGroups ? (['stopgroups'] as const) : []),
+        ...(props.staffMeals ? (['staffMeal'] as const) : []),
       ]),
-    [props.attendance, props.stopGroups],
+    [props.attendance, props.stopGroups, props.staffMeals],
   );
   const screen = chooseScreen({
     route,
     signedIn: employeeId !== null,
     activeOrder: activeOrder !== undefined,
     form: props.form,
-    available: (r) => ports.has(r as EntryPort),
+    available: (r) => ports.has(r as EntryPort) && (r !== 'staffMeal' || mayTakeMeals),
   });
   const showsOrder = screen.kind === 'order' || screen.kind === 'payment';
 
@@ -410,7 +425,16 @@ export function Shell(props: ShellProps) {
         connection={connection}
         clock={hhmm(now)}
         personName={employeeId ? props.nameOf(employeeId) : ''}
-        bell={inboxFeed && <InboxBell texts={texts} layers={layers} feed={inboxFeed} />}
+        bell={
+          inboxFeed && (
+            <InboxBell
+              texts={texts}
+              layers={layers}
+              feed={inboxFeed}
+              onMealQueue={mayTakeMeals ? () => setRoute('staffMeal') : undefined}
+            />
+          )
+        }
         {...bar}
       />
       {props.queueFailing && (
@@ -506,6 +530,15 @@ export function Shell(props: ShellProps) {
     );
   }
 
+  if (screen.kind === 'framed' && screen.route === 'staffMeal' && props.staffMeals) {
+    return (
+      <div class="shell" data-form={props.form}>
+        {frame({ title: texts.t('routeStaffMeal'), onBack: () => toFloor() })}
+        <StaffMealsScreen texts={texts} layers={layers} employeeId={employeeId!} port={props.staffMeals} />
+      </div>
+    );
+  }
+
   if (screen.kind === 'framed' && screen.route === 'stopgroups' && props.stopGroups) {
     return (
       <div class="shell" data-form={props.form}>
@@ -584,11 +617,14 @@ export function Shell(props: ShellProps) {
           entries={moreEntries({
             form: props.form,
             ports,
-            allowed: (entry) => entry !== 'stopgroups' || props.stopGroups?.allowed(employeeId!) === true,
+            allowed: (entry) =>
+              entry === 'stopgroups'
+                ? props.stopGroups?.allowed(employeeId!) === true
+                : entry !== 'staffMeal' || mayTakeMeals,
             online: connection === 'online',
             readyAlerts: prefs.readyAlerts,
             trainingOn: false,
-            staffMealQueue: 0,
+            staffMealQueue: mealCount,
             adminUrl: null,
             lockable,
           })}

@@ -9,6 +9,8 @@ export type HubFact =
   | { kind: 'authzRequest' }
   // A new notification for someone: the bell looks again.
   | { kind: 'inbox' }
+  // A staff meal was ordered or decided: the queue looks again.
+  | { kind: 'staffMeals' }
   // The kitchen marked a ticket's dishes ready.
   | ({ kind: 'linesReady' } & ReadyTicket);
 
@@ -55,6 +57,7 @@ export function routeRealtime(message: RealtimeMessage): HubFact | null {
   if (message.seq !== null) return null;
   if (message.type.startsWith('authz_request.')) return { kind: 'authzRequest' };
   if (message.type === 'inbox.created') return { kind: 'inbox' };
+  if (message.type.startsWith('staff_meal.')) return { kind: 'staffMeals' };
   if (message.type === 'kds.lines_ready') {
     const ticket = readyTicket(message.payload);
     return ticket ? { kind: 'linesReady', ...ticket } : null;
