@@ -106,8 +106,12 @@ std::string damagedStoreText(const StoreDamaged& damage, const fs::path& kept) {
       .append(damage.what())
       .append("). Yuborilmagan buyurtmalardan yo'qolgan bo'lishi mumkin: ");
   m.append(damage.atRisk ? std::to_string(*damage.atRisk) : "noma'lum");
-  m.append(". Buzilgan fayl saqlab qo'yildi: ").append(kept.string());
-  m.append(" — uni o'chirmang, administratorga xabar bering.");
+  m.append(".");
+  std::error_code ec;
+  if (fs::exists(kept, ec)) {
+    m.append(" Buzilgan fayl saqlab qo'yildi: ").append(kept.string());
+    m.append(" — uni o'chirmang, administratorga xabar bering.");
+  }
   if (damage.whole) m.append(" Keyingi ishga tushishda yangi baza yaratiladi; menyu va zal serverdan qayta yuklanadi.");
   return m;
 }

@@ -131,6 +131,15 @@ std::optional<std::int64_t> missingEvents(std::optional<std::int64_t> counted, s
   return *counted - queued;
 }
 
+// A store that is gone while the last run counted events waiting in it is a
+// loss to tell, never a first start.
+void checkNothingWasQueued(const fs::path& file, const fs::path& localDataFolder) {
+  const std::optional<std::int64_t> counted = readQueueCount(localDataFolder);
+  if (!counted || *counted <= 0) return;
+  throw StoreDamaged("baza fayli yo'qolgan: " + file.string() + ", queue.count esa " + std::to_string(*counted), true,
+                     counted);
+}
+
 // The engine would take a file shorter than a page for a new, empty store (and
 // delete its -wal).
 void checkStoreFileSize(const fs::path& file, std::optional<std::int64_t> counted) {
@@ -203,6 +212,7 @@ std::unique_ptr<Store> Store::open(const fs::path& file, const DbKey& key, fs::p
   const bool existing = fs::exists(file, ec);
   const std::optional<std::int64_t> counted = existing ? readQueueCount(localDataFolder) : std::nullopt;
   if (existing) checkStoreFileSize(file, counted);
+  if (!existing) checkNothingWasQueued(file, localDataFolder);
   auto db = std::make_unique<sql::Connection>(file);
   db->exec(key.pragma());
   sqlite3_busy_timeout(db->handle(), STORE_BUSY_TIMEOUT_MS);

@@ -336,7 +336,9 @@ TEST(StartupCheck, DamagedStoreIsKeptAsideAndItsUnsentEventsReported) {
     EXPECT_FALSE(fs::exists(p.localDb));
     const auto counter = filesNamed(p.local, "queue.count.damaged-");
     EXPECT_EQ(counter.size(), 1u);
-    if (counter.size() == 1) EXPECT_EQ(readFile(counter[0]), std::to_string(UNSENT));
+    if (counter.size() == 1) {
+      EXPECT_EQ(readFile(counter[0]), std::to_string(UNSENT));
+    }
     EXPECT_NE(p.log().find("[error] " + told), std::string::npos) << p.log();
 
     // The next start makes a new store with the same key; the kept file stays.
@@ -345,6 +347,29 @@ TEST(StartupCheck, DamagedStoreIsKeptAsideAndItsUnsentEventsReported) {
     EXPECT_NE(next.out.find(", 0 queued events"), std::string::npos) << next.out;
     EXPECT_EQ(readFile(kept[0]), damaged);
   }
+}
+
+// A store file that is gone while the counter says events were waiting is
+// told as a loss, its counter kept aside; only the next start is a fresh one.
+TEST(StartupCheck, MissingStoreWithEventsWaitingIsToldAsALoss) {
+  Profile p;
+  makeBusyStore(p);
+  installProfileKey(p);
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(p.localDb.string() + suffix);
+
+  const auto run = runProgram("--startup-check", p.env());
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find("baza fayli yo'qolgan: " + p.localDb.string()), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(atRisk(UNSENT)), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Buzilgan fayl saqlab qo'yildi"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(p.localDb));
+  const auto counter = filesNamed(p.local, "queue.count.damaged-");
+  ASSERT_EQ(counter.size(), 1u);
+  EXPECT_EQ(readFile(counter[0]), std::to_string(UNSENT));
+
+  const auto next = runProgram("--startup-check", p.env());
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_NE(next.out.find(", 0 queued events"), std::string::npos) << next.out;
 }
 
 // The first page cannot be told apart from a wrong key: the wrong-key
