@@ -41,6 +41,9 @@ import { uuidv7 } from '../core/ids';
 import { pageLog } from '../host/appLog';
 import { orderFacts, tableLabels } from '../approvals/rejectedRules';
 import { Shell } from './Shell';
+import { linkedPrintDesk } from '../print/printDesk';
+import { PrintContext } from '../print/printContext';
+import { PrintBanners } from '../print/PrintBanners';
 import { linkedBridge } from '../print/linkedBridge';
 
 export interface LinkedTerminalProps {
@@ -66,7 +69,16 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
   const [connection, setConnection] = useState(link.status.connection);
   // The open orders: every tap goes through them to the device's queue.
   // Actions that need a second person hold their events back until approved.
-  const orders = useMemo(() => new ApprovingOrders(local.orders, device.queue), [device, local]);
+  // Printing; the kitchen's paper follows every tap's events.
+  const tablesNow = useRef<readonly { id: string; label: string }[]>(local.tables);
+  const print = useMemo(() => {
+    const bridge = host === undefined ? hostBridge() : host;
+    const tableOf = (order: { tableIds: string[] }) =>
+      order.tableIds.map((id) => tablesNow.current.find((t) => t.id === id)?.label ?? '?').join(' + ') || null;
+    return linkedPrintDesk(device, link, bridge, tableOf, pageLog(bridge));
+  }, [device, link, host]);
+  const orders = useMemo(() => new ApprovingOrders(local.orders, print.sink(device.queue)), [device, local, print]);
+  useEffect(() => print.start(orders), [print, orders]);
   const [approvalNotice, setApprovalNotice] = useState<ApprovalNotice | null>(null);
   const approvals = useMemo(
     () =>
@@ -109,6 +121,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
   // Tables cleaned here or by others since the hall was last read.
   const [dirt, setDirt] = useState<DirtOverrides>(new Map());
   const tables = useMemo(() => withDirt(floor.tables, dirt), [floor.tables, dirt]);
+  tablesNow.current = tables;
   const tableState = useMemo(
     () => ({
       sessionFor: (employeeId: string) => device.sessions.sessionFor(employeeId),
@@ -249,51 +262,53 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
 
   return (
     <ApprovalContext.Provider value={approvals}>
-      <Shell
-        {...shell}
-        terminalName={terminalName}
-        areas={floor.areas}
-        tables={tables}
-        landmarks={landmarks}
-        cleanTable={cleanTable}
-        voidReasons={() => link.voidReasons()}
-        orders={orders}
-        menu={menu}
-        approver={device.approverFor}
-        levelOf={(employeeId, permission) => {
-          const person = device.verifier.byId(employeeId);
-          return person ? levelOf(device.access(), person, permission) : 'deny';
-        }}
-        // An action rehearsed for its approval sees the number it will take and takes it only for real.
-        nextOrderNumber={() => (approvals.rehearsing ? numbers.current?.peek() : numbers.current?.next())}
-        locationCode={device.state.terminal?.locationCode}
-        clockOffsetMs={() => device.clock.offsetMs() ?? 0}
-        courseGaps={() => device.state.cardSettings?.courseGaps ?? {}}
-        syncNow={() => void link.sync()}
-        stopList={stopList}
-        guestLookup={findGuest}
-        connection={connection}
-        signIn={signInPort(device)}
-        nameOf={device.nameOf}
-        servers={serverPort(
-          () => device.verifier.people,
-          (pin) => device.pinHolder(pin),
-          (id) => {
-            const person = device.verifier.byId(id);
-            return person !== null && levelOf(device.access(), person, MANAGER_PERMISSION) === 'allow';
-          },
-        )}
-        idleLockMinutes={idleLockMinutes}
-        control={control}
-        queueFailing={queueFailing}
-        printing={printing}
-        readyTickets={readyTickets}
-        inbox={inbox}
-        hubNotes={hubNotes}
-        attendance={attendance}
-        stopGroups={stopGroups}
-        staffMeals={staffMeals}
-      />
+      <PrintContext.Provider value={print}>
+        <Shell
+          {...shell}
+          terminalName={terminalName}
+          areas={floor.areas}
+          tables={tables}
+          landmarks={landmarks}
+          cleanTable={cleanTable}
+          voidReasons={() => link.voidReasons()}
+          orders={orders}
+          menu={menu}
+          approver={device.approverFor}
+          levelOf={(employeeId, permission) => {
+            const person = device.verifier.byId(employeeId);
+            return person ? levelOf(device.access(), person, permission) : 'deny';
+          }}
+          // An action rehearsed for its approval sees the number it will take and takes it only for real.
+          nextOrderNumber={() => (approvals.rehearsing ? numbers.current?.peek() : numbers.current?.next())}
+          locationCode={device.state.terminal?.locationCode}
+          clockOffsetMs={() => device.clock.offsetMs() ?? 0}
+          courseGaps={() => device.state.cardSettings?.courseGaps ?? {}}
+          syncNow={() => void link.sync()}
+          stopList={stopList}
+          guestLookup={findGuest}
+          connection={connection}
+          signIn={signInPort(device)}
+          nameOf={device.nameOf}
+          servers={serverPort(
+            () => device.verifier.people,
+            (pin) => device.pinHolder(pin),
+            (id) => {
+              const person = device.verifier.byId(id);
+              return person !== null && levelOf(device.access(), person, MANAGER_PERMISSION) === 'allow';
+            },
+          )}
+          idleLockMinutes={idleLockMinutes}
+          control={control}
+          queueFailing={queueFailing}
+          printing={printing}
+          readyTickets={readyTickets}
+          inbox={inbox}
+          hubNotes={hubNotes}
+          attendance={attendance}
+          stopGroups={stopGroups}
+          staffMeals={staffMeals}
+        />
+      </PrintContext.Provider>
       <ToastLine toaster={toast} />
       <PendingBanner
         texts={textsFor(shell.initialPrefs.locale)}
@@ -301,6 +316,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
         notice={approvalNotice}
         onNoticeSeen={() => setApprovalNotice(null)}
       >
+        <PrintBanners texts={textsFor(shell.initialPrefs.locale)} notices={print.notices} />
         <RejectedList
           texts={textsFor(shell.initialPrefs.locale)}
           link={link}
