@@ -5,15 +5,19 @@
 #include <filesystem>
 
 #include "failure.hpp"
+#include "update/user_install.hpp"
 
 extern char** environ;
 
 namespace kavrol::host {
 
-void startFreshInstance(const std::vector<std::string>& arguments) {
+void startFreshInstance(const std::filesystem::path& localDataFolder, const std::vector<std::string>& arguments) {
   std::error_code ec;
-  const std::string program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) throw Failure("ilova qayta ishga tushmadi: " + ec.message());
+  // From the per-user install, the version that is current now: after an
+  // update, the new one.
+  const std::string program = programToStart(userInstallRoot(localDataFolder), self).string();
 
   std::vector<char*> argv;
   std::string name = program;

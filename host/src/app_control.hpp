@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@ class AppControl {
   virtual void exit() = 0;
 };
 
-// Starts this program again (the running executable) with `arguments` after
-// the program name, detached from this process. Throws Failure.
-void startFreshInstance(const std::vector<std::string>& arguments);
+// Starts this program again with `arguments` after the program name, detached
+// from this process: the running executable, or the current version of the
+// per-user install under `localDataFolder` when it runs from there. Throws
+// Failure.
+void startFreshInstance(const std::filesystem::path& localDataFolder, const std::vector<std::string>& arguments);
 
 }  // namespace kavrol::host

@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "app_control.hpp"
+#include "card/card_commands.hpp"
+#include "card/card_service.hpp"
 #include "failure.hpp"
 #include "json_args.hpp"
 #include "log.hpp"
@@ -10,6 +12,7 @@
 #include "runtime.hpp"
 #include "store.hpp"
 #include "store_json.hpp"
+#include "update/update_facility.hpp"
 
 namespace kavrol::host {
 
@@ -18,6 +21,11 @@ namespace {
 // The interface scales the page offers lie well inside this range.
 constexpr std::int64_t ZOOM_PERCENT_MIN = 50;
 constexpr std::int64_t ZOOM_PERCENT_MAX = 200;
+
+UpdateFacility& updatesOf(UpdateFacility* updates) {
+  if (updates == nullptr) throw Failure("yangilash bu yerda yo'q");
+  return *updates;
+}
 
 AppControl& appOf(HostContext& host) {
   if (host.app == nullptr) throw Failure("ilova oynasi yo'q");
@@ -29,6 +37,8 @@ AppControl& appOf(HostContext& host) {
 // one left it.
 AppControl& appLeaving(HostContext& host) {
   AppControl& app = appOf(host);
+  // A write waiting for a card would hold the exit for up to a minute.
+  if (host.cards != nullptr) host.cards->shutDown();
   if (host.runtime != nullptr) host.runtime->drain();
   return app;
 }
@@ -155,6 +165,11 @@ const Command COMMANDS[] = {
          return nullptr;
        };
      }},
+    {"nfc_configure", RunsOn::WindowThread, card::bindNfcConfigure},
+    {"nfc_status", RunsOn::WindowThread, card::bindNfcStatus},
+    {"nfc_write_card", RunsOn::Runtime, card::bindNfcWriteCard},
+    {"nfc_cancel_write", RunsOn::WindowThread, card::bindNfcCancelWrite},
+    {"nfc_uid_digest", RunsOn::WindowThread, card::bindNfcUidDigest},
     {"window_minimize", RunsOn::WindowThread,
      [](HostContext& host, const Json&) -> Job {
        return [&host]() -> Json {
@@ -173,6 +188,24 @@ const Command COMMANDS[] = {
        }
        return [&host, percent]() -> Json {
          appOf(host).zoomView(percent);
+         return nullptr;
+       };
+     }},
+    {"update_check", RunsOn::Runtime,
+     [](HostContext& host, const Json&) -> Job {
+       return [updates = host.updates]() -> Json {
+         const auto offer = updatesOf(updates).check();
+         if (!offer) return nullptr;
+         return {{"version", offer->version}, {"notes", offer->notes}, {"pubDate", offer->pubDate}};
+       };
+     }},
+    {"update_install", RunsOn::Runtime,
+     [](HostContext& host, const Json& args) -> Job {
+       const JsonFields f(args, "");
+       std::string version = f.string("version");
+       if (!isSafeVersionName(version)) throw BadArguments(f.where("version"), "expected a version name");
+       return [updates = host.updates, version = std::move(version)]() -> Json {
+         updatesOf(updates).install(version);
          return nullptr;
        };
      }},

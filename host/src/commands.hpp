@@ -19,13 +19,20 @@ using Json = kavrol::Json;
 class Store;
 class AppControl;
 class Runtime;
+class UpdateFacility;
+namespace card {
+class CardService;
+}
 
-// What commands reach: the open store, the window's app control, and the
-// runtime that runs the commands which must not block the window.
+// What commands reach: the open store, the window's app control, the
+// runtime that runs the commands which must not block the window, and the
+// update facility.
 struct HostContext {
   Store* store = nullptr;
   AppControl* app = nullptr;
   Runtime* runtime = nullptr;
+  UpdateFacility* updates = nullptr;
+  card::CardService* cards = nullptr;  // the staff-card reader service
 };
 
 enum class RunsOn { WindowThread, Runtime };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "commands.hpp"
 #include "failure.hpp"
 #include "kavrol/boundary/json.hpp"
 #include "test_support.hpp"
@@ -196,6 +197,20 @@ TEST(UserInstall, AVersionThatFailsItsStartupCheckNeverBecomesCurrent) {
   EXPECT_FALSE(fs::exists(root / "staging"));
 }
 
+TEST(UserInstall, TheRealProgramPassesItsStartupCheckAndBecomesTheFirstVersion) {
+  TempDir dir;
+  const fs::path root = dir.path / "data/uz.kavrol.pos/app";
+  // The check runs with this process's environment: point it at the temp folder.
+  setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir.path / "config").c_str(), 1);
+  setenv("KAVROL_DB_KEY", "update-test-key", 1);
+  installProgram(root, "0.3.15", KAVROL_POS_PROGRAM, runStartupCheck);
+  unsetenv("KAVROL_DB_KEY");
+  EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.3.15"));
+  EXPECT_TRUE(fs::exists(dir.path / "data/uz.kavrol.pos/kavrol_pos.db")) << "the check opened the store";
+  EXPECT_EQ(programToStart(root, fs::canonical(root / "kavrol-pos")), root / "current/kavrol-pos");
+}
+
 TEST(UserInstall, ABundleWithoutTheProgramIsRefused) {
   TempDir dir;
   const fs::path root = dir.path / "app";
@@ -319,6 +334,22 @@ TEST_F(Releases, AProgramInstalledByTheSystemPackageSaysItCannotReplaceItself) {
   ASSERT_TRUE(u.check());
   EXPECT_EQ(failureOf([&] { u.install("0.3.16"); }), INSTALLED_BY_PACKAGE);
   EXPECT_EQ(failureOf([&] { u.install("0.3.17"); }), "bu versiya taklif qilinmagan: avval tekshiring");
+}
+
+TEST_F(Releases, TheCommandsAnswerTheOfferAndRefuseAVersionThatIsNoName) {
+  UserUpdater u = updater(root / "versions/0.3.15/kavrol-pos");
+  HostContext host{.store = nullptr, .app = nullptr, .runtime = nullptr, .updates = &u};
+  const CallOutcome offer = callCommand(host, "update_check", nullptr);
+  ASSERT_TRUE(offer.ok) << offer.error;
+  EXPECT_EQ(offer.value,
+            kavrol::Json({{"version", "0.3.16"}, {"notes", "Tuzatishlar"}, {"pubDate", "2026-12-14T20:00:00Z"}}));
+  EXPECT_EQ(callCommand(host, "update_install", {{"version", "../../bin"}}).error,
+            "invalid args for command `update_install`: version: expected a version name");
+  EXPECT_TRUE(callCommand(host, "update_install", {{"version", "0.3.16"}}).ok);
+  EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.3.16"));
+
+  HostContext without{};
+  EXPECT_EQ(callCommand(without, "update_check", nullptr).error, "yangilash bu yerda yo'q");
 }
 
 TEST_F(Releases, DownloadsAreBounded) {

@@ -35,13 +35,18 @@ export async function startReleaseServer({ dir, port = 0, host = '127.0.0.1' }) 
     });
     createReadStream(resolve(root, name)).pipe(res);
   });
-  await new Promise((ok) => server.listen(port, host, ok));
-  return { server, url: `http://${host}:${server.address().port}${PREFIX}` };
+  await new Promise((ok) => server.listen(port, host, () => ok(undefined)));
+  const { port: bound } = /** @type {import('node:net').AddressInfo} */ (server.address());
+  return { server, url: `http://${host}:${bound}${PREFIX}` };
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {
   const { values } = parseArgs({
-    options: { dir: { type: 'string', default: 'dist' }, port: { type: 'string', default: '8790' }, host: { type: 'string', default: '127.0.0.1' } },
+    options: {
+      dir: { type: 'string', default: 'dist' },
+      port: { type: 'string', default: '8790' },
+      host: { type: 'string', default: '127.0.0.1' },
+    },
   });
   const { url } = await startReleaseServer({ dir: values.dir, port: Number(values.port), host: values.host });
   console.log(`release server: ${url}latest.json`);

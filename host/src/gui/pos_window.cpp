@@ -131,7 +131,7 @@ void PosWindow::zoomView(std::int64_t percent) {
 }
 
 void PosWindow::restart() {
-  startFreshInstance(options_.restartArguments);
+  startFreshInstance(options_.localDataFolder, options_.restartArguments);
   quit(0);
 }
 

@@ -18,7 +18,7 @@ const TOKEN_HEX = '5a4b3c2d1e0f11223344556677889900';
 // The virtual card: a child process taking "insert", "remove", "status" lines.
 function virtualCard() {
   const program = process.env.KAVROL_VIRTUAL_CARD ?? join(ROOT, 'build', 'native', 'host', 'kavrol-virtual-card');
-  const child = spawn(program, ['--port', process.env.KAVROL_VPCD_PORT, '--type', 'ntag215'], {
+  const child = spawn(program, ['--port', process.env.KAVROL_VPCD_PORT ?? '', '--type', 'ntag215'], {
     stdio: ['pipe', 'pipe', 'inherit'],
   });
   let output = '';
