@@ -100,9 +100,7 @@ export function StopGroupsScreen({ texts, layers, employeeId, port }: StopGroups
               <li key={group.id} class="stop-group" data-stopped={stopped} data-testid="stop-group">
                 <h3>{labelOf(group.name, texts.locale)}</h3>
                 <span class="stop-group-count">{texts.t('sgItems', { n: group.item_count })}</span>
-                <span class="stop-group-badge">
-                  {texts.t(stopped ? 'sgStopped' : 'sgActive')}
-                </span>
+                <span class="stop-group-badge">{texts.t(stopped ? 'sgStopped' : 'sgActive')}</span>
                 {stopped && group.stopped_reason && <p class="stop-group-reason">{group.stopped_reason}</p>}
                 {stopped ? (
                   <button type="button" class="primary" disabled={busy} onClick={() => void resume(group)}>
