@@ -114,6 +114,26 @@ describe('PIN from a physical keyboard', () => {
     expect(type([['1', 0], ...burst], '')).toBe('1');
   });
 
+  // A reader typing a card number with letters: capitals come with Shift.
+  const readerTyping = (text: string, start: number): [string, number][] =>
+    [...text].flatMap((c, i): [string, number][] =>
+      /[A-Z]/.test(c)
+        ? [
+            ['Shift', start + i * 5],
+            [c, start + i * 5 + 1],
+          ]
+        : [[c, start + i * 5]],
+    );
+
+  it.each([
+    ['hex digits and capitals', '04A1B2C3'],
+    ['a letter first', 'A1B2C3D4'],
+    ['lower-case hex', '04a1b2c3'],
+    ['a colon between bytes', '04:A1:B2:C3'],
+  ])('a card reader typing %s 5 ms apart leaves the PIN as it was', (_, text) => {
+    expect(type([['1', 0], ...readerTyping(text, 1000), ['Enter', 1100]], '')).toBe('1');
+  });
+
   it('a person typing four digits 200 ms apart enters all four', () => {
     expect(
       type([
