@@ -16,6 +16,7 @@ APT_PACKAGES=(
   libsodium-dev libcurl4-openssl-dev minisign
   libsecret-1-dev gnome-keyring dbus-daemon libglib2.0-bin
   zbar-tools qrencode libqrencode-dev zlib1g-dev
+  clang libclang-rt-14-dev
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -60,6 +60,8 @@ if step "build wasm" build_tree wasm; then
 fi
 step "build native" build_tree native && run_ctest native
 step "build asan" build_tree asan && run_ctest asan
+# The fuzzers, each for a short run from its seeds: a crash fails a test.
+step "build fuzz" build_tree fuzz && run_ctest fuzz
 [ -f build/wasm/core/core_tests.js ] && run_ctest wasm
 
 if [ -f build/wasm/core/wasm/kavrol-core.wasm ]; then
