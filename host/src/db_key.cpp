@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "durable_file.hpp"
 #include "failure.hpp"
 #include "kavrol/text/trim.hpp"
 #include "kavrol/text/utf8.hpp"
@@ -33,45 +34,10 @@ std::string sqlQuoted(std::string_view text) {
   return out + "'";
 }
 
-// Writes the file and flushes it to the disk: a database made with this key
-// is unreadable without it. Answers 0 or the errno of the failure.
-int writeDurably(const fs::path& file, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return errno;
-  std::size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  return error;
-}
-
-// Makes a rename inside the folder durable; best effort.
-void syncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Writes db.key through a temporary file renamed into place. Throws Failure.
 void writeKeyFile(const fs::path& keyFile, std::span<const std::uint8_t> blob) {
-  fs::path temporary = keyFile;
-  temporary += ".tmp";
-  if (const int error = writeDurably(temporary, blob))
-    throw Failure("kalit fayli yozilmadi: " + systemErrorText(error));
-  std::error_code ec;
-  fs::rename(temporary, keyFile, ec);
-  if (ec) throw Failure("kalit fayli yozilmadi: " + ec.message());
-  syncFolder(keyFile.parent_path());
+  // A database made with this key is unreadable without it.
+  if (const auto error = replaceDurably(keyFile, blob)) throw Failure("kalit fayli yozilmadi: " + *error);
 }
 
 // Reads a whole file. Answers 0 or the errno of the failure.

@@ -5,17 +5,21 @@
 #include <iterator>
 #include <string>
 
+#include "durable_file.hpp"
 #include "kavrol/text/trim.hpp"
 #include "text.hpp"
 
 namespace kavrol::host {
 
 void writeQueueCount(const std::filesystem::path& localDataFolder, std::int64_t count) noexcept {
+  // Replaced whole, never truncated in place: a power cut must not leave an
+  // empty counter beside a store full of unsent events. The counter is
+  // advisory; failing to write it never fails a command.
   try {
-    std::ofstream out(localDataFolder / QUEUE_COUNT_FILE, std::ios::binary | std::ios::trunc);
-    out << std::max<std::int64_t>(count, 0);
+    const std::string text = std::to_string(std::max<std::int64_t>(count, 0));
+    (void)replaceDurably(localDataFolder / QUEUE_COUNT_FILE,
+                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   } catch (...) {
-    // The counter is advisory; failing to write it never fails a command.
   }
 }
 

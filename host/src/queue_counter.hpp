@@ -11,7 +11,7 @@ namespace kavrol::host {
 
 inline constexpr const char* QUEUE_COUNT_FILE = "queue.count";
 
-// Writes the count (a negative one as 0). Errors are ignored.
+// Writes the count (a negative one as 0) durably. Errors are ignored.
 void writeQueueCount(const std::filesystem::path& localDataFolder, std::int64_t count) noexcept;
 
 // The count, or nothing when the file is missing, unreadable or not a number

@@ -10,6 +10,7 @@
 
 #include "commands.hpp"
 #include "db_key.hpp"
+#include "queue_counter.hpp"
 #include "test_support.hpp"
 #include "text.hpp"
 
@@ -447,6 +448,21 @@ TEST(StartupCheck, CounterBehindTheStoreIsNoLoss) {
     EXPECT_NE(run.out.find(", 25 queued events"), std::string::npos) << run.out;
     EXPECT_EQ(readFile(p.local / "queue.count"), "25");
   }
+}
+
+// The counter is replaced whole: when the new count cannot be written the old
+// one stays readable, never an empty or half-written file.
+TEST(QueueCounter, ReplacedWholeOrNotAtAll) {
+  TempDir d;
+  writeQueueCount(d.path, 25);
+  EXPECT_EQ(readQueueCount(d.path), 25);
+  fs::create_directory(d.path / "queue.count.tmp");  // the temporary file cannot be made
+  writeQueueCount(d.path, 3);
+  EXPECT_EQ(readQueueCount(d.path), 25);
+  fs::remove(d.path / "queue.count.tmp");
+  writeQueueCount(d.path, -4);
+  EXPECT_EQ(readFile(d.path / "queue.count"), "0");
+  EXPECT_FALSE(fs::exists(d.path / "queue.count.tmp"));
 }
 
 // Files the program may not touch: refused under the general heading, and
