@@ -17,21 +17,23 @@ crashes=$fuzzer.crashes
 log=$fuzzer.log
 mkdir -p "$corpus" "$crashes"
 
+started=$SECONDS
 UBSAN_OPTIONS=print_stacktrace=1 "$fuzzer" "$corpus" "$seeds" \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$crashes/" -print_final_stats=1 >"$log" 2>&1
 status=$?
+took=$((SECONDS - started))
 
 # The last status line ("#N ... cov: C ft: F corp: K/...") and the final stats.
 last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -n 1)
 field() { sed -nE "s/.*\b$1: ([0-9]+).*/\1/p" <<<"$last"; }
 stat() { sed -nE "s/^stat::$1: *([0-9]+).*/\1/p" "$log" | tail -n 1; }
-echo "$name: $(stat number_of_executed_units) executions in $seconds s ($(stat average_exec_per_sec)/s)," \
+echo "$name: $(stat number_of_executed_units) executions in $took s ($(stat average_exec_per_sec)/s)," \
   "coverage $(field cov) edges, $(field ft) features, corpus $(field corp) inputs"
 
 if [ $status -ne 0 ]; then
-  echo "!! $name failed (exit $status); its report, from $log:"
-  grep -nE '^==[0-9]+==|ERROR|runtime error|deadly signal|Test unit written|SUMMARY' "$log" | head -n 20
-  grep -A 30 -m 1 -E '^==[0-9]+==ERROR|runtime error|deadly signal|uncaught exception' "$log" | head -n 40
+  echo "!! $name failed (exit $status); the whole report is in $log"
+  grep -m 1 -A 12 -E '^==[0-9]+==ERROR|runtime error|deadly signal|uncaught exception' "$log"
+  grep -E 'Test unit written' "$log"
   exit 1
 fi

@@ -1,6 +1,7 @@
 #include "kavrol/money/money.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace kavrol {
 
@@ -26,6 +27,21 @@ constexpr std::int64_t BP_WHOLE = 10'000;
 constexpr double QTY_SCALE = 10'000.0;
 
 bool isWhole(double x) { return std::isfinite(x) && std::trunc(x) == x; }
+
+// Operands of a product: whole numbers below 2^62 in magnitude, so that the
+// product and rndWide's doubling of it stay exact in 128 bits. No amount comes
+// from anything larger; NaN and infinities fail too.
+Wide operand(double whole, const char* text) {
+  if (!(std::fabs(whole) < 0x1p62)) throw RuleError(text);
+  return static_cast<Wide>(whole);
+}
+
+Tiyin tiyinOf(Wide amount, const char* text) {
+  if (amount < std::numeric_limits<Tiyin>::min() || amount > std::numeric_limits<Tiyin>::max()) {
+    throw RuleError(text);
+  }
+  return static_cast<Tiyin>(amount);
+}
 
 }  // namespace
 
@@ -55,13 +71,14 @@ Tiyin roundToUnit(Tiyin amount, Tiyin unit) {
 }
 
 Tiyin mulQty(double qty, double unitPrice) {
+  using money_text::MUL_QTY_RANGE;
   if (isWhole(qty) && isWhole(unitPrice)) {
-    return static_cast<Tiyin>(static_cast<Wide>(static_cast<std::int64_t>(qty)) * static_cast<std::int64_t>(unitPrice));
+    return tiyinOf(operand(qty, MUL_QTY_RANGE) * operand(unitPrice, MUL_QTY_RANGE), MUL_QTY_RANGE);
   }
   // Both rounded half towards +∞ to whole ten-thousandths and whole tiyin.
-  const auto q = static_cast<Wide>(std::floor(qty * QTY_SCALE + 0.5));
-  const auto p = static_cast<Wide>(std::floor(unitPrice + 0.5));
-  return static_cast<Tiyin>(rndWide(q * p, BP_WHOLE));
+  const Wide q = operand(std::floor(qty * QTY_SCALE + 0.5), MUL_QTY_RANGE);
+  const Wide p = operand(std::floor(unitPrice + 0.5), MUL_QTY_RANGE);
+  return tiyinOf(rndWide(q * p, BP_WHOLE), MUL_QTY_RANGE);
 }
 
 Tiyin perPersonShare(std::int64_t totalTiyin, std::int64_t people) {
@@ -76,6 +93,6 @@ Tiyin cashHandover(std::int64_t countedTiyin, std::int64_t keptTiyin) {
   return countedTiyin - keptTiyin;
 }
 
-Tiyin som(double x) { return static_cast<Tiyin>(std::floor(x * 100.0 + 0.5)); }
+Tiyin som(double x) { return static_cast<Tiyin>(operand(std::floor(x * 100.0 + 0.5), money_text::SOM_RANGE)); }
 
 }  // namespace kavrol

@@ -34,6 +34,8 @@ inline constexpr const char* HANDOVER_COUNTED = "cashHandover: sanalgan butun va
 inline constexpr const char* HANDOVER_KEPT = "cashHandover: qoldiriladigan 0 dan sanalgangacha";
 inline constexpr const char* SHARE_TOTAL = "perPersonShare: jami butun va manfiy emas";
 inline constexpr const char* SHARE_PEOPLE = "perPersonShare: kishi soni butun ≥ 1";
+inline constexpr const char* MUL_QTY_RANGE = "mulQty: miqdor × narx 64 bitli tiyinga sig'maydi";
+inline constexpr const char* SOM_RANGE = "som: summa 64 bitli tiyinga sig'maydi";
 }  // namespace money_text
 
 // num ÷ den rounded half away from zero (2.5 → 3, −2.5 → −3). Throws on den = 0.
@@ -57,6 +59,7 @@ Tiyin roundToUnit(Tiyin amount, Tiyin unit);
 
 // Quantity × unit price as exact tiyin. Whole operands multiply directly; a
 // fractional quantity works in ten-thousandths of a unit with one rounding.
+// Throws when the operands or the product do not fit 64-bit tiyin.
 Tiyin mulQty(double qty, double unitPrice);
 
 // A per-person figure for information; share × people may differ from total.
@@ -65,7 +68,8 @@ Tiyin perPersonShare(std::int64_t totalTiyin, std::int64_t people);
 // Cash handed over at shift close: counted minus the float kept in the drawer.
 Tiyin cashHandover(std::int64_t countedTiyin, std::int64_t keptTiyin);
 
-// So'm to tiyin, for configuration values and fixtures.
+// So'm to tiyin, for configuration values and fixtures. Throws when the
+// amount does not fit 64-bit tiyin.
 Tiyin som(double x);
 
 }  // namespace kavrol
