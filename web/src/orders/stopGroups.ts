@@ -2,10 +2,10 @@
 // person's own session; after a change the menu is read again at once so the
 // dish cards grey out without waiting for the next cycle.
 import type { StopGroupList } from '../core/stopGroups';
-import { ApiError, OfflineError } from '../hub/call';
 import type { StaffCalls } from '../hub/staffCalls';
+import { type StaffCallError, askAsStaff } from '../hub/staffError';
 
-export type StopGroupError = 'offline' | 'session' | 'forbidden' | 'other';
+export type StopGroupError = StaffCallError;
 export type StopGroupOutcome<T> = { ok: true; value: T } | { ok: false; error: StopGroupError };
 
 export interface StopGroupsPort {
@@ -38,28 +38,8 @@ export interface StopGroupsDeps extends StaffCalls {
 }
 
 export function stopGroupsPort(deps: StopGroupsDeps): StopGroupsPort {
-  async function ask<T>(
-    employeeId: string,
-    path: string,
-    body: unknown,
-    read: (answer: unknown) => T,
-  ): Promise<StopGroupOutcome<T>> {
-    const session = await deps.sessionFor(employeeId).catch(() => null);
-    if (!session) return { ok: false, error: 'session' };
-    try {
-      const answer = await deps.call<unknown>(path, {
-        method: body === undefined ? 'GET' : 'POST',
-        auth: { staff: session },
-        ...(body === undefined ? {} : { body }),
-      });
-      return { ok: true, value: read(answer) };
-    } catch (error) {
-      if (error instanceof OfflineError) return { ok: false, error: 'offline' };
-      if (error instanceof ApiError && error.status === 401) return { ok: false, error: 'session' };
-      if (error instanceof ApiError && error.status === 403) return { ok: false, error: 'forbidden' };
-      return { ok: false, error: 'other' };
-    }
-  }
+  const ask = <T>(employeeId: string, path: string, body: unknown, read: (answer: unknown) => T) =>
+    askAsStaff(deps, employeeId, path, body, read);
   // The menu follows a change; a failed refresh leaves it to the next cycle.
   const refreshed = async <T>(outcome: StopGroupOutcome<T>) => {
     if (outcome.ok) await deps.refresh().catch(() => {});
