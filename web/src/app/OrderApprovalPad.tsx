@@ -15,6 +15,7 @@ import { usePinKeypad } from '../approvals/usePinKeypad';
 import { useRemoteAsk } from '../approvals/useRemoteAsk';
 import { timeLeft } from '../approvals/remoteRules';
 import { PinPad } from './PinPad';
+import { CardTapContext, useCardTap } from '../card/cardTap';
 
 export interface OrderApprovalPadProps {
   texts: Texts;
@@ -66,6 +67,15 @@ export function OrderApprovalPad({
   const asking = remote.state.kind === 'starting' || remote.state.kind === 'waiting';
   const ended = remote.state.kind === 'ended' ? remote.state.message : null;
 
+  // A manager's card answers the pad once the action is chosen.
+  const cardTaps = useContext(CardTapContext);
+  useCardTap((marker) => {
+    if (!asking && pad.card(marker)) {
+      setWrong(false);
+      remote.clear();
+    }
+  }, ready);
+
   function key(k: string) {
     if (ready && !asking && pad.key(k)) {
       setWrong(false);
@@ -95,6 +105,7 @@ export function OrderApprovalPad({
         onKey={key}
         disabled={!ready || pad.busy || asking}
       />
+      {cardTaps.readerReady && <p class="approval-card-hint">{texts.t('approvalTapCard')}</p>}
       {remote.state.kind === 'waiting' ? (
         <div class="remote-waiting">
           <p role="status">{texts.t('remoteWaiting', { time: timeLeft(remote.left) })}</p>

@@ -9,6 +9,7 @@ import { pinLength } from '../shell/pinEntry';
 import type { ApprovalGate, ApprovalNotice } from './approvalGate';
 import type { PendingItem } from './pendingApprovals';
 import { usePinKeypad } from './usePinKeypad';
+import { useCardTap } from '../card/cardTap';
 import './approvals.css';
 
 export interface PendingBannerProps {
@@ -76,6 +77,9 @@ function ResolvePrompt({
   function key(k: string) {
     if (pad.key(k)) setMessage(null);
   }
+  useCardTap((marker) => {
+    if (pad.card(marker)) setMessage(null);
+  }, true);
 
   return (
     <div class="dialog-backdrop" onClick={onClose}>

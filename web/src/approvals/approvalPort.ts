@@ -5,6 +5,7 @@
 import { type AuthScope, approvalHow } from '../core/approvals';
 import type { Level } from '../core/permissions';
 import { ApiError, type CallOptions } from '../hub/call';
+import { cardDigestOf } from '../card/cardRouter';
 
 export type ApproveResult =
   | { ok: true; managerId: string; kind: 'none' }
@@ -75,13 +76,16 @@ export class ApprovalPort {
     const known = approver.id !== null;
     if (!always && known && this.howFor(actorId, permission) === 'none') return { ok: true, managerId, kind: 'none' };
 
+    // A card goes to the hub as its digest, never in the PIN's place.
+    const digest = cardDigestOf(pin);
+    const proof = digest === null ? { pin } : { digest };
     const session = await this.deps.sessionFor(actorId);
     if (!session) return { ok: true, managerId, kind: 'pending', why: 'offline' };
     const asks = scopes.map((scope) =>
       this.deps.call<TokenAnswer>('/auth/authorize', {
         method: 'POST',
         auth: { staff: session },
-        body: { permission, pin, scope },
+        body: { permission, ...proof, scope },
       }),
     );
     const answers = await Promise.allSettled(asks);
@@ -98,7 +102,8 @@ export class ApprovalPort {
     if (error instanceof ApiError && error.status === 429) {
       return { ok: false, reason: error.code === 'PIN_TENANT_LOCKED' ? 'tenant_locked' : 'blocked' };
     }
-    if (!known && error instanceof ApiError && (error.status === 401 || error.status === 403)) {
+    // Unknown, inactive and unauthorised cards all get the same answer.
+    if ((!known || digest !== null) && error instanceof ApiError && (error.status === 401 || error.status === 403)) {
       return { ok: false, reason: 'wrong' };
     }
     // An answer from the hub that refuses is final; anything else means the hub was not reached.

@@ -7,6 +7,8 @@ import { call } from '../hub/call';
 import { type ApprovalNotice, ApprovalGate, type ApprovingOrders } from './approvalGate';
 import { ApprovalPort } from './approvalPort';
 import { checkApprover } from './approverCheck';
+import { cardDigestOf } from '../card/cardRouter';
+import { cardApprover } from '../card/cardApprover';
 import { PendingApprovals } from './pendingApprovals';
 import { RemoteApprovals } from './remoteApprovals';
 
@@ -18,8 +20,15 @@ export function linkedApprovals(
   online: () => boolean,
 ): ApprovalGate {
   const port = new ApprovalPort({
-    checkApprover: (pin, permission) =>
-      checkApprover(
+    checkApprover: async (pin, permission) => {
+      const digest = cardDigestOf(pin);
+      if (digest !== null) {
+        return cardApprover(
+          device.verifier.checkCard(digest),
+          (person) => levelOf(device.access(), person, permission) === 'allow',
+        );
+      }
+      return checkApprover(
         {
           approverFor: device.approverFor,
           pinHolder: device.pinHolder,
@@ -29,7 +38,8 @@ export function linkedApprovals(
         },
         pin,
         permission,
-      ),
+      );
+    },
     levelOf: (employeeId, permission) => {
       const person = device.verifier.byId(employeeId);
       return person ? levelOf(device.access(), person, permission) : 'deny';

@@ -9,6 +9,8 @@ export interface PinKeypad {
   busy: boolean;
   // A key press; true when it was taken.
   key(k: string): boolean;
+  // A card tapped in place of the PIN (its marker); true when it was taken.
+  card(marker: string): boolean;
 }
 
 export function usePinKeypad<T>(submit: (pin: string) => Promise<T>, answered: (answer: T | Error) => void): PinKeypad {
@@ -28,7 +30,18 @@ export function usePinKeypad<T>(submit: (pin: string) => Promise<T>, answered: (
     if (busy || !entry.current.press(k)) return false;
     setDigits(entry.current.digits);
     const pin = entry.current.take();
-    if (pin === null) return true;
+    if (pin !== null) send(pin);
+    return true;
+  }
+
+  function card(marker: string): boolean {
+    if (busy) return false;
+    entry.current.clear();
+    send(marker);
+    return true;
+  }
+
+  function send(pin: string) {
     setDigits(0);
     setBusy(true);
     void submit(pin)
@@ -38,8 +51,7 @@ export function usePinKeypad<T>(submit: (pin: string) => Promise<T>, answered: (
         setBusy(false);
         answered(answer);
       });
-    return true;
   }
 
-  return { digits, busy, key };
+  return { digits, busy, key, card };
 }

@@ -198,18 +198,23 @@ export class StaffSessions {
 
   // Not retried; the PIN is not kept.
   login(pin: string): void {
-    this.background(this.signIn('/auth/pin', { pin }));
+    void this.background(this.signIn('/auth/pin', { pin }));
   }
 
-  loginCard(digest: string): void {
-    this.background(this.signIn('/auth/card', { digest }));
+  // Answers true when the hub no longer knows the card (revoked or lost).
+  loginCard(digest: string): Promise<boolean> {
+    return this.background(this.signIn('/auth/card', { digest })).then(
+      (refusal) => refusal !== null && onlineCardRefusal(refusal.status, refusal.code).outcome === 'unknown',
+    );
   }
 
-  private background(attempt: Promise<unknown>): void {
+  // The hub's refusal, or null (a session, or no answer at all).
+  private background(attempt: Promise<unknown>): Promise<{ status: number; code: string | null } | null> {
     const done = attempt.then(
       async (answer) => {
         const session = sessionFromAnswer(answer, this.now());
         if (session) await this.keep(session);
+        return null;
       },
       async (error: unknown) => {
         const { status, code } = hubRefusal(error);
@@ -217,9 +222,11 @@ export class StaffSessions {
         if (failure === 'no-hub') this.options.events.unreachable();
         else if (failure === 'clock-skew') this.options.events.clockSkew();
         else if (failure === 'revoked') await this.options.events.revoked();
+        return status === 0 ? null : { status, code };
       },
     );
     this.track(done);
+    return done;
   }
 
   // Forgets the session (revocation, or a refused refresh).
