@@ -8,6 +8,7 @@
 #include "floor/floor_json.hpp"
 #include "floor/floor_schema.hpp"
 #include "kavrol/boundary/api.hpp"
+#include "kavrol/boundary/json_number.hpp"
 #include "kavrol/orders/course_actions.hpp"
 #include "kavrol/orders/courses.hpp"
 #include "kavrol/orders/takeaway.hpp"
@@ -46,9 +47,8 @@ CourseGaps gapsArg(const Json& a, std::size_t index) {
 CourseChoice choiceArg(const Json& a, std::size_t index) {
   const Json& v = arg(a, index);
   if (v == "auto") return std::nullopt;
-  if (wholeNumber(v)) {
-    const CourseChoice course = static_cast<std::int64_t>(v.get<double>());
-    if (std::find(COURSE_CHOICES.begin(), COURSE_CHOICES.end(), course) != COURSE_CHOICES.end()) return course;
+  if (const auto course = exactInteger(v)) {
+    if (std::find(COURSE_CHOICES.begin(), COURSE_CHOICES.end(), *course) != COURSE_CHOICES.end()) return *course;
   }
   throw InputError(argName(index) + " must be \"auto\" or a course 1..5");
 }
