@@ -23,6 +23,7 @@ import { cancelRequest, claimRequest, fileRequest, readRequest } from './remoteA
 import { delta, snapshot } from './reference.mjs';
 import { stopByStaff } from './stopList.mjs';
 import { setTableState } from './tableState.mjs';
+import { staffCardRoutes } from './staffCards.mjs';
 
 function bodyObject(body) {
   if (!body || typeof body !== 'object' || Array.isArray(body)) throw invalid('JSON obyekt kerak');
@@ -83,14 +84,7 @@ export function apiRoutes(hub) {
       hub.changed();
       return answer;
     }),
-    route('POST', '/auth/card', (ctx) => {
-      requireDevice(hub.state, ctx.req);
-      checkClockOffset(hub, ctx.headers['x-clock-offset']);
-      const { digest } = bodyObject(ctx.body);
-      if (typeof digest !== 'string' || !/^[0-9a-fA-F]{64}$/.test(digest))
-        throw invalid('digest 64 ta oʻn oltilik belgi boʻlishi kerak');
-      throw new HubError(401, 'CARD_INVALID', 'karta tanilmadi'); // the demo restaurant has no staff cards
-    }),
+    ...staffCardRoutes(hub),
     route('POST', '/auth/authorize', (ctx) => authorize(hub, ctx.req, ctx.body)),
     route('POST', '/auth/authorize-requests', (ctx) => fileRequest(hub, ctx.req, ctx.body)),
     route('GET', '/auth/authorize-requests/{id}', (ctx) => readRequest(hub, ctx.req, ctx.params.id)),

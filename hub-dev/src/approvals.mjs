@@ -4,6 +4,7 @@
 // a row locks approvals on that device for a while.
 import { countedPinLookup, digest, findByToken, newToken, requireCaller } from './auth.mjs';
 import { HubError, forbidden, invalid, unauthenticated } from './errors.mjs';
+import { cardApprover } from './staffCards.mjs';
 
 export const AUTHZ_TOKEN_TTL_MS = 120_000;
 export const AUTHORIZE_ATTEMPTS = 5;
@@ -70,7 +71,13 @@ export async function authorize(hub, req, body) {
     if (permission !== SERVICE_MENU) throw unauthenticated('xodim seansi kerak');
     if (scope.aggregate_id !== caller.device.id) throw forbidden('boshqa qurilma nomidan');
   }
-  if (cardDigest !== undefined) throw new HubError(401, 'CARD_INVALID', 'karta tanilmadi'); // the demo restaurant has no staff cards
+  if (cardDigest !== undefined) {
+    const approver = cardApprover(hub, caller.device.id, cardDigest, now);
+    if (levelOf(hub, approver, permission) !== 'allow') throw forbidden('bu xodimga ruxsat yoʻq');
+    const answer = issueToken(hub, { permission, deviceId: caller.device.id, scope, authorizedBy: approver.id }, now);
+    hub.changed();
+    return answer;
+  }
 
   const tenant = hub.state.tenantPinLock;
   if (tenant.locked) throw tenantLocked();

@@ -2,6 +2,7 @@
 // Every change to a section moves the reference version and stamps the
 // section with it, so a delta carries exactly the sections changed since.
 import { HubError, invalid, notFound } from './errors.mjs';
+import { cardVerifiers } from './staffCards.mjs';
 
 export const cursorAhead = () => new HubError(409, 'CURSOR_AHEAD', 'kursor serverdagi holatdan oldinda');
 export const streamMismatch = () => new HubError(409, 'STREAM_MISMATCH', 'maʼlumotlar oqimi oʻzgargan');
@@ -15,7 +16,7 @@ export function employeesSection(state) {
     pin_hash: e.offlinePin ? e.pinHash : null,
     role_name: e.role,
     is_server: e.is_server,
-    card_verifiers: [],
+    card_verifiers: cardVerifiers(state, e),
     overrides: {},
   }));
 }
