@@ -1,6 +1,6 @@
 #include "kavrol/sync/sync_notices.hpp"
 
-#include <cmath>
+#include "kavrol/boundary/json_number.hpp"
 
 namespace kavrol {
 
@@ -45,10 +45,10 @@ std::vector<RefundPart> refundParts(const Json& details) {
   if (allocations == details.end() || !allocations->is_array()) return parts;
   for (const Json& a : *allocations) {
     const auto tender = text(a, "tender_type");
-    if (!tender || !a.contains("amount") || !a["amount"].is_number()) continue;
-    const double amount = a["amount"].get<double>();
-    if (!std::isfinite(amount) || amount <= 0 || std::trunc(amount) != amount) continue;
-    parts.push_back({*tender, static_cast<Tiyin>(amount)});
+    if (!tender || !a.contains("amount")) continue;
+    const auto amount = exactInteger(a["amount"]);
+    if (!amount || *amount <= 0) continue;
+    parts.push_back({*tender, *amount});
   }
   return parts;
 }
