@@ -4,19 +4,19 @@
 // same ones a terminal uses when it prints by itself, so both name a ticket
 // alike), keeps them, and drops a ticket whose id it already holds.
 //
-// Which dishes an event sends or cancels is read from the hub's own order
+// Which dishes an event sends or cancels is read, with the core's rule that a
+// terminal printing by itself uses too, from the hub's own order
 // state before and after the event, never from what the device claims: a
 // course fired by two terminals, or an order sent again, finds its lines
 // already sent and makes no second ticket.
 
 import { pendingLinesOf } from './orders.mjs';
 
-export const FIRING_EVENTS = new Set(['order.fired', 'course.fired']);
 // Closing a check sends its dishes that were never sent (the device is told
 // so with the notice PENDING_LINES_FIRED): the closing is their sending.
-export const CLOSING_EVENT = 'check.closed';
-export const CANCELLING_EVENTS = new Set(['order.line_voided', 'order.cancelled']);
+const CLOSING_EVENT = 'check.closed';
 export const KITCHEN_RULES = [
+  'kitchenChange',
   'planKitchenTickets',
   'planPassTicket',
   'planVoidTickets',
@@ -66,10 +66,11 @@ export class KitchenDesk {
    * when the order did not exist or is gone). Answers the new tickets.
    */
   eventAccepted(record, before, after) {
-    if (FIRING_EVENTS.has(record.type) && before && after) return this.sending(record, after, sentNow(before, after));
     if (record.type === CLOSING_EVENT && before)
       return this.sending(record, before, pendingLinesOf(before, record.aggregate_id));
-    if (CANCELLING_EVENTS.has(record.type) && before) return this.cancelling(record, before, after);
+    const change = this.core.call('kitchenChange', [before ?? null, after ?? null, record]);
+    if (change?.kind === 'sending') return this.sending(record, after, change.lineIds);
+    if (change?.kind === 'cancelling') return this.cancelling(record, before, change);
     return [];
   }
 
@@ -91,17 +92,14 @@ export class KitchenDesk {
     return this.keep(record, tickets, skipped);
   }
 
-  cancelling(record, before, after) {
-    const cancelled = before.lines.filter(
-      (line) => line.status === 'sent' && (!after || lineOf(after, line.lineId)?.status === 'voided'),
-    );
-    if (cancelled.length === 0) return [];
+  cancelling(record, before, change) {
+    const cancelled = before.lines.filter((line) => change.lineIds.includes(line.lineId));
     const input = {
       ...this.orderFacts(record, before),
       voidEventId: record.id,
       lines: cancelled,
       passPrinterId: this.passPrinterId(),
-      wholeOrder: record.type === 'order.cancelled',
+      wholeOrder: change.wholeOrder,
       ...optional('by', this.staffName(record.employee_id)),
       ...optional('reason', typeof record.payload.reason === 'string' ? record.payload.reason : null),
     };
@@ -180,11 +178,3 @@ export class KitchenDesk {
 }
 
 const optional = (name, value) => (value === null || value === undefined ? {} : { [name]: value });
-const lineOf = (order, lineId) => order.lines.find((l) => l.lineId === lineId);
-
-// The lines this event sent: new before it, sent after it.
-function sentNow(before, after) {
-  return after.lines
-    .filter((line) => line.status === 'sent' && lineOf(before, line.lineId)?.status === 'new')
-    .map((l) => l.lineId);
-}

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { OrderLine, PosEvent } from '../src/core/events';
 import type { StationRow } from '../src/core/kitchen';
 import type { OrderMap, OrderState } from '../src/core/orders';
@@ -235,13 +235,14 @@ const line = (lineId: string, prepStationId: string | undefined, status: OrderLi
 const order = (lines: OrderLine[]): OrderState =>
   ({
     orderId: 'o1',
-    checks: [{ checkId: 'c1' }],
+    checks: [{ checkId: 'c1', status: 'open' }],
     tableIds: ['t1'],
     guestCount: 2,
     openedAt: 0,
     servers: ['w1'],
     lines,
     orderNumber: '0147',
+    calc: { taxRateBp: 1200, taxInclusive: true, serviceChargeBp: 0, cashRoundingUnit: 100000 },
   }) as unknown as OrderState;
 
 const firedEvent: PosEvent = {
@@ -284,7 +285,10 @@ function fallbackWith(opts: {
 describe('kitchen paper from the terminal', () => {
   const before = order([line('l1', 'hot', 'new'), line('l2', 'cold', 'new'), line('l3', undefined, 'new')]);
   const after = order([line('l1', 'hot', 'sent'), line('l2', 'cold', 'sent'), line('l3', undefined, 'sent')]);
-  const { sendings } = kitchenChanges({ o1: before }, { o1: after }, [firedEvent]);
+  let sendings: ReturnType<typeof kitchenChanges>['sendings'];
+  beforeAll(() => {
+    sendings = kitchenChanges({ o1: before }, { o1: after }, [firedEvent]).sendings;
+  });
   const printers = [lan('p-hot', '10.0.0.7'), printer('p-cold', { connection: 'usb', station: true })];
   const stations = [station('hot', 'p-hot'), station('cold', 'p-cold')];
 

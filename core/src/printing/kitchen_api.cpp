@@ -6,6 +6,7 @@
 #include <set>
 
 #include "kavrol/boundary/api.hpp"
+#include "kavrol/printing/kitchen_change.hpp"
 #include "kavrol/printing/kitchen_ids.hpp"
 #include "kavrol/printing/kitchen_plan.hpp"
 #include "kavrol/printing/print_json.hpp"
@@ -198,8 +199,46 @@ std::int64_t courseArg(const Json& args, std::size_t index) {
   return courseNoOf(*n);
 }
 
+// The dishes an event names, read as leniently as the event was written: a
+// `line_ids` that is not a list names none, entries that are not texts are skipped.
+KitchenEvent kitchenEventFrom(const Json& event) {
+  if (!event.is_object()) throw InputError(argName(2) + " must be an event");
+  const auto type = event.find("type");
+  if (type == event.end() || !type->is_string()) throw InputError(argName(2) + ".type must be a text");
+  KitchenEvent out{type->get<std::string>(), std::nullopt, std::nullopt};
+  const auto payload = event.find("payload");
+  if (payload == event.end() || !payload->is_object()) return out;
+  if (const auto ids = payload->find("line_ids"); ids != payload->end() && ids->is_array()) {
+    out.lineIds.emplace();
+    for (const Json& id : *ids)
+      if (id.is_string()) out.lineIds->push_back(id.get<std::string>());
+  }
+  if (const auto id = payload->find("line_id"); id != payload->end() && id->is_string())
+    out.lineId = id->get<std::string>();
+  return out;
+}
+
+std::optional<OrderState> optionalOrderArg(const Json& args, std::size_t index) {
+  if (index >= args.size() || args[index].is_null()) return std::nullopt;
+  return orderStateFrom(args[index], argName(index));
+}
+
+Json toJson(const std::optional<KitchenChange>& change) {
+  if (!change) return nullptr;
+  return {{"kind", change->kind == KitchenChange::Kind::Sending ? "sending" : "cancelling"},
+          {"lineIds", change->lineIds},
+          {"wholeOrder", change->wholeOrder}};
+}
+
 const Entry KITCHEN_FUNCTIONS[] = {
     {"courseNoOf", [](const Json& a) -> Json { return courseArg(a, 0); }},
+    {"kitchenChange",
+     [](const Json& a) -> Json {
+       const auto before = optionalOrderArg(a, 0);
+       const auto after = optionalOrderArg(a, 1);
+       return toJson(
+           kitchenChangeOf(before ? &*before : nullptr, after ? &*after : nullptr, kitchenEventFrom(arg(a, 2))));
+     }},
     {"kitchenTicketName",
      [](const Json& a) -> Json { return kitchenTicketName(stringArg(a, 0), stringArg(a, 1), courseArg(a, 2)); }},
     {"kitchenTicketId",

@@ -5,6 +5,7 @@
 import { callCore } from './core';
 import type { OrderLine } from './events';
 import type { Locale } from './locale';
+import type { OrderState } from './orders';
 import type { PrintSpec } from './print';
 import type { EffectiveTemplate, TemplateRow } from './printTemplate';
 
@@ -153,6 +154,19 @@ export const buildVoidTicket = (input: VoidTicketInput, template: EffectiveTempl
   callCore('buildVoidTicket', [input, template]);
 export const buildPassTicket = (input: PassTicketInput, template: EffectiveTemplate | null): PrintSpec =>
   callCore('buildPassTicket', [input, template]);
+
+// What one event sends to the kitchen or takes back from it, read from the
+// order before and after it (null: no paper changes).
+export interface KitchenChange {
+  kind: 'sending' | 'cancelling';
+  lineIds: string[];
+  wholeOrder: boolean;
+}
+export const kitchenChange = (
+  before: OrderState | null,
+  after: OrderState | null,
+  event: { type: string; payload: unknown },
+): KitchenChange | null => callCore('kitchenChange', [before, after, { type: event.type, payload: event.payload }]);
 
 export const stationName = (station: StationRow | null, locale: Locale): string =>
   callCore('stationName', [station, locale]);
