@@ -8,17 +8,13 @@
 
 #include "boundary_input.hpp"
 #include "kavrol/boundary/json.hpp"
+#include "seeds_folder.hpp"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <case tables folder> <seeds folder>\n", argv[0]);
-    return 2;
-  }
-  const fs::path out = argv[2];
-  fs::remove_all(out);
-  fs::create_directories(out);
+  const auto out = kavrol::fuzz::seedsFolder(argc, argv, "case tables folder");
+  if (!out) return 2;
   std::set<fs::path> tables;
   for (const auto& entry : fs::directory_iterator(argv[1])) {
     if (entry.path().extension() == ".json") tables.insert(entry.path());
@@ -35,7 +31,7 @@ int main(int argc, char** argv) {
                      c["fn"].get<std::string>().c_str());
         return 1;
       }
-      std::ofstream(out / (table.stem().string() + "-" + std::to_string(row++)), std::ios::binary) << input;
+      std::ofstream(*out / (table.stem().string() + "-" + std::to_string(row++)), std::ios::binary) << input;
       ++written;
     }
   }

@@ -3,30 +3,23 @@
 // table without a seed fails the writing, so a new command gets one.
 // Usage: host_fuzz_seeds <seed list .json> <seeds folder>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "commands.hpp"
 #include "kavrol/boundary/json.hpp"
-
-namespace fs = std::filesystem;
+#include "seeds_folder.hpp"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <seed list .json> <seeds folder>\n", argv[0]);
-    return 2;
-  }
-  const fs::path out = argv[2];
-  fs::remove_all(out);
-  fs::create_directories(out);
+  const auto out = kavrol::fuzz::seedsFolder(argc, argv, "seed list .json");
+  if (!out) return 2;
   std::ifstream in(argv[1]);
   const auto messages = kavrol::Json::parse(in);
   std::set<std::string> seeded;
   std::size_t n = 0;
   for (const auto& message : messages) {
     seeded.insert(message["cmd"].get<std::string>());
-    std::ofstream(out / (message["cmd"].get<std::string>() + "-" + std::to_string(n++)), std::ios::binary)
+    std::ofstream(*out / (message["cmd"].get<std::string>() + "-" + std::to_string(n++)), std::ios::binary)
         << message.dump();
   }
   for (const auto& command : kavrol::host::commandTable()) {
