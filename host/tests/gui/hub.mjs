@@ -19,7 +19,19 @@ export async function startHub() {
     },
   });
   const url = `http://127.0.0.1:${port}`;
-  const admin = async (method, path, body) => {
+  const admin = adminClient(url, adminToken);
+  try {
+    await waitFor(() => admin('GET', '/__admin/state'), 'hub-dev to answer');
+  } catch (e) {
+    await stop(hub);
+    throw e;
+  }
+  return { url, admin, stop: () => stop(hub) };
+}
+
+// Calls of hub-dev's admin interface: the answer's JSON, or a failure naming the call.
+export function adminClient(url, adminToken) {
+  return async (method, path, body) => {
     const response = await fetch(url + path, {
       method,
       headers: { 'x-admin-token': adminToken, 'content-type': 'application/json' },
@@ -28,11 +40,4 @@ export async function startHub() {
     if (!response.ok) throw new Error(`hub-dev ${method} ${path}: ${response.status} ${await response.text()}`);
     return response.json();
   };
-  try {
-    await waitFor(() => admin('GET', '/__admin/state'), 'hub-dev to answer');
-  } catch (e) {
-    await stop(hub);
-    throw e;
-  }
-  return { url, admin, stop: () => stop(hub) };
 }
