@@ -114,25 +114,28 @@ export function RefundDialog(props: RefundDialogProps) {
 
   if (step.kind !== 'pick') {
     const amount = money(step.amount);
+    const summary = [label, texts.t('refundCheck'), amount].join(' · ');
     return (
       <OrderSheet layers={layers} title={label} onClose={onClose} class="refund-dialog">
         {step.kind === 'pin' && (
           <>
-            <p class="refund-summary">{[label, texts.t('refundCheck'), amount].join(' · ')}</p>
             {port.refundsAlone(employeeId) ? (
-              <button
-                type="button"
-                class="danger"
-                onClick={() => {
-                  // A second tap before the screen changed queues nothing more.
-                  if (step.event.id === confirmed.current) return;
-                  confirmed.current = step.event.id;
-                  port.queue(step.event);
-                  approved(step.event, step.amount);
-                }}
-              >
-                {texts.t('refundConfirm', { amount })}
-              </button>
+              <>
+                <p class="refund-summary">{summary}</p>
+                <button
+                  type="button"
+                  class="danger"
+                  onClick={() => {
+                    // A second tap before the screen changed queues nothing more.
+                    if (step.event.id === confirmed.current) return;
+                    confirmed.current = step.event.id;
+                    port.queue(step.event);
+                    approved(step.event, step.amount);
+                  }}
+                >
+                  {texts.t('refundConfirm', { amount })}
+                </button>
+              </>
             ) : (
               <>
                 <p class="refund-pin-prompt">{texts.t('managerPinRefund')}</p>
@@ -141,7 +144,7 @@ export function RefundDialog(props: RefundDialogProps) {
                   permission={REFUND}
                   // Only a linked terminal has this screen, and there the gate approves.
                   approve={async () => ({ kind: 'wrong' })}
-                  summary={[label, texts.t('approvalActRefund'), amount].join(' · ')}
+                  summary={summary}
                   ready
                   onApproved={() => {
                     port.queue(step.event);

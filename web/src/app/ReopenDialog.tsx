@@ -85,42 +85,46 @@ export function ReopenDialog(props: ReopenDialogProps) {
 
   return (
     <OrderSheet layers={layers} title={label} onClose={onClose} class="reopen-dialog">
-      <p class="reopen-total">
-        <span>{texts.t('amountDue')}</span>
-        <span class="money">{formatMoney(total, texts.locale)}</span>
-      </p>
-      <p class="reopen-note">{texts.t('reopenNote')}</p>
-      <div class="reopen-reasons" role="radiogroup" aria-label={texts.t('reason')}>
-        {REOPEN_REASONS.map((r) => (
-          <button
-            key={r}
-            type="button"
-            role="radio"
-            aria-checked={reason === r}
-            class={reason === r ? 'chosen' : ''}
-            onClick={() => setReason(r)}
-          >
-            {texts.t(r)}
-          </button>
-        ))}
+      <div class="reopen-facts">
+        <p class="reopen-total">
+          <span>{texts.t('amountDue')}</span>
+          <span class="money">{formatMoney(total, texts.locale)}</span>
+        </p>
+        <p class="reopen-note">{texts.t('reopenNote')}</p>
+        <div class="reopen-reasons" role="radiogroup" aria-label={texts.t('reason')}>
+          {REOPEN_REASONS.map((r) => (
+            <button
+              key={r}
+              type="button"
+              role="radio"
+              aria-checked={reason === r}
+              class={reason === r ? 'chosen' : ''}
+              onClick={() => setReason(r)}
+            >
+              {texts.t(r)}
+            </button>
+          ))}
+        </div>
       </div>
-      <p class="approval-summary">{[label, texts.t('reopenCheck')].join(' · ')}</p>
-      <h3>{texts.t('managerPin')}</h3>
-      <PinPad
-        digits={pad.digits}
-        length={pinLength()}
-        wrong={wrong}
-        message={
-          wrong ? texts.t('pinWrongOrDenied') : message ? texts.t(message) : reason ? '' : texts.t('reopenPinHint')
-        }
-        onKey={(k) => {
-          if (reason !== null && pad.key(k)) {
-            setWrong(false);
-            setMessage(null);
+      <div class="reopen-pin">
+        <p class="approval-summary">{[label, texts.t('reopenCheck')].join(' · ')}</p>
+        <h3>{texts.t('managerPin')}</h3>
+        <PinPad
+          digits={pad.digits}
+          length={pinLength()}
+          wrong={wrong}
+          message={
+            wrong ? texts.t('pinWrongOrDenied') : message ? texts.t(message) : reason ? '' : texts.t('reopenPinHint')
           }
-        }}
-        disabled={reason === null || pad.busy}
-      />
+          onKey={(k) => {
+            if (reason !== null && pad.key(k)) {
+              setWrong(false);
+              setMessage(null);
+            }
+          }}
+          disabled={reason === null || pad.busy}
+        />
+      </div>
     </OrderSheet>
   );
 }
