@@ -1,13 +1,14 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ApprovalPort } from '../src/approvals/approvalPort';
 import { cardApprover } from '../src/card/cardApprover';
+import { cardPort } from '../src/card/cardIssue';
 import { type CardTap, type RouterState, routeCard } from '../src/card/cardRouter';
 import { signInByCard } from '../src/card/cardSignIn';
 import { CardTapRegistry } from '../src/card/cardTap';
 import { cardTaps } from '../src/card/cardTaps';
 import { HID_IDLE_CHECK_MS, HidBurst, startHidCapture } from '../src/card/hidBurst';
 import { installHostEvents, onHostEvent } from '../src/card/hostEvents';
-import { cardEventOf, nfcPort, writeFailureOf } from '../src/card/nfc';
+import { type NfcWriteFailure, type NfcWriteResult, cardEventOf, nfcPort, writeFailureOf } from '../src/card/nfc';
 import type { StaffRow } from '../src/device/snapshotRules';
 import { ApiError, OfflineError } from '../src/hub/call';
 import { noLog } from '../src/hub/logSink';
@@ -399,5 +400,100 @@ describe('a manager’s card in the approval step', () => {
     ],
   ])('a card %s', async (_, hub, result) => {
     expect(await port(hub).approve()).toMatchObject(result as object);
+  });
+});
+
+describe('binding a card', () => {
+  const people = [
+    { id: 'owner-1', name: 'Egasi', role: 'owner' },
+    { id: 'manager-1', name: 'Dilnoza', role: 'manager' },
+    { id: 'waiter-1', name: 'Jasur', role: 'waiter' },
+  ];
+
+  function port(hub: (path: string) => unknown, written: NfcWriteResult, session: string | null = 'manager-session') {
+    const calls: [string, unknown][] = [];
+    const writes: [string, boolean][] = [];
+    const p = cardPort({
+      sessionFor: async () => session,
+      call: async <T>(path: string, options: { body?: unknown }) => {
+        calls.push([path, options.body]);
+        return hub(path) as T;
+      },
+      nfc: {
+        writeCard: async (token, replace = false) => {
+          writes.push([token, replace]);
+          return written;
+        },
+        cancelWrite: async () => {},
+      },
+      people: () => people,
+      allowed: () => true,
+    });
+    return { p, calls, writes };
+  }
+  const issued = () => ({ id: 'card-1', token: '0f'.repeat(16) });
+
+  it('offers everyone to the owner and nobody privileged to a manager', () => {
+    const { p } = port(issued, { ok: true });
+    expect(p.staff('owner-1').map((s) => s.id)).toEqual(['owner-1', 'manager-1', 'waiter-1']);
+    expect(p.staff('manager-1').map((s) => s.id)).toEqual(['waiter-1']);
+  });
+
+  it('writes the issued token and keeps the card', async () => {
+    const { p, calls, writes } = port(issued, { ok: true });
+    expect(await p.issue('manager-1', 'waiter-1', false)).toEqual({ ok: true });
+    expect(calls).toEqual([['/staff-cards', { employee_id: 'waiter-1' }]]);
+    expect(writes).toEqual([['0f'.repeat(16), false]]);
+  });
+
+  it.each<[NfcWriteFailure, string]>([
+    ['timeout', 'timeout'],
+    ['no-reader', 'no-reader'],
+    ['no-key', 'no-key'],
+    ['not-ntag', 'unsuitable'],
+    ['not-ours', 'unsuitable'],
+    ['has-token', 'taken'],
+    ['write-failed', 'write'],
+    ['verify-failed', 'write'],
+    ['invalid', 'other'],
+  ])('a write ending in %s shows %s and revokes the new card', async (code, error) => {
+    const { p, calls } = port(issued, { ok: false, code });
+    expect(await p.issue('manager-1', 'waiter-1', false)).toEqual({ ok: false, error });
+    expect(calls[1]).toEqual(['/staff-cards/card-1/revoke', { status: 'revoked' }]);
+  });
+
+  it('still reports the write when the revoke fails', async () => {
+    const { p } = port(
+      (path) => {
+        if (path.endsWith('/revoke')) throw new OfflineError('down');
+        return issued();
+      },
+      { ok: false, code: 'timeout' },
+    );
+    expect(await p.issue('manager-1', 'waiter-1', false)).toEqual({ ok: false, error: 'timeout' });
+  });
+
+  it.each<[string, unknown, string]>([
+    ['no answer', new OfflineError('down'), 'offline'],
+    ['a dead session', new ApiError(401, 'UNAUTHENTICATED', ''), 'session'],
+    ['a privileged employee', new ApiError(403, 'OWNER_REQUIRED', ''), 'owner'],
+    ['no right', new ApiError(403, 'FORBIDDEN', ''), 'forbidden'],
+    ['five cards already', new ApiError(409, 'CARD_LIMIT', ''), 'limit'],
+    ['anything else', new ApiError(500, 'INTERNAL', ''), 'other'],
+  ])('an issue refused for %s writes nothing', async (_, refusal, error) => {
+    const { p, writes } = port(
+      () => {
+        throw refusal;
+      },
+      { ok: true },
+    );
+    expect(await p.issue('manager-1', 'waiter-1', false)).toEqual({ ok: false, error });
+    expect(writes).toEqual([]);
+  });
+
+  it('asks for a session first', async () => {
+    const { p, calls } = port(issued, { ok: true }, null);
+    expect(await p.issue('manager-1', 'waiter-1', false)).toEqual({ ok: false, error: 'session' });
+    expect(calls).toEqual([]);
   });
 });
