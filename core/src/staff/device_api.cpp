@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kavrol/boundary/api.hpp"
+#include "kavrol/money/money.hpp"
 #include "kavrol/staff/pin_rules.hpp"
 #include "kavrol/staff/snapshot_convert.hpp"
 #include "kavrol/staff/snapshot_ingest.hpp"
@@ -96,14 +97,23 @@ VerifierState verifierArg(const Json& args, std::size_t index) {
   return state;
 }
 
+// A time in milliseconds, whole ones counted: within what the page's numbers
+// hold exactly.
+std::optional<std::int64_t> optionalTimeMember(const Json& o, const char* key, const std::string& at) {
+  const auto t = optionalNumberMember(o, key, at);
+  if (!t) return std::nullopt;
+  if (!(std::fabs(*t) <= static_cast<double>(SAFE_INTEGER_MAX))) {
+    throw InputError(at + "." + key + " must be a time in milliseconds");
+  }
+  return static_cast<std::int64_t>(*t);
+}
+
 PinClock clockArg(const Json& args, std::size_t index) {
   const Json& v = objectArg(args, index);
   const std::string at = argName(index);
-  const auto now = optionalNumberMember(v, "now", at);
+  const auto now = optionalTimeMember(v, "now", at);
   if (!now) throw InputError(at + ".now must be a time in milliseconds");
-  const auto hubNow = optionalNumberMember(v, "hubNow", at);
-  return {static_cast<std::int64_t>(*now), static_cast<std::int64_t>(hubNow.value_or(*now)),
-          optionalNumberMember(v, "monotonicNow", at)};
+  return {*now, optionalTimeMember(v, "hubNow", at).value_or(*now), optionalNumberMember(v, "monotonicNow", at)};
 }
 
 Json lockJson(const PinLockState& lock) { return {{"failures", lock.failures}, {"blockedUntil", lock.blockedUntil}}; }
