@@ -73,9 +73,8 @@ describe('print delivery in the real window', () => {
     await window.type('.dish-search', '');
   };
   const send = async () => {
-    const sent = await count(`${ROWS}[data-status="sent"]`);
     await window.tap(SEND);
-    await waitFor(async () => (await count(`${ROWS}[data-status="sent"]`)) === sent + 2, 'both dishes sent');
+    await waitFor(async () => (await count(`${ROWS}:not([data-status="sent"])`)) === 0, 'every dish sent');
   };
 
   before(async () => {
@@ -202,6 +201,24 @@ describe('print delivery in the real window', () => {
       assert.deepEqual(paper(), { Kassa: 2, Oshxona: 3, Bar: 3 });
     });
 
+    it('prints its own sending first; neither the hub nor its bridge prints it again', async () => {
+      const before = new Set((await kitchenTickets()).map((t) => t.ticket_id));
+      await addDishes('Grek salati', 'Koʻk choy');
+      await send();
+      await waitFor(() => printers.Oshxona.jobs.length === 4 && printers.Bar.jobs.length === 4, 'the tickets here');
+      await waitFor(async () => (await meta('local_prints')) === null, 'the own prints to be told to the hub');
+      const fresh = await waitFor(async () => {
+        const list = (await kitchenTickets()).filter((t) => !before.has(t.ticket_id));
+        return list.length === 2 && list;
+      }, 'the hub to plan the sending');
+      for (const t of fresh) {
+        const job = await jobOf(t.ticket_id);
+        assert.deepEqual([job.status, job.printed_locally], ['done', true]);
+      }
+      await hub.admin('POST', '/__admin/print/spool');
+      assert.deepEqual(paper(), { Kassa: 2, Oshxona: 4, Bar: 4 });
+    });
+
     it('killed in the middle of a write, it does not write the job again after a restart', async () => {
       await printers.Kassa.setBehaviour('stall');
       unsure = { id: randomUUID(), printer_id: printers.Kassa.id, kind: 'receipt', render_spec: receipt('Manti') };
@@ -260,7 +277,7 @@ describe('print delivery in the real window', () => {
       await polled(offered);
       const left = await jobOf(unsure.id);
       assert.deepEqual([left.status, left.claim], ['queued', null]);
-      assert.deepEqual(paper(), { Kassa: 2, Oshxona: 3, Bar: 3 });
+      assert.deepEqual(paper(), { Kassa: 2, Oshxona: 4, Bar: 4 });
     });
 
     it('writes it when the cashier asks for it', async () => {
@@ -278,7 +295,7 @@ describe('print delivery in the real window', () => {
       await window.tap(button('Chop etish (1)'), 'xpath');
       await printers.Kassa.waitForJobs(3);
       await waitFor(async () => (await jobOf(unsure.id)).status === 'done', 'the hub to hear it printed');
-      assert.deepEqual(paper(), { Kassa: 3, Oshxona: 3, Bar: 3 });
+      assert.deepEqual(paper(), { Kassa: 3, Oshxona: 4, Bar: 4 });
     });
   });
 });
