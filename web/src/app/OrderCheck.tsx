@@ -73,6 +73,9 @@ export interface OrderCheckProps {
   onMore: () => void;
   // The guest bill's preview; offered once the check has a dish.
   onBill: () => void;
+  // The payment screen; null when this person may not take payments (the
+  // note says where payment is), absent where there is no payment at all.
+  onPay?: (() => void) | null;
   // Stopped dishes already on open orders: the waiter tells the guests.
   stoppedInChecks?: StoppedInChecks;
   // Banquet amounts not yet on the check, and the way to add them.
@@ -245,7 +248,7 @@ function PickBar({ texts, pick }: { texts: Texts; pick: PickView }) {
   );
 }
 
-function Totals({ texts, totals, config }: Pick<OrderCheckProps, 'texts' | 'totals' | 'config'>) {
+export function Totals({ texts, totals, config }: Pick<OrderCheckProps, 'texts' | 'totals' | 'config'>) {
   const line = (label: string, amount: number, testId?: string) => (
     <div class="total-line" data-testid={testId}>
       <span>{label}</span>
@@ -344,10 +347,16 @@ export function OrderCheck(p: OrderCheckProps) {
             <button type="button" class="bill" disabled={!rows.some((r) => r.status !== 'voided')} onClick={p.onBill}>
               {texts.t('billButton')}
             </button>
+            {p.onPay && (
+              <button type="button" class="pay" disabled={!rows.some((r) => r.status !== 'voided')} onClick={p.onPay}>
+                {texts.t('checkButton')}
+              </button>
+            )}
             <button type="button" class="primary send" disabled={!p.send.enabled} onClick={p.onSend}>
               {sendLabel(texts.t('sendToKitchen'), p.send.count)}
             </button>
           </div>
+          {p.onPay === null && <small class="hint">{texts.t('goToCashier')}</small>}
           {p.send.timers.map((t) => (
             <small key={t.courseNo} class="send-timer">
               {texts.t('courseGoesOutIn', { course: texts.t('course', { n: t.courseNo }), min: t.minutes })}

@@ -119,6 +119,8 @@ export interface OrderScreenProps {
   // the shell in memory), and the change of it.
   guest?: FoundGuest;
   onGuest: (guest: FoundGuest | null) => void;
+  // The payment screen, for those who may take payments.
+  onPay?: () => void;
 }
 
 export type FloorStart = PickKind | 'guests';
@@ -339,6 +341,7 @@ export function OrderScreen(p: OrderScreenProps) {
         setSelected(null);
         setDialog({ kind: 'bill' });
       }}
+      onPay={p.form === 'phone' ? undefined : (p.onPay ?? null)}
       onMore={() => {
         setSelected(null);
         setPick(null);

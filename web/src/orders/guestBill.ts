@@ -54,7 +54,7 @@ function billRow(row: CheckRow, locale: Locale): ReceiptView['rows'][number] {
 }
 
 // The check alone: its own lines, so rows and totals are those of this check.
-const checkAlone = (state: OrderState, check: CheckState): OrderState => ({
+export const checkAlone = (state: OrderState, check: CheckState): OrderState => ({
   ...state,
   checks: [check],
   lines: state.lines.filter((l) => l.checkId === check.checkId),
