@@ -41,6 +41,17 @@ std::optional<double> optionalNumberMember(const Json& o, const char* key, const
   return it->get<double>();
 }
 
+// A time in milliseconds, whole ones counted: within what the page's numbers
+// hold exactly.
+std::optional<std::int64_t> optionalTimeMember(const Json& o, const char* key, const std::string& at) {
+  const auto t = optionalNumberMember(o, key, at);
+  if (!t) return std::nullopt;
+  if (!(std::fabs(*t) <= static_cast<double>(SAFE_INTEGER_MAX))) {
+    throw InputError(at + "." + key + " must be a time in milliseconds");
+  }
+  return static_cast<std::int64_t>(*t);
+}
+
 const Json& objectArg(const Json& args, std::size_t index) {
   const Json& v = arg(args, index);
   if (!v.is_object()) throw InputError(argName(index) + " must be an object");
@@ -90,22 +101,12 @@ VerifierState verifierArg(const Json& args, std::size_t index) {
                              optionalNumberMember(*lock, "blockedUntil", at + ".lock").value_or(0));
   }
   if (const auto fresh = v.find("freshness"); fresh != v.end() && fresh->is_object()) {
-    const auto synced = optionalNumberMember(*fresh, "syncedAt", at + ".freshness");
-    if (synced) state.freshness.syncedAt = static_cast<std::int64_t>(*synced);
+    if (const auto synced = optionalTimeMember(*fresh, "syncedAt", at + ".freshness")) {
+      state.freshness.syncedAt = *synced;
+    }
     state.freshness.monotonicStamp = optionalNumberMember(*fresh, "monotonicStamp", at + ".freshness");
   }
   return state;
-}
-
-// A time in milliseconds, whole ones counted: within what the page's numbers
-// hold exactly.
-std::optional<std::int64_t> optionalTimeMember(const Json& o, const char* key, const std::string& at) {
-  const auto t = optionalNumberMember(o, key, at);
-  if (!t) return std::nullopt;
-  if (!(std::fabs(*t) <= static_cast<double>(SAFE_INTEGER_MAX))) {
-    throw InputError(at + "." + key + " must be a time in milliseconds");
-  }
-  return static_cast<std::int64_t>(*t);
 }
 
 PinClock clockArg(const Json& args, std::size_t index) {
