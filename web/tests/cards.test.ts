@@ -137,12 +137,16 @@ describe('card taps through the host', () => {
   it('turns a typed number into a digest, and reports a refused one as an error', async () => {
     const target = new EventTarget();
     const digests: Record<string, string> = { '04A1B2C3': D1 };
+    // Without the host a number gets no digest, and nothing is said about it.
+    const noHost = 'DEADBEEF';
     const taps: CardTap[] = [];
     const stop = cardTaps(
       {
         onCard: () => () => {},
         uidDigest: async (uid) =>
-          digests[uid] ? { ok: true, digest: digests[uid] } : { ok: false, reason: 'invalid' },
+          digests[uid]
+            ? { ok: true, digest: digests[uid] }
+            : { ok: false, reason: uid === noHost ? 'unsupported' : 'invalid' },
       },
       noLog,
       target as unknown as Window,
@@ -155,6 +159,7 @@ describe('card taps through the host', () => {
       target.dispatchEvent(keyEvent('Enter'));
     };
     type('04A1B2C3', 0);
+    type(noHost, 500);
     type('04:A1:B2', 1000);
     await vi.waitFor(() => expect(taps).toHaveLength(2));
     stop();

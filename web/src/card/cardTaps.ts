@@ -22,6 +22,8 @@ export function cardTaps(
             return;
           }
           log('warn', `hid: digest yoq (${answer.reason})`);
+          // Without the host, cards are silently unavailable.
+          if (answer.reason === 'unsupported') return;
           const message = answer.reason === 'no-key' ? 'no-key' : 'invalid';
           listener({ source: 'wedge', event: { kind: 'error', message } });
         }),
