@@ -86,9 +86,6 @@ describe('print delivery in the real window', () => {
     await linkAndSignIn(window, hub.url, code, MANAGER.pin);
     assert.match(await window.bodyText(), new RegExp(MANAGER.name));
     device = JSON.parse(await meta('device'));
-    // This window may print for the hub from the start; it does so once the
-    // delivery becomes terminal-first.
-    await hub.admin('POST', `/__admin/devices/${device.deviceId}/print-bridge`, { allowed: true });
   });
   after(async () => {
     await window?.close();
@@ -186,22 +183,9 @@ describe('print delivery in the real window', () => {
       second = await secondTerminal(hub, CASHIER_PIN);
     });
 
-    it("writes a job another terminal queued on the hub; that terminal's claim of it is refused", async () => {
-      first = { id: randomUUID(), printer_id: printers.Kassa.id, kind: 'receipt', render_spec: receipt('Osh') };
-      assert.equal((await second.queue(first)).status, 200);
-      await printers.Kassa.waitForJobs(2);
-      const job = await waitFor(async () => {
-        const j = await jobOf(first.id);
-        return j.status === 'done' && j;
-      }, 'the hub to hear the job printed');
-      assert.equal(job.printed_by, device.deviceId);
-      const claim = await second.claim(first.id);
-      assert.equal(claim.status, 409);
-      assert.equal(claim.body.error.code, 'ALREADY_PRINTED');
-      assert.deepEqual(paper(), { Kassa: 2, Oshxona: 3, Bar: 3 });
-    });
-
-    it('prints its own sending first; neither the hub nor its bridge prints it again', async () => {
+    // No terminal is the print bridge yet, and the hub does not write in this
+    // delivery: whatever paper comes out is the window's own.
+    it('prints its own sending first; the hub does not print it again', async () => {
       const before = new Set((await kitchenTickets()).map((t) => t.ticket_id));
       await addDishes('Grek salati', 'Koʻk choy');
       await send();
@@ -216,6 +200,22 @@ describe('print delivery in the real window', () => {
         assert.deepEqual([job.status, job.printed_locally], ['done', true]);
       }
       await hub.admin('POST', '/__admin/print/spool');
+      assert.deepEqual(paper(), { Kassa: 1, Oshxona: 4, Bar: 4 });
+    });
+
+    it("as the print bridge, writes a job another terminal queued; that terminal's claim of it is refused", async () => {
+      await hub.admin('POST', `/__admin/devices/${device.deviceId}/print-bridge`, { allowed: true });
+      first = { id: randomUUID(), printer_id: printers.Kassa.id, kind: 'receipt', render_spec: receipt('Osh') };
+      assert.equal((await second.queue(first)).status, 200);
+      await printers.Kassa.waitForJobs(2);
+      const job = await waitFor(async () => {
+        const j = await jobOf(first.id);
+        return j.status === 'done' && j;
+      }, 'the hub to hear the job printed');
+      assert.equal(job.printed_by, device.deviceId);
+      const claim = await second.claim(first.id);
+      assert.equal(claim.status, 409);
+      assert.equal(claim.body.error.code, 'ALREADY_PRINTED');
       assert.deepEqual(paper(), { Kassa: 2, Oshxona: 4, Bar: 4 });
     });
 
