@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavrol/money/money.hpp"
 #include "kavrol/staff/hmac.hpp"
 #include "kavrol/sync/clock.hpp"
 
@@ -14,9 +15,11 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// Capped where the page's numbers end: a count or a time past it means the
+// same as the cap, and one more failure or a block's length still adds up.
 std::int64_t clampedWhole(double v) {
   if (!std::isfinite(v) || v <= 0) return 0;
-  return v >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(v);
+  return v >= static_cast<double>(SAFE_INTEGER_MAX) ? SAFE_INTEGER_MAX : static_cast<std::int64_t>(v);
 }
 
 bool revokedCode(std::string_view code) { return code == "DEVICE_REVOKED" || code == "UNAUTHENTICATED"; }

@@ -42,7 +42,7 @@ struct PinLockState {
   bool operator==(const PinLockState&) const = default;
 };
 
-// A stored lock state: failures truncated, both clamped to at least 0; a
+// A stored lock state: failures truncated, both clamped to 0..2^53 - 1; a
 // value that is not a finite number counts as 0.
 PinLockState restoreLock(double failures, double blockedUntil);
 
