@@ -122,7 +122,10 @@ describe('print delivery in the real window', () => {
     await addDishes('Toshkent salati', 'Qora choy');
     await send();
     await waitFor(() => printers.Oshxona.jobs.length === 2 && printers.Bar.jobs.length === 2, 'the tickets here');
-    const own = JSON.parse(await waitFor(() => meta('local_prints'), 'the list of own prints'));
+    const own = await waitFor(async () => {
+      const list = JSON.parse((await meta('local_prints')) ?? '[]');
+      return list.length === 2 && list;
+    }, 'both tickets in the list of own prints');
     assert.deepEqual(
       own.map((e) => e.kind),
       ['kitchen', 'kitchen'],
@@ -178,7 +181,20 @@ describe('print delivery in the real window', () => {
     let first;
     let unsure;
 
+    // The switch reaches the window only as a realtime message; after the
+    // hub's offline spells the channel may still be reconnecting.
+    const listening = () =>
+      hub.hub.realtime.servers.some((io) =>
+        ['/', '/api'].some((name) =>
+          [...io.of(name).sockets.values()].some(
+            (socket) =>
+              socket.data.deviceId === device.deviceId && socket.rooms.has(`location:${hub.hub.state.location.id}`),
+          ),
+        ),
+      );
+
     before(async () => {
+      await waitFor(listening, "the window's realtime channel");
       await hub.admin('POST', '/__admin/print/delivery', { print_delivery: 'pos' });
       second = await secondTerminal(hub, CASHIER_PIN);
     });
