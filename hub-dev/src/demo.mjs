@@ -3,6 +3,7 @@
 // sections that snapshots and deltas carry.
 import { readFile } from 'node:fs/promises';
 import { resolve } from 'node:path';
+import { imageUrlOf } from './menuMedia.mjs';
 
 const WEB_DEMO = resolve(import.meta.dirname, '../../web/src/dev/demo');
 const HUB_DEMO = resolve(import.meta.dirname, '../demo');
@@ -58,6 +59,7 @@ export function referenceSections(menu, floor, printers, tenant, idFor) {
       base_price: item.price,
       tax_group_id: Number.isInteger(item.taxRateBp) ? taxGroupId(item.taxRateBp) : null,
       prep_station_id: item.stationId ?? null,
+      image_url: imageUrlOf(item.id),
       course_no: item.courseNo ?? null,
       sort_order: index + 1,
     };

@@ -3,6 +3,7 @@
 // page and endpoints, and the page.
 import { isAdminPageFile, serveAdminPage } from './adminPage.mjs';
 import { HubError, invalid, methodNotAllowed, notFound } from './errors.mjs';
+import { isMediaPath, serveMedia } from './menuMedia.mjs';
 import { servePage } from './static.mjs';
 
 export const BODY_MAX = 2 * 1024 * 1024;
@@ -134,6 +135,10 @@ export function handler({ api, admin, faults, authorizeAdmin, log, pageDir }) {
         }
       }
       const found = match(api, req.method, path);
+      if (!found && isMediaPath(path)) {
+        if (faults.intercept(req, res)) return;
+        return await serveMedia(req, res, path, notFound('rasm topilmadi').body());
+      }
       if (!found) {
         if (area === 'api') throw notFound('yoʻl topilmadi');
         return await servePage(req, res, pageDir);

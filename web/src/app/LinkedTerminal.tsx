@@ -43,6 +43,8 @@ import { orderFacts, tableLabels } from '../approvals/rejectedRules';
 import { Shell } from './Shell';
 import { linkedPrintDesk } from '../print/printDesk';
 import { PrintContext } from '../print/printContext';
+import { linkedMenuImages } from '../menuImages/linkedMenuImages';
+import { MenuImagesContext } from '../menuImages/useDishPictures';
 import { PrintBanners } from '../print/PrintBanners';
 import { linkedBridge } from '../print/linkedBridge';
 
@@ -167,6 +169,10 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
   }, [device, host]);
 
   const toast = useMemo(() => toaster(), []);
+  const menuImages = useMemo(
+    () => linkedMenuImages(device.store, device.state.creds.baseUrl, (listener) => link.subscribe(listener)),
+    [device, link],
+  );
   // Punches wait in the store; the link delivers them after every cycle.
   const attendance = useMemo(() => {
     const port = attendancePort({
@@ -263,51 +269,53 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
   return (
     <ApprovalContext.Provider value={approvals}>
       <PrintContext.Provider value={print}>
-        <Shell
-          {...shell}
-          terminalName={terminalName}
-          areas={floor.areas}
-          tables={tables}
-          landmarks={landmarks}
-          cleanTable={cleanTable}
-          voidReasons={() => link.voidReasons()}
-          orders={orders}
-          menu={menu}
-          approver={device.approverFor}
-          levelOf={(employeeId, permission) => {
-            const person = device.verifier.byId(employeeId);
-            return person ? levelOf(device.access(), person, permission) : 'deny';
-          }}
-          // An action rehearsed for its approval sees the number it will take and takes it only for real.
-          nextOrderNumber={() => (approvals.rehearsing ? numbers.current?.peek() : numbers.current?.next())}
-          locationCode={device.state.terminal?.locationCode}
-          clockOffsetMs={() => device.clock.offsetMs() ?? 0}
-          courseGaps={() => device.state.cardSettings?.courseGaps ?? {}}
-          syncNow={() => void link.sync()}
-          stopList={stopList}
-          guestLookup={findGuest}
-          connection={connection}
-          signIn={signInPort(device)}
-          nameOf={device.nameOf}
-          servers={serverPort(
-            () => device.verifier.people,
-            (pin) => device.pinHolder(pin),
-            (id) => {
-              const person = device.verifier.byId(id);
-              return person !== null && levelOf(device.access(), person, MANAGER_PERMISSION) === 'allow';
-            },
-          )}
-          idleLockMinutes={idleLockMinutes}
-          control={control}
-          queueFailing={queueFailing}
-          printing={printing}
-          readyTickets={readyTickets}
-          inbox={inbox}
-          hubNotes={hubNotes}
-          attendance={attendance}
-          stopGroups={stopGroups}
-          staffMeals={staffMeals}
-        />
+        <MenuImagesContext.Provider value={menuImages}>
+          <Shell
+            {...shell}
+            terminalName={terminalName}
+            areas={floor.areas}
+            tables={tables}
+            landmarks={landmarks}
+            cleanTable={cleanTable}
+            voidReasons={() => link.voidReasons()}
+            orders={orders}
+            menu={menu}
+            approver={device.approverFor}
+            levelOf={(employeeId, permission) => {
+              const person = device.verifier.byId(employeeId);
+              return person ? levelOf(device.access(), person, permission) : 'deny';
+            }}
+            // An action rehearsed for its approval sees the number it will take and takes it only for real.
+            nextOrderNumber={() => (approvals.rehearsing ? numbers.current?.peek() : numbers.current?.next())}
+            locationCode={device.state.terminal?.locationCode}
+            clockOffsetMs={() => device.clock.offsetMs() ?? 0}
+            courseGaps={() => device.state.cardSettings?.courseGaps ?? {}}
+            syncNow={() => void link.sync()}
+            stopList={stopList}
+            guestLookup={findGuest}
+            connection={connection}
+            signIn={signInPort(device)}
+            nameOf={device.nameOf}
+            servers={serverPort(
+              () => device.verifier.people,
+              (pin) => device.pinHolder(pin),
+              (id) => {
+                const person = device.verifier.byId(id);
+                return person !== null && levelOf(device.access(), person, MANAGER_PERMISSION) === 'allow';
+              },
+            )}
+            idleLockMinutes={idleLockMinutes}
+            control={control}
+            queueFailing={queueFailing}
+            printing={printing}
+            readyTickets={readyTickets}
+            inbox={inbox}
+            hubNotes={hubNotes}
+            attendance={attendance}
+            stopGroups={stopGroups}
+            staffMeals={staffMeals}
+          />
+        </MenuImagesContext.Provider>
       </PrintContext.Provider>
       <ToastLine toaster={toast} />
       <PendingBanner

@@ -2,10 +2,12 @@
 // the dish cards (channel price, sold out with its reason, the count already
 // on the order, the hint of a required choice). Where the stop list can be
 // changed, a long press on a card opens it for that dish, sold out or not.
+// A card shows the dish's picture once it is on the terminal, never waiting for it.
 import { COURSE_CHOICES, type CourseChoice } from '../core/courses';
 import { formatMoney } from '../core/locale';
 import type { NavCategory } from '../core/floor';
 import type { Texts } from '../i18n/texts';
+import { useDishPictures } from '../menuImages/useDishPictures';
 import type { DishCard } from '../orders/menu';
 import { usePress } from './usePress';
 
@@ -40,6 +42,7 @@ export function OrderMenu({
 }: OrderMenuProps) {
   const searching = search.trim().length > 0;
   const press = usePress({ tap: onDish, longPress: onHold });
+  const pictureOf = useDishPictures();
   return (
     <section class="order-menu" aria-label={texts.t('menuTab')}>
       <input
@@ -73,33 +76,37 @@ export function OrderMenu({
       </nav>
       <div class="dish-grid" data-testid="dish-grid">
         {cards.length === 0 && searching && <p class="hint">{texts.t('searchEmpty')}</p>}
-        {cards.map((d) => (
-          <button
-            type="button"
-            key={d.id}
-            class="dish-card"
-            data-dish={d.id}
-            // A sold-out card still takes a long press; a tap on it adds nothing.
-            disabled={d.soldOut && !onHold}
-            aria-disabled={d.soldOut}
-            aria-label={d.name}
-            {...(onHold ? press.on(d.id) : { onClick: () => onDish(d.id) })}
-          >
-            <span class="dish-name">{d.name}</span>
-            {d.hint && <span class="dish-hint">{d.hint}</span>}
-            {d.soldOut && (
-              <span class="dish-soldout">
-                {d.soldOutReason ? `${texts.t('soldOut')} · ${d.soldOutReason}` : texts.t('soldOut')}
-              </span>
-            )}
-            <span class="dish-price money">{formatMoney(d.price, texts.locale)}</span>
-            {d.count > 0 && (
-              <span class="dish-count" data-testid="dish-count">
-                {d.count}
-              </span>
-            )}
-          </button>
-        ))}
+        {cards.map((d) => {
+          const picture = pictureOf(d.id);
+          return (
+            <button
+              type="button"
+              key={d.id}
+              class={picture ? 'dish-card has-picture' : 'dish-card'}
+              data-dish={d.id}
+              // A sold-out card still takes a long press; a tap on it adds nothing.
+              disabled={d.soldOut && !onHold}
+              aria-disabled={d.soldOut}
+              aria-label={d.name}
+              {...(onHold ? press.on(d.id) : { onClick: () => onDish(d.id) })}
+            >
+              {picture && <img class="dish-picture" src={picture} alt="" draggable={false} />}
+              <span class="dish-name">{d.name}</span>
+              {d.hint && <span class="dish-hint">{d.hint}</span>}
+              {d.soldOut && (
+                <span class="dish-soldout">
+                  {d.soldOutReason ? `${texts.t('soldOut')} · ${d.soldOutReason}` : texts.t('soldOut')}
+                </span>
+              )}
+              <span class="dish-price money">{formatMoney(d.price, texts.locale)}</span>
+              {d.count > 0 && (
+                <span class="dish-count" data-testid="dish-count">
+                  {d.count}
+                </span>
+              )}
+            </button>
+          );
+        })}
       </div>
     </section>
   );

@@ -3,6 +3,7 @@
 // conversions as the full snapshot, and the link announces the answers.
 import { setTakeawayServiceBp, setTenantCalc } from '../core/checkCalc';
 import { overridesFromRows, type AccessTables, type OverrideRow, type RoleLevelsRow } from '../core/permissions';
+import { imagesOf } from '../menuImages/mediaPaths';
 import { META_NFC, META_PRINTERS, META_STAFF, META_STAFF_SYNC, META_STATIONS } from '../store/store';
 import type { DeviceState } from './ingest';
 import {
@@ -104,6 +105,7 @@ export async function applyReference(device: DeviceState, delta: ReferenceDelta)
   }
   await Promise.all(writes);
 
+  if (changed.has('menu_items')) messages.push({ kind: 'images', data: imagesOf(sections.menu_items) });
   // Rebuilt every time, so a dish whose stop time has passed comes back by itself.
   if ('menu_items' in sections && 'menu_categories' in sections) {
     const menu = menuFromSnapshot(sections, device.creds.locationId, (device.now ?? Date.now)());
