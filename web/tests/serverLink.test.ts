@@ -560,6 +560,24 @@ describe('ServerLink cycle', () => {
     expect(JSON.parse((await t.store.getMeta(META_CLOCK))!)).toEqual({ offset_ms: 3000, at: Date.parse(T) });
   });
 
+  // The hub's clock was set right after the terminal measured it: pushes are
+  // refused on the old offset until something measures again, and no push
+  // answer comes while they are refused.
+  it('measures the clock again from a pull while pushes are refused for skew', async () => {
+    const t = await setup();
+    await t.store.enqueue([created('e1', 'o1')]);
+    t.clock.observe('2026-12-13T09:58:00.000Z', Date.parse(T), Date.parse(T));
+    expect(t.clock.offsetMs()).toBe(120_000);
+    t.hub.on('POST', '/sync/events', hubError(409, 'CLOCK_SKEW'));
+    t.hub.on('GET', '/sync/events', { body: { events: [], next_seq: 10, has_more: false, server_time: T } });
+    await t.link.tick();
+    expect(t.clock.offsetMs()).toBe(0);
+    t.hub.on('POST', '/sync/events', { body: { accepted: ['e1'], rejected: [], server_seq: 10, server_time: T } });
+    await t.link.tick();
+    expect(t.hub.requests.filter((r) => r.method === 'POST').at(-1)?.headers['X-Clock-Offset']).toBe('0');
+    expect(await t.queued()).toEqual([]);
+  });
+
   // A revoked device, and one the hub no longer knows (its data was reset):
   // both can only be linked again.
   it.each([

@@ -512,9 +512,12 @@ export class ServerLink {
     const start = this.cursor;
     let cursor = start;
     const rows: unknown[] = [];
+    let timing: { hubTime: unknown; sentAt: number; receivedAt: number } | undefined;
     try {
       for (;;) {
+        const sentAt = this.now();
         const answer = await this.deviceCall(pullPath(cursor, this.reference?.stream));
+        timing = { hubTime: (answer as { server_time?: unknown } | null)?.server_time, sentAt, receivedAt: this.now() };
         const page = readAnswer(() => pullPage(answer, cursor));
         rows.push(...page.events);
         cursor = page.nextSeq;
@@ -525,6 +528,11 @@ export class ServerLink {
       else await this.failed(error);
       return;
     }
+    // The hub refuses pushes on the offset the terminal measured; a pull keeps
+    // that measurement fresh, so a hub clock that was set right while pushes
+    // were refused for skew does not block them for good.
+    if (timing && typeof timing.hubTime === 'string')
+      this.options.clock.observe(timing.hubTime, timing.sentAt, timing.receivedAt);
     this.setStatus({ connection: 'online' });
     if (rows.length === 0 && cursor === start) {
       await this.releaseHeld();
