@@ -35,15 +35,21 @@ export function findByToken(records, field, token) {
 export const pinHash = (pinKey, pin) =>
   createHmac('sha256', Buffer.from(pinKey, 'base64url')).update(pin, 'utf8').digest('hex');
 
-/** A salted slow hash for the hub's own check of any PIN (also those never sent to devices). */
-export async function slowPinHash(pin, salt = randomBytes(16).toString('hex')) {
-  const hash = /** @type {Buffer} */ (await scryptAsync(pin, salt, 32)).toString('hex');
-  return { salt, hash };
+// scrypt's cost (N) for PIN hashes; a hash made at another cost keeps it.
+export const PIN_HASH_COST = 16384;
+
+/**
+ * A salted slow hash for the hub's own check of any PIN (also those never sent
+ * to devices). A lower `cost` is for simulations that sign in thousands of times.
+ */
+export async function slowPinHash(pin, salt = randomBytes(16).toString('hex'), cost = PIN_HASH_COST) {
+  const hash = /** @type {Buffer} */ (await scryptAsync(pin, salt, 32, { N: cost })).toString('hex');
+  return cost === PIN_HASH_COST ? { salt, hash } : { salt, hash, cost };
 }
 
 export async function pinMatches(pin, stored) {
   if (!stored) return false;
-  const { hash } = await slowPinHash(pin, stored.salt);
+  const { hash } = await slowPinHash(pin, stored.salt, stored.cost);
   return sameDigest(hash, stored.hash);
 }
 

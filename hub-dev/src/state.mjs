@@ -13,8 +13,9 @@ const STATE_VERSION = 1;
 /**
  * A fresh hub state from the demo data.
  * @param {{sections: object, staff: any[], tenant: any, guests: any[]}} demo
+ * @param {number} [pinHashCost] scrypt's cost for the staff's PIN hashes
  */
-export async function freshState(demo) {
+export async function freshState(demo, pinHashCost) {
   const keys = { pinKey: newKey(), cardKey: newKey(), pwdKey: newKey() };
   const staff = await Promise.all(
     demo.staff.map(async (e) => ({
@@ -24,7 +25,7 @@ export async function freshState(demo) {
       is_server: Boolean(e.is_server),
       offlinePin: Boolean(e.offline_pin),
       pinHash: pinHash(keys.pinKey, e.pin),
-      pinSlow: await slowPinHash(e.pin),
+      pinSlow: await slowPinHash(e.pin, undefined, pinHashCost),
     })),
   );
   const sectionVersions = Object.fromEntries(Object.keys(demo.sections).map((name) => [name, 1]));

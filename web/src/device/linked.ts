@@ -115,7 +115,7 @@ function parseJson<T>(raw: string | null, fallback: T): T {
 export function wireDevice(store: Store, creds: DeviceCreds, deps: WireDeps): LinkedDevice {
   const now = deps.now ?? Date.now;
   const log = deps.log ?? noLog;
-  const clock = new Clock();
+  const clock = new Clock(now);
   // A failed local write keeps the events in memory only: it is logged, shown
   // on the screen, and tried again after every link cycle until it succeeds.
   const queueListeners = new Set<(failing: boolean) => void>();

@@ -14,31 +14,9 @@ import {
   takeawayServiceBp,
 } from '../../src/core/checkCalc';
 import { openTakeaway } from '../../src/core/courses';
-import {
-  type EventContext,
-  lineAddedEvent,
-  lineAddedPayload,
-  lineQtyChangedEvent,
-  lineVoidedEvent,
-  orderCreatedEvent,
-  type PosEvent,
-} from '../../src/core/events';
+import { type EventContext, type PosEvent } from '../../src/core/events';
 import { uuidv7 } from '../../src/core/ids';
-import {
-  addLine,
-  emptyOrder,
-  isSettled,
-  openCheckId,
-  type OrderMap,
-  type OrderState,
-  paymentTotals,
-  planPart,
-  remainingOf,
-  replayOrders,
-  takePart,
-  voidLine,
-  withLineQty,
-} from '../../src/core/orders';
+import { isSettled, type OrderMap, type OrderState, paymentTotals, replayOrders } from '../../src/core/orders';
 import type { DeviceCreds } from '../../src/device/creds';
 import { enrollByCode } from '../../src/device/enroll';
 import type { HubCall } from '../../src/device/hubCall';
@@ -48,6 +26,7 @@ import { SYNC_EVENTS_PATH } from '../../src/hub/endpoints';
 import { ServerLink } from '../../src/hub/serverLink';
 import { memoryStore } from '../../src/store/memoryStore';
 import type { MenuItemRow, Store } from '../../src/store/store';
+import { add, type Desk, tap, type TapKind } from '../sim/taps';
 import type { Rng } from './prng';
 
 // The link cycles this often here (3 s on a tablet) so a short run sees many.
@@ -70,9 +49,6 @@ export const sleep = (ms: number): Promise<void> => new Promise((resolve) => set
 // Where a restart catches the push: before the request leaves, or after the
 // hub answered (its answer is lost with the page).
 export type PushCut = 'before-send' | 'after-answer';
-
-export type TapKind = 'open' | 'add' | 'qty' | 'void' | 'pay';
-const TAP_WEIGHTS: Record<TapKind, number> = { open: 2, add: 5, qty: 2, void: 1, pay: 1 };
 
 interface Trap {
   cut: PushCut;
@@ -209,11 +185,7 @@ export function describeOrders(orders: OrderMap): string {
     .join('; ');
 }
 
-function nameOf(item: MenuItemRow): string {
-  return typeof item.name === 'string' ? item.name : item.name.uz;
-}
-
-export class Terminal {
+export class Terminal implements Desk {
   // Every event this terminal made, in the order it was handed to the queue.
   readonly made: PosEvent[] = [];
   // The screen's open orders: the base with the unsent events on top.
@@ -226,8 +198,8 @@ export class Terminal {
   private hubLink: ServerLink | null = null;
   private unload: (() => void) | null = null;
   private creds: DeviceCreds | null = null;
-  private menu: MenuItemRow[] = [];
-  private tables: string[] = [];
+  menu: MenuItemRow[] = [];
+  tables: string[] = [];
   private orderCount = 0;
   private revoked = false;
 
@@ -381,12 +353,12 @@ export class Terminal {
 
   // ---- Taps ----
 
-  private context(): EventContext {
+  context(): EventContext {
     const offset = this.linked.clock.offsetMs();
     return { employeeId: this.employeeId ?? undefined, ...(offset === null ? {} : { clockOffsetMs: offset }) };
   }
 
-  private commit(orderId: string, state: OrderState, events: PosEvent[]): void {
+  commit(orderId: string, state: OrderState, events: PosEvent[]): void {
     const screen = { ...this.screen };
     if (isSettled(state)) delete screen[orderId];
     else screen[orderId] = state;
@@ -408,67 +380,24 @@ export class Terminal {
     );
   }
 
-  private ownOrders(): OrderState[] {
+  ownOrders(): OrderState[] {
     return Object.values(this.screen).filter((o) => this.tables.includes(o.tableIds[0]));
   }
 
   // One tap chosen by the generator; a description, or null when this
   // terminal had nothing to tap.
   tap(rng: Rng, only?: TapKind): string | null {
-    const kind = only ?? rng.weighted(TAP_WEIGHTS);
-    const orders = this.ownOrders();
-    if (kind === 'open' || orders.length === 0) return this.open(rng);
-    const order = rng.pick(orders);
-    const lines = order.lines.filter((l) => l.status === 'new');
-    if (kind === 'add' || lines.length === 0) return this.add(rng, order);
-    if (kind === 'qty') return this.changeQty(rng, order, rng.pick(lines).lineId);
-    if (kind === 'void') return this.void(order, rng.pick(lines).lineId);
-    return this.pay(order);
-  }
-
-  private open(rng: Rng): string | null {
-    const busy = new Set(this.ownOrders().map((o) => o.tableIds[0]));
-    const free = this.tables.filter((t) => !busy.has(t));
-    if (free.length === 0) return null;
-    const table = rng.pick(free);
-    const orderId = uuidv7();
-    const checkId = uuidv7();
-    const guests = rng.int(1, 6);
-    this.orderCount += 1;
-    const number = `${this.name}${this.orderCount}`;
-    const event = orderCreatedEvent(
-      orderId,
-      {
-        check_id: checkId,
-        table_ids: [table],
-        guest_count: guests,
-        order_number: number,
-        ...(this.employeeId ? { server_id: this.employeeId } : {}),
-      },
-      this.context(),
-    );
-    const state = emptyOrder(
-      orderId,
-      checkId,
-      [table],
-      guests,
-      Date.parse(event.occurred_at),
-      this.employeeId ?? undefined,
-      number,
-    );
-    this.commit(orderId, state, [event]);
-    return `open ${number}`;
+    return tap(this, rng, only);
   }
 
   // A takeaway for a customer, with one dish; answers the order's id.
   openTakeaway(rng: Rng, name: string): string {
-    this.orderCount += 1;
     const opened = openTakeaway(
       {
         orderId: uuidv7(),
         checkId: uuidv7(),
         name,
-        orderNumber: `${this.name}${this.orderCount}`,
+        orderNumber: this.nextNumber(),
         ...(this.employeeId ? { serverId: this.employeeId } : {}),
       },
       this.context(),
@@ -476,62 +405,17 @@ export class Terminal {
     // The core answers a whole order state; its course view is all it declares.
     const state = opened.state as unknown as OrderState;
     this.commit(state.orderId, state, [opened.event]);
-    this.add(rng, state);
+    add(this, rng, state);
     return state.orderId;
   }
 
-  private add(rng: Rng, order: OrderState): string | null {
-    const item = rng.pick(this.menu);
-    const qty = rng.int(1, 3);
-    const { state, line } = addLine(
-      order,
-      {
-        lineId: uuidv7(),
-        menuItemId: item.id,
-        name: nameOf(item),
-        unitPrice: item.price,
-        taxRateBp: item.taxRateBp ?? 0,
-        ...(item.stationId ? { prepStationId: item.stationId } : {}),
-        ...(item.courseNo ? { courseNo: item.courseNo } : {}),
-      },
-      qty,
-    );
-    if (!line) return null;
-    this.commit(order.orderId, state, [lineAddedEvent(order.orderId, lineAddedPayload(line), this.context())]);
-    return `add ${qty} × ${line.name} to ${order.orderNumber}`;
+  newId(): string {
+    return uuidv7();
   }
 
-  private changeQty(rng: Rng, order: OrderState, lineId: string): string | null {
-    const qty = rng.int(1, 5);
-    const state = withLineQty(order, lineId, qty);
-    if (state === order) return null;
-    this.commit(order.orderId, state, [lineQtyChangedEvent(order.orderId, { line_id: lineId, qty }, this.context())]);
-    return `qty ${qty} on ${order.orderNumber}`;
-  }
-
-  private void(order: OrderState, lineId: string): string | null {
-    const state = voidLine(order, lineId, 'pre_send');
-    if (state === order) return null;
-    this.commit(order.orderId, state, [
-      lineVoidedEvent(order.orderId, { line_id: lineId, stage: 'pre_send' }, this.context()),
-    ]);
-    return `void a line of ${order.orderNumber}`;
-  }
-
-  // The whole check by card in one go.
-  private pay(order: OrderState): string | null {
-    const checkId = openCheckId(order);
-    if (!checkId) return null;
-    const check = order.checks.find((c) => c.checkId === checkId);
-    if (!check) return null;
-    const remaining = remainingOf(paymentTotals(order, 'card', checkId).payable, check);
-    if (remaining <= 0) return null;
-    const plan = planPart('card', remaining, remaining, 0);
-    if (!plan) return null;
-    const taken = takePart(order, checkId, uuidv7(), plan, this.context());
-    if (!taken) return null;
-    this.commit(order.orderId, taken.state, taken.events);
-    return `pay ${order.orderNumber} (${remaining})`;
+  nextNumber(): string {
+    this.orderCount += 1;
+    return `${this.name}${this.orderCount}`;
   }
 
   // ---- The end of the run ----
