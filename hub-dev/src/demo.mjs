@@ -48,6 +48,8 @@ export function referenceSections(menu, floor, printers, tenant, idFor) {
   const taxGroupId = (bp) => idFor(`tax_group:${bp}`);
   const rates = [...new Set(menu.items.filter((i) => Number.isInteger(i.taxRateBp)).map((i) => i.taxRateBp))];
   const links = [];
+  // Product codes (IKPU) by category; the cash limit reads them.
+  const ikpu = new Map((tenant.ikpu_codes ?? []).map((c) => [c.category_id, c.ikpu_code]));
   const menuItems = menu.items.map((item, index) => {
     (item.modifierGroupIds ?? []).forEach((groupId, sortOrder) =>
       links.push({ menu_item_id: item.id, group_id: groupId, sort_order: sortOrder + 1 }),
@@ -62,6 +64,7 @@ export function referenceSections(menu, floor, printers, tenant, idFor) {
       image_url: imageUrlOf(item.id),
       course_no: item.courseNo ?? null,
       sort_order: index + 1,
+      ...(ikpu.has(item.categoryId) ? { ikpu_code: ikpu.get(item.categoryId) } : {}),
     };
   });
   const modifiers = [];
@@ -99,7 +102,7 @@ export function referenceSections(menu, floor, printers, tenant, idFor) {
     menu_item_modifier_groups: links,
     printers: printers.printers,
     prep_stations: printers.prep_stations,
-    house_accounts: [],
+    house_accounts: tenant.house_accounts ?? [],
     discounts: [],
     channels: [],
     price_lists: [],

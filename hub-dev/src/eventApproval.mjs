@@ -34,6 +34,16 @@ const grantView = (g) => ({
   used: g.used,
 });
 
+// The scope an event asks for. Cancelling a payment part carries no amount:
+// its approval is for the part's amount as the hub holds it.
+function scopeOf(hub, e, orderId) {
+  const scope = hub.core.call('scopeOf', [e]);
+  if (e.type !== 'payment.voided') return scope;
+  const parts = (hub.book.orders[orderId]?.checks ?? []).flatMap((c) => c.payments ?? []);
+  const part = parts.find((p) => p.id === e.aggregate_id);
+  return part ? { ...scope, kind: 'amount', value: part.amount } : scope;
+}
+
 /**
  * Judges one order event that the order book accepted: {refusal} with the
  * rejection, {grant} when the event spends a token, or {} when it needs none.
@@ -53,7 +63,7 @@ export function judgeEventApproval(hub, caller, e, orderId, now) {
       level: actor ? levelOf(hub, actor, need.permission) : 'deny',
       deviceId: caller.device.id,
       // Without a token there is no scope to compare (and a refused event need not carry its values).
-      scope: token !== undefined ? core.call('scopeOf', [e]) : { aggregate_id: e.aggregate_id },
+      scope: token !== undefined ? scopeOf(hub, e, orderId) : { aggregate_id: e.aggregate_id },
       tokenGiven: token !== undefined,
       grant: grant ? grantView(grant) : null,
     },

@@ -4,7 +4,9 @@ import { createHash } from 'node:crypto';
 import { CONTROL_EVENT, judgeControl, recordControlReport, storedControlPayload } from './control.mjs';
 import { HubError, invalid, forbidden } from './errors.mjs';
 import { judgeEventApproval, storedOrderPayload } from './eventApproval.mjs';
+import { fiscalQueueAfter } from './fiscal.mjs';
 import { isOrderEvent } from './orders.mjs';
+import { judgeAfterClosing, refusalOf, rememberRefusal, storedNotices } from './outcomes.mjs';
 import { checkStream, cursorAhead } from './reference.mjs';
 
 export const BATCH_MAX = 500;
@@ -84,6 +86,12 @@ export function pushEvents(hub, caller, body, headers) {
     }
     if (seenIds.has(e.id)) {
       accepted.push(e.id); // already stored: a repeated delivery is accepted again, never stored twice
+      notices.push(...storedNotices(state, e.id)); // and the device hears again what the first answer told
+      continue;
+    }
+    const earlier = refusalOf(state, e.id);
+    if (earlier) {
+      rejected.push({ id: e.id, ...earlier }); // a refused refund or reopen keeps its first answer
       continue;
     }
     let record = null;
@@ -98,6 +106,7 @@ export function pushEvents(hub, caller, body, headers) {
       refusal = coreRefusal(error);
     }
     if (refusal) {
+      rememberRefusal(state, e, refusal);
       rejected.push({ id: e.id, ...refusal });
       continue;
     }
@@ -133,7 +142,7 @@ function judge(hub, caller, e) {
   }
   if (e.type === CONTROL_EVENT) return judgeControl(caller, e);
   if (!isOrderEvent(e)) return null;
-  return hub.book.judge(e, hub.book.orderIdOf(e));
+  return hub.book.judge(e, hub.book.orderIdOf(e)) ?? judgeAfterClosing(hub, e);
 }
 
 // A number already used by another open order gets a suffix; the device is told.
@@ -165,6 +174,7 @@ function storeEvent(hub, caller, e, now, notices, grant) {
     const lineIds = book.pendingLineIds(orderId, e.aggregate_id);
     if (lineIds.length) notice.push({ id: e.id, code: 'PENDING_LINES_FIRED', details: { line_ids: lineIds } });
   }
+  /** @type {Record<string, any>} */
   const record = {
     seq: state.seq + 1,
     id: e.id,
@@ -182,11 +192,17 @@ function storeEvent(hub, caller, e, now, notices, grant) {
     received_at: new Date(now).toISOString(),
   };
   const before = orderId ? book.orders[orderId] : undefined;
-  book.apply(record, orderId); // first: a refusal of the core leaves nothing stored
+  const effects = book.apply(record, orderId); // first: a refusal of the core leaves nothing stored
   if (grant) grant.used = true;
+  notice.push(
+    ...effects.map((n) => ({ id: e.id, ...n })),
+    ...hub.faults.takeNotices().map((n) => ({ id: e.id, ...n })),
+  );
+  if (notice.length) record.notices = notice;
   state.seq = record.seq;
   state.events.push(record);
-  notices.push(...notice, ...hub.faults.takeNotices().map((n) => ({ id: e.id, ...n })));
+  notices.push(...notice);
+  fiscalQueueAfter(hub, record);
   if (e.type === CONTROL_EVENT) recordControlReport(hub, record, e.payload.authorization_token, now);
   planKitchen(hub, record, before, orderId ? book.orders[orderId] : undefined);
   return record;
@@ -205,7 +221,7 @@ function planKitchen(hub, record, before, after) {
 
 /** A stored event as devices pull it. */
 export function serverEvent(r) {
-  const { received_at: _received, ...event } = r;
+  const { received_at: _received, notices: _notices, ...event } = r;
   if (r.type === 'order.created' && typeof r.payload.order_number === 'string')
     event.order_number = r.payload.order_number;
   return event;

@@ -1,6 +1,11 @@
-// The hub's view of open orders: the accepted events replayed with the shared
+// The hub's view of orders: the accepted events replayed with the shared
 // rules (the same replay the terminal runs), the judge of new order events,
-// and the open orders in the snapshot's row shape.
+// and the open orders in the snapshot's row shape. The shared replay drops an
+// order once it is settled or cancelled; the hub keeps its last state, and
+// what happens to the money after closing (refunds, reopening), itself.
+import { keepClosing, keepLeftOrder } from './closedOrders.mjs';
+import { applyRefund } from './refunds.mjs';
+import { applyReopen } from './reopen.mjs';
 
 const ORDER_TYPES = new Set(['order', 'check', 'payment', 'table']);
 const TOTAL_FIELDS = [
@@ -23,11 +28,27 @@ export const pendingLinesOf = (order, checkId) =>
 
 // Events about a check that may already be closed.
 const AFTER_CLOSING = new Set(['refund.issued', 'check.reopened']);
+// Events after which the hub looks at what the shared replay did: a check
+// closed, an order gone, or an effect the replay leaves to the hub.
+const WATCHED = new Set([
+  ...AFTER_CLOSING,
+  'check.closed',
+  'order.cancelled',
+  'order.merged',
+  'order.line_moved',
+  'order.lines_moved',
+]);
 const reject = (code, message, details) => ({ code, message, ...(details ? { details } : {}) });
 
 export class OrderBook {
   /** @type {Record<string, any>} open orders by id (closed and cancelled ones leave the map) */
   orders;
+  /** @type {Record<string, {state: any, status: 'closed' | 'cancelled', closedAt: number}>} orders that left */
+  closed;
+  /** @type {Map<string, import('./closedOrders.mjs').CheckMoney>} checks closed at least once */
+  money;
+  /** @type {Map<string, string>} refund by refunded line id */
+  lineRefund;
   /** @type {Set<string>} every order id ever created */
   known;
   /** @type {Map<string, string>} order by check id */
@@ -40,11 +61,16 @@ export class OrderBook {
   /** @param {{call: (name: string, args: unknown[]) => any}} core */
   constructor(core) {
     this.core = core;
+    /** @type {(checkId: string) => string | null} the fiscal number recorded for a check */
+    this.fiscalNumberOf = () => null;
     this.reset();
   }
 
   reset() {
     this.orders = {};
+    this.closed = {};
+    this.money = new Map();
+    this.lineRefund = new Map();
     this.known = new Set();
     this.checkOrder = new Map();
     this.lineOrder = new Map();
@@ -54,9 +80,26 @@ export class OrderBook {
   /** Rebuilds everything from the stored events (after a start or a restore). */
   rebuild(events) {
     this.reset();
-    for (const e of events) this.index(e, e.order_id);
-    const orderEvents = events.filter(isOrderEvent);
-    if (orderEvents.length) this.orders = this.core.call('replayOrders', [orderEvents]);
+    let run = [];
+    const flush = () => {
+      if (run.length) this.orders = this.core.call('replayOrders', [run, this.orders]);
+      run = [];
+    };
+    for (const e of events) {
+      if (isOrderEvent(e) && WATCHED.has(e.type)) {
+        flush();
+        this.apply(e, e.order_id);
+        continue;
+      }
+      this.index(e, e.order_id);
+      if (isOrderEvent(e)) run.push(e);
+    }
+    flush();
+  }
+
+  /** An order's state, open or gone. */
+  stateOf(orderId) {
+    return this.orders[orderId] ?? this.closed[orderId]?.state;
   }
 
   /** The order an event belongs to, from its aggregate or the ids it names. */
@@ -96,11 +139,22 @@ export class OrderBook {
     if (e.type === 'payment.captured') this.paymentOrder.set(e.aggregate_id, orderId);
   }
 
-  /** Applies one accepted event to the open orders; nothing changes when the replay refuses it. */
+  /**
+   * Applies one accepted event to the orders; nothing changes when the replay
+   * refuses it. Answers the notices the hub's own effects give the device.
+   * @returns {{code: string, details: object}[]}
+   */
   apply(e, orderId) {
+    const before = orderId ? this.stateOf(orderId) : undefined;
     const next = isOrderEvent(e) ? this.core.call('replayOrders', [[e], this.orders]) : this.orders;
     this.index(e, orderId);
     this.orders = next;
+    if (!orderId || !WATCHED.has(e.type)) return [];
+    if (e.type === 'check.closed') keepClosing(this, e, orderId, before);
+    if (before && !this.orders[orderId] && !this.closed[orderId]) keepLeftOrder(this, e, orderId, before);
+    if (e.type === 'refund.issued') return applyRefund(this, e);
+    if (e.type === 'check.reopened') return applyReopen(this, e);
+    return [];
   }
 
   /**
@@ -133,9 +187,30 @@ export class OrderBook {
       const check = order.checks.find((c) => c.checkId === p.check_id);
       if (!check || check.status !== 'locked')
         return reject('INVALID_TRANSITION', 'toʻlov faqat qulflangan hisobga qabul qilinadi');
+      return this.judgeSplitPart(check, p);
+    }
+    if (e.type === 'payment.voided') {
+      const check = order.checks.find((c) => c.payments?.some((x) => x.id === e.aggregate_id));
+      if (!check) return reject('NOT_FOUND', 'toʻlov topilmadi');
+      if (check.status !== 'locked')
+        return reject('INVALID_TRANSITION', 'toʻlov faqat yopilmagan hisobda bekor qilinadi');
     }
     if (e.type === 'check.closed') return this.judgeTotals(order, e);
     return null;
+  }
+
+  // A payment tied to a part of the check's split plan may not exceed what is
+  // left of that part; its cash rounding is not counted against the part.
+  judgeSplitPart(check, p) {
+    const part = check.splitPlan?.parts?.find((x) => x.seq === p.split_part);
+    if (!Number.isInteger(p.split_part) || !part) return null;
+    const left = this.core.call('splitPartLeft', [check.splitPlan, check.payments ?? [], p.split_part]);
+    const booked = p.amount - (p.rounding_amount ?? 0);
+    if (booked <= left) return null;
+    return reject('SPLIT_PART_EXCEEDED', 'toʻlov hisob qismining qoldigʻidan oshib ketdi', {
+      split_part: p.split_part,
+      left,
+    });
   }
 
   // The hub recomputes the closing figures with the shared calculation and
@@ -144,12 +219,20 @@ export class OrderBook {
     const sent = e.payload.totals;
     const check = order.checks.find((c) => c.checkId === e.aggregate_id);
     if (!check) return reject('NOT_FOUND', 'hisob topilmadi');
-    const tenders = [...new Set((check.payments ?? []).map((p) => p.tender))];
-    // The cash rounding depends on the tender; a mixed or unpaid check is
-    // compared on the figures every tender shares.
-    const tender = tenders.length === 1 ? tenders[0] : 'card';
-    const fields = tenders.length === 1 ? TOTAL_FIELDS : TOTAL_FIELDS.slice(0, 6);
+    if (check.status === 'paid') return reject('INVALID_TRANSITION', 'hisob allaqachon yopilgan');
+    const payments = check.payments ?? [];
+    // One payment: the figures of its tender, cash rounding included. Several
+    // (mixed tender or split parts): the card figures, with the rounding the
+    // payments carry and the payable that follows from it.
+    const tender = payments.length === 1 ? payments[0].tender : 'card';
     const own = this.core.call('checkTotalsOf', [this.core.call('paymentTotals', [order, tender, check.checkId])]);
+    const shared = TOTAL_FIELDS.slice(0, 6);
+    const fields =
+      payments.length === 1 ? TOTAL_FIELDS : payments.length > 1 ? [...shared, 'rounding_amount', 'payable'] : shared;
+    if (payments.length > 1) {
+      own.rounding_amount = payments.reduce((sum, x) => sum + (x.rounding ?? 0), 0);
+      own.payable = own.grand_total + own.rounding_amount;
+    }
     const differ = fields.filter((f) => own[f] !== sent[f]);
     if (differ.length === 0) return null;
     return reject('BUSINESS_RULE', 'hisob summalari serverdagi hisobdan farq qiladi', {

@@ -12,7 +12,7 @@ import { STOP_LIST } from './stopList.mjs';
 
 const NOTE_MAX = 80;
 // The demo restaurant's business day ends at 04:00 in Tashkent (UTC+5).
-const DAY_END_UTC_HOUR = 23;
+export const DAY_END_UTC_HOUR = 23;
 
 // The demo restaurant's groups, by the dishes' Uzbek names.
 const DEMO_GROUPS = [
