@@ -180,6 +180,19 @@ describe('reference delta', () => {
     expect(d.writes).not.toContain('saveMenu');
   });
 
+  it('a print delivery switch in a reference update reaches the terminal and is kept', async () => {
+    const d = await device();
+    await ingestSnapshot(d.state, FULL, timing);
+    const before = d.state.terminal?.printDelivery;
+    const sections = { ...(FULL as Record<string, unknown>) };
+    const tenant = (sections.tenant ?? {}) as { settings?: Record<string, unknown> };
+    const next = before === 'pos' ? 'relay' : 'pos';
+    sections.tenant = { ...tenant, settings: { ...(tenant.settings ?? {}), print_delivery: next } };
+    await applyReference(d.state, { reference: { version: 8, sections }, changed: ['tenant'], generatedAt: null });
+    expect(d.state.terminal?.printDelivery).toBe(next);
+    expect(JSON.parse((await d.inner.getMeta(meta.META_TERMINAL))!).printDelivery).toBe(next);
+  });
+
   it('saves the menu again only when it changed, also when a stop time passed', async () => {
     const d = await device();
     const stopped = {

@@ -201,6 +201,11 @@ const Entry DEVICE[] = {
      }},
     {"calcOfSections", [](const Json& a) -> Json { return toJson(snapshot::calcOfSections(sectionsArg(a, 0))); }},
     {"takeawayBpOfSections", [](const Json& a) -> Json { return snapshot::takeawayBpOfSections(sectionsArg(a, 0)); }},
+    {"printDeliveryOfSections",
+     [](const Json& a) -> Json {
+       const auto delivery = snapshot::printDeliveryOfSections(sectionsArg(a, 0));
+       return delivery ? Json(*delivery) : Json();
+     }},
     {"cardSettingsFrom",
      [](const Json& a) -> Json { return snapshot::cardSettingsFrom(arg(a, 0), sectionsArg(a, 1), arg(a, 2)); }},
     {"snapshotIngestPlan",

@@ -232,12 +232,16 @@ Json terminalFromSnapshot(const Json& snapshot, std::string_view deviceId,
   for (const auto& [from, to] : optional) {
     if (const auto t = text(location, from); t && !t->empty()) info[to] = *t;
   }
-  const Json* tenant = present(snapshot, "tenant");
-  const Json* settings = tenant ? present(*tenant, "settings") : nullptr;
-  auto delivery = settings ? text(*settings, "print_delivery") : std::nullopt;
-  if (!delivery) delivery = text(location, "print_delivery");
-  if (delivery) info["printDelivery"] = *delivery;
+  if (const auto delivery = printDeliveryOfSections(snapshot)) info["printDelivery"] = *delivery;
   return info;
+}
+
+std::optional<std::string> printDeliveryOfSections(const Json& sections) {
+  const Json* tenant = present(sections, "tenant");
+  const Json* settings = tenant ? present(*tenant, "settings") : nullptr;
+  if (auto delivery = settings ? text(*settings, "print_delivery") : std::nullopt) return delivery;
+  const Json* location = present(sections, "location");
+  return location ? text(*location, "print_delivery") : std::nullopt;
 }
 
 CheckConfig calcOfSections(const Json& sections) {

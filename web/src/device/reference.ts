@@ -4,7 +4,7 @@
 import { setTakeawayServiceBp, setTenantCalc } from '../core/checkCalc';
 import { overridesFromRows, type AccessTables, type OverrideRow, type RoleLevelsRow } from '../core/permissions';
 import { imagesOf } from '../menuImages/mediaPaths';
-import { META_NFC, META_PRINTERS, META_STAFF, META_STAFF_SYNC, META_STATIONS } from '../store/store';
+import { META_NFC, META_PRINTERS, META_STAFF, META_STAFF_SYNC, META_STATIONS, META_TERMINAL } from '../store/store';
 import type { DeviceState } from './ingest';
 import {
   calcOfSections,
@@ -12,6 +12,7 @@ import {
   floorFromSnapshot,
   landmarksFromSnapshot,
   menuFromSnapshot,
+  printDeliveryOfSections,
   printersFromSnapshot,
   staffFromSnapshot,
   stationsFromSnapshot,
@@ -87,6 +88,12 @@ export async function applyReference(device: DeviceState, delta: ReferenceDelta)
   }
   if (changed.has('tenant')) {
     installTenant(sections);
+    // A delivery switch the realtime channel missed (it was reconnecting) still arrives here.
+    const delivery = printDeliveryOfSections(sections);
+    if (delivery !== null && device.terminal && device.terminal.printDelivery !== delivery) {
+      device.terminal = { ...device.terminal, printDelivery: delivery };
+      writes.push(store.setMeta(META_TERMINAL, JSON.stringify(device.terminal)));
+    }
     const card = cardSettingsFrom(device.cardSettings, sections, null);
     if (JSON.stringify(card) !== JSON.stringify(device.cardSettings)) {
       device.cardSettings = card;

@@ -149,6 +149,9 @@ export const discountOptionsFromSnapshot = (sections: unknown, now: number): num
   callCore('discountOptionsFromSnapshot', [sections, now]);
 export const calcOfSections = (sections: unknown): CheckSettings => callCore('calcOfSections', [sections]);
 export const takeawayBpOfSections = (sections: unknown): number => callCore('takeawayBpOfSections', [sections]);
+// How print jobs reach paper, as the owner set it; null when the sections do not say.
+export const printDeliveryOfSections = (sections: unknown): string | null =>
+  callCore('printDeliveryOfSections', [sections]);
 export const cardSettingsFrom = (
   previous: CardSettings | null,
   sections: unknown,

@@ -1,8 +1,8 @@
 // Printing for a linked terminal, built once: the print port the screens use,
 // the local port (only inside the native host), the kitchen fallback that
 // watches every tap's events, the report of local prints before each cycle's
-// push, and the notices. The delivery follows the snapshot and the hub's
-// live message.
+// push, and the notices. The delivery follows the snapshot, the reference
+// updates and the hub's live message.
 import { type StationRow } from '../core/kitchen';
 import type { PosEvent } from '../core/events';
 import type { OrderMap, OrderState } from '../core/orders';
@@ -61,7 +61,8 @@ export function linkedPrintDesk(
   };
   const hubCall = <T>(path: string, options: CallOptions) => call<T>(creds.baseUrl, path, options);
   const staffToken = () => device.sessions.token();
-  const currentDelivery = () => delivery ?? state.terminal?.printDelivery ?? null;
+  // The hub's latest word, by realtime or by a reference update, whichever came last.
+  const currentDelivery = () => state.terminal?.printDelivery ?? delivery;
   const local = host ? new LocalPrintPort(store, createTcpTransport(host.invoke.bind(host)), log) : null;
   const templates = () => link.printTemplates();
   const port = new PrintPort({
@@ -134,7 +135,9 @@ export function linkedPrintDesk(
     const failure = printFailureOf(message);
     if (failure) notices.jobFailed(failure);
     const changed = deliveryOf(message);
-    if (changed) delivery = changed;
+    if (!changed) return;
+    delivery = changed;
+    if (state.terminal) state.terminal = { ...state.terminal, printDelivery: changed };
   };
 
   return {

@@ -97,6 +97,11 @@ Json terminalFromSnapshot(const Json& snapshot, std::string_view deviceId,
 // The tenant's check settings (`tenant.settings`), the built-in default when
 // the sections have no tenant.
 CheckConfig calcOfSections(const Json& sections);
+
+// How print jobs reach paper, as the owner set it: the tenant's setting, else
+// the location's ("direct", "relay", "pos"); none when neither says.
+std::optional<std::string> printDeliveryOfSections(const Json& sections);
+
 // The takeaway service rate of the tenant settings, 0 when absent or not a rate.
 std::int64_t takeawayBpOfSections(const Json& sections);
 
