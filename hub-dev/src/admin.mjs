@@ -4,6 +4,8 @@
 import { randomUUID } from 'node:crypto';
 import { liftTenantPinLock } from './approvals.mjs';
 import { digest, sameDigest } from './auth.mjs';
+import { checkAdminRoutes } from './checksApi.mjs';
+import { fiscalAdminRoutes } from './fiscal.mjs';
 import { decideEnrollment, listRequests, newCode } from './enrollment.mjs';
 import { HubError, invalid, notFound } from './errors.mjs';
 import { serverEvent } from './events.mjs';
@@ -188,5 +190,7 @@ export function adminRoutes(hub) {
       hub.realtime?.send(channel, body.type, seq, body.payload ?? {});
       return { sent: true, channel };
     }),
+    ...checkAdminRoutes(hub),
+    ...fiscalAdminRoutes(hub),
   ];
 }

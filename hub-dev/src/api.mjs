@@ -14,6 +14,8 @@ import {
   PIN_ATTEMPTS,
   PIN_PAUSE_MS,
 } from './auth.mjs';
+import { checkRoutes } from './checksApi.mjs';
+import { fiscalRoutes } from './fiscal.mjs';
 import { cancelEnrollment, enrollByCode, pollEnrollment, requestEnrollment } from './enrollment.mjs';
 import { HubError, invalid, unauthenticated } from './errors.mjs';
 import { checkClockOffset, pullEvents, pushEvents } from './events.mjs';
@@ -117,5 +119,7 @@ export function apiRoutes(hub) {
     route('POST', '/menu/items/{id}/stop', (ctx) => stopByStaff(hub, ctx, 'stop')),
     route('POST', '/menu/items/{id}/resume', (ctx) => stopByStaff(hub, ctx, 'resume')),
     route('PATCH', '/tables/{id}/state', (ctx) => setTableState(hub, ctx)),
+    ...checkRoutes(hub),
+    ...fiscalRoutes(hub),
   ];
 }

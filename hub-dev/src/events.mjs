@@ -4,7 +4,7 @@ import { createHash } from 'node:crypto';
 import { CONTROL_EVENT, judgeControl, recordControlReport, storedControlPayload } from './control.mjs';
 import { HubError, invalid, forbidden } from './errors.mjs';
 import { judgeEventApproval, storedOrderPayload } from './eventApproval.mjs';
-import { fiscalQueueAfter } from './fiscal.mjs';
+import { fiscalQueueAfter, withFiscalNote } from './fiscal.mjs';
 import { isOrderEvent } from './orders.mjs';
 import { judgeAfterClosing, refusalOf, rememberRefusal, storedNotices } from './outcomes.mjs';
 import { checkStream, cursorAhead } from './reference.mjs';
@@ -192,7 +192,7 @@ function storeEvent(hub, caller, e, now, notices, grant) {
     received_at: new Date(now).toISOString(),
   };
   const before = orderId ? book.orders[orderId] : undefined;
-  const effects = book.apply(record, orderId); // first: a refusal of the core leaves nothing stored
+  const effects = withFiscalNote(state, book.apply(record, orderId)); // first: a refusal of the core leaves nothing stored
   if (grant) grant.used = true;
   notice.push(
     ...effects.map((n) => ({ id: e.id, ...n })),

@@ -43,6 +43,14 @@ export function fiscalNumberOf(state, checkId) {
   return rows.length ? rows[rows.length - 1].fiscal_number : null;
 }
 
+/** A reopening's notice says whether the check had a fiscal number. */
+export const withFiscalNote = (state, notices) =>
+  notices.map((n) =>
+    n.code === 'CHECK_REOPEN_DONE'
+      ? { ...n, details: { ...n.details, fiscal_note: fiscalNumberOf(state, n.details.check_id) !== null } }
+      : n,
+  );
+
 // POST /fiscal/{id}/manual {fiscal_number}: the same number again answers the row again.
 function recordNumber(hub, ctx) {
   const { employee } = requireStaff(hub.state, ctx.req, hub.now());

@@ -61,8 +61,6 @@ export class OrderBook {
   /** @param {{call: (name: string, args: unknown[]) => any}} core */
   constructor(core) {
     this.core = core;
-    /** @type {(checkId: string) => string | null} the fiscal number recorded for a check */
-    this.fiscalNumberOf = () => null;
     this.reset();
   }
 

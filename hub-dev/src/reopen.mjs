@@ -85,7 +85,7 @@ export function applyReopen(book, e) {
     previous_total: money.totals?.grand_total ?? null,
     previous_payments: voided.map((p) => ({ tender_type: p.tender, amount: p.amount })),
     terminal_note: voided.some((p) => CARD_TENDERS.has(p.tender)),
-    fiscal_note: book.fiscalNumberOf(checkId) !== null,
+    fiscal_note: false, // the fiscal queue knows better (withFiscalNote)
   };
   return [{ code: 'CHECK_REOPEN_DONE', details }];
 }
