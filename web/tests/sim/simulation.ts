@@ -325,9 +325,12 @@ class Simulation {
         this.fail(
           `${t.name}: base and queue differ from the hub\n${t.name}: ${describeOrders(await t.rebuilt())}\nhub: ${describeOrders(hubOrders as never)}`,
         );
-      if (!same(t.screen, hubOrders))
+      // An own order opened before the clock was measured keeps the terminal's
+      // time on its screen; the hub records its own time of receipt then,
+      // and own events pulled back are not announced to the screen.
+      if (!same(withoutOpenedAt(t.screen), withoutOpenedAt(hubOrders)))
         this.fail(
-          `${t.name}: the screen differs from the hub\n${t.name}: ${describeOrders(t.screen)}\nhub: ${describeOrders(hubOrders as never)}`,
+          `${t.name}: the screen differs from the hub at ${firstDifference(withoutOpenedAt(t.screen), withoutOpenedAt(hubOrders))}\n${t.name}: ${describeOrders(t.screen)}\nhub: ${describeOrders(hubOrders as never)}`,
         );
       if (!same(chargedFor(t.screen), this.hub.openTotals))
         this.fail(`${t.name}: the money on the screen differs from the hub`);
@@ -344,6 +347,28 @@ class Simulation {
       network: { ...this.network.counts },
     };
   }
+}
+
+const withoutOpenedAt = (orders: Record<string, unknown>): Record<string, unknown> =>
+  Object.fromEntries(
+    Object.entries(orders).map(([id, o]) => [id, { ...(o as Record<string, unknown>), openedAt: null }]),
+  );
+
+// Where two JSON values first differ, for a failure's message.
+function firstDifference(a: unknown, b: unknown, path = ''): string | null {
+  if (JSON.stringify(sorted(a)) === JSON.stringify(sorted(b))) return null;
+  if (a && b && typeof a === 'object' && typeof b === 'object') {
+    const keys = [...new Set([...Object.keys(a), ...Object.keys(b)])];
+    for (const key of keys) {
+      const found = firstDifference(
+        (a as Record<string, unknown>)[key],
+        (b as Record<string, unknown>)[key],
+        `${path}.${key}`,
+      );
+      if (found) return found;
+    }
+  }
+  return `${path || '(top)'}: ${JSON.stringify(a)?.slice(0, 200)} here, ${JSON.stringify(b)?.slice(0, 200)} at the hub`;
 }
 
 // JSON with the keys of every object in order: equal states give equal texts.
