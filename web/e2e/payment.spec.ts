@@ -1,6 +1,6 @@
 import { type Page, expect, test } from '@playwright/test';
 import { type StoredEvent, storedEvents, tablet } from './hubOrders';
-import { type PrivateHub, startPrivateHub } from './privateHub';
+import { type PrivateHub, admin, startPrivateHub } from './privateHub';
 import { saveScreenshot } from './screenshots';
 
 // The cashier takes the money through the payment screen against hub-dev:
@@ -104,5 +104,36 @@ test('a double tap on "Terminal approved" takes the card payment once', async ({
   const card = (await storedEvents(hub)).filter((e) => e.type === 'payment.captured' && e.payload.check_id === checkId);
   expect(card).toHaveLength(1);
   expect(card[0].payload).toMatchObject({ tender_type: 'card', amount: 4_180_000, rounding_amount: 0 });
+  expect(errors).toEqual([]);
+});
+
+test('5 500 000 so’m in cash is stopped by the hub’s cash limit; the card takes it', async ({ browser }) => {
+  test.setTimeout(90_000);
+  // One kebab at 5 000 000 so'm: a check above the floor, in the code with a limit.
+  const items = (hub.hub.state.sections as unknown as { menu_items: { id: string; base_price: number }[] }).menu_items;
+  await admin(
+    hub,
+    'PUT',
+    '/reference/menu_items',
+    items.map((i) => (i.id === 'eaf4644d-e647-5bd2-a086-2073061ebc58' ? { ...i, base_price: 500_000_000 } : i)),
+  );
+  const { page, errors } = await tablet(browser, hub, staff.cashier.pin);
+  await toPayment(page, '5', ['Qoʻy goʻshti kabob']);
+  await pad(page).getByRole('button', { name: 'Qaytimsiz' }).click();
+  await pad(page).getByRole('button', { name: 'Toʻlovni yakunlash' }).click();
+  const banner = page.getByTestId('cash-limit');
+  await expect(banner).toContainText('10202001001000000');
+  await expect(banner).toBeInViewport();
+  await saveScreenshot(page, 'payment-cash-limit');
+  await expect(page.getByTestId('payment-result')).toHaveCount(0);
+
+  await pad(page).getByRole('radio', { name: 'Karta' }).click();
+  await expect(banner).toHaveCount(0);
+  await pad(page).getByRole('button', { name: 'Karta bilan toʻlash' }).click();
+  await pad(page).getByRole('button', { name: 'Terminal tasdiqladi' }).click();
+  await expect(page.getByTestId('payment-result').getByText('Toʻlandi')).toBeVisible();
+  const events = await storedEvents(hub);
+  const kebab = events.filter((e) => e.type === 'payment.captured' && e.payload.amount === 550_000_000);
+  expect(kebab.map((e) => e.payload.tender_type)).toEqual(['card']);
   expect(errors).toEqual([]);
 });

@@ -5,6 +5,7 @@ import { checkMoney, cashLine, closingPlan } from '../src/payment/payRules';
 import { PaymentDesk } from '../src/payment/paymentDesk';
 import { OpenOrders } from '../src/orders/openOrders';
 import type { PosEvent } from '../src/core/events';
+import { CASH_CHECK_FLOOR, answerOf, cashCheckApplies } from '../src/payment/cashLimit';
 import { useCore } from './coreFixture';
 
 useCore();
@@ -79,4 +80,26 @@ describe('taking a payment', () => {
     t.desk.leave('o1');
     expect(t.orders.order('o1')).toBeUndefined();
   });
+});
+
+describe('the cash-limit check', () => {
+  it.each([
+    ['online cash at the floor', true, 'cash', CASH_CHECK_FLOOR, true],
+    ['one tiyin below the floor', true, 'cash', CASH_CHECK_FLOOR - 100, false],
+    ['offline', false, 'cash', CASH_CHECK_FLOOR, false],
+    ['card', true, 'card', CASH_CHECK_FLOOR, false],
+  ] as const)('%s', (_, online, tender, payable, asked) =>
+    expect(cashCheckApplies(online, tender, payable)).toBe(asked),
+  );
+
+  it.each([
+    ['allowed', { allowed: true }, { kind: 'allowed' }],
+    [
+      'refused',
+      { allowed: false, code: 'UP246_CASH_LIMIT', details: { ikpu_code: '102', amount: 9, limit: 5 } },
+      { kind: 'refused', code: '102', amount: 9, limit: 5 },
+    ],
+    ['another refusal', { allowed: false, code: 'OTHER' }, { kind: 'unknown' }],
+    ['nothing readable', null, { kind: 'unknown' }],
+  ] as const)('reads %s', (_, body, answer) => expect(answerOf(body)).toEqual(answer));
 });

@@ -56,7 +56,7 @@ function hub(rows: string[], list: Answer, post: Answer) {
       call: async <T>(path: string, options: CallOptions): Promise<T> => {
         if (path === '/fiscal/queue?status=manual_required') {
           fail(list);
-          return { items: rows.map((checkId) => ({ id: `row-${checkId}`, check_id: checkId })) } as T;
+          return { rows: rows.map((checkId) => ({ id: `row-${checkId}`, check_id: checkId })) } as T;
         }
         fail(post);
         posts.push({ path, body: options.body, session: (options.auth as { staff: string }).staff });

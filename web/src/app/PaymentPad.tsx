@@ -38,7 +38,7 @@ export function PaymentPad(p: PaymentPadProps) {
             key={t}
             role="radio"
             aria-checked={t === tender}
-            disabled={p.waiting || p.taking}
+            disabled={p.waiting}
             onClick={() => p.onTender(t)}
           >
             {texts.t(TENDER_TERM[t])}

@@ -1,13 +1,14 @@
 // The payment screen: one check at a time, the check on the left and the pad
 // on the right; after a paid check its result, the fiscal number and the
 // receipt, then the next unpaid check or back to the floor.
-import { useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { formatMoney } from '../core/locale';
 import type { Tiyin } from '../core/money';
 import type { CheckState, OrderState } from '../core/orders';
 import type { Texts } from '../i18n/texts';
 import type { BillHeader } from '../orders/guestBill';
 import { type AmountKey, amountKey, amountOfEntry, entryOfAmount } from '../payment/amountKeys';
+import { type CashLimitAnswer, type CashLimitPort, cashCheckApplies } from '../payment/cashLimit';
 import { type PadTender, checkMoney, closingPlan, firstUnpaid } from '../payment/payRules';
 import type { PaymentDesk } from '../payment/paymentDesk';
 import { receiptDocument, receiptView } from '../payment/receipt';
@@ -28,7 +29,12 @@ export interface PaymentScreenProps {
   onFiscal?: (checkId: string, fiscalNumber: string) => void;
   // The last result left: the order has left the terminal.
   onDone: () => void;
+  // The hub's cash-limit check; absent without a hub.
+  cashLimit?: CashLimitPort;
+  employeeId: string;
 }
+
+type LimitState = { kind: 'checking' } | Extract<CashLimitAnswer, { kind: 'refused' }> | null;
 
 interface Result {
   checkId: string;
@@ -51,6 +57,9 @@ export function PaymentScreen(p: PaymentScreenProps) {
   const paymentId = useRef(p.newId());
   // Set while a payment is being taken: a second tap meanwhile does nothing.
   const busy = useRef(false);
+  const [limit, setLimit] = useState<LimitState>(null);
+  // The check and tender a cash-limit answer is awaited for; another answer is dropped.
+  const askedFor = useRef<string | null>(null);
 
   const check: CheckState = order.checks.find((c) => c.checkId === checkId) ?? order.checks[0];
   const money = useMemo(() => checkMoney(order, check, tender), [order, check, tender]);
@@ -59,26 +68,44 @@ export function PaymentScreen(p: PaymentScreenProps) {
   const reset = () => {
     setEntry('');
     setWaiting(false);
+    setLimit(null);
+    askedFor.current = null;
   };
   const choose = (next: string) => {
     setCheckId(next);
     reset();
   };
 
-  const pay = () => {
+  // Whether the hub lets this much cash be taken; true when it cannot say.
+  const cashAllowed = async (amount: Tiyin): Promise<boolean> => {
+    if (!p.cashLimit || !cashCheckApplies(p.cashLimit.online(), tender, amount)) return true;
+    const asked = `${check.checkId}|${tender}`;
+    askedFor.current = asked;
+    setLimit({ kind: 'checking' });
+    const answer = await p.cashLimit.check(p.employeeId, check.checkId, amount);
+    if (askedFor.current !== asked) return false; // the cashier moved on meanwhile
+    askedFor.current = null;
+    setLimit(answer.kind === 'refused' ? answer : null);
+    return answer.kind !== 'refused';
+  };
+
+  const pay = async () => {
     if (busy.current) return;
     const plan = closingPlan(money, tender, received);
     if (!plan) return;
     busy.current = true;
     setTaking(true);
-    const booked = p.desk.take(order.orderId, check.checkId, paymentId.current, plan);
-    busy.current = false;
-    setTaking(false);
-    if (!booked) return;
-    paymentId.current = p.newId();
-    setResult({ checkId: check.checkId, change: plan.change });
-    setFiscal(NO_FISCAL);
-    reset();
+    try {
+      if (!(await cashAllowed(plan.amount))) return;
+      if (!p.desk.take(order.orderId, check.checkId, paymentId.current, plan)) return;
+      paymentId.current = p.newId();
+      setResult({ checkId: check.checkId, change: plan.change });
+      setFiscal(NO_FISCAL);
+      reset();
+    } finally {
+      busy.current = false;
+      setTaking(false);
+    }
   };
 
   const nextUnpaid = order.checks.find((c) => c.status !== 'paid' && c.checkId !== result?.checkId);
@@ -152,11 +179,33 @@ export function PaymentScreen(p: PaymentScreenProps) {
             }}
             onKey={(key: AmountKey) => setEntry(amountKey(entry, key, false))}
             onQuick={(amount) => setEntry(entryOfAmount(amount))}
-            onPay={pay}
+            notice={<CashLimitNotice texts={texts} limit={limit} />}
+            onPay={() => void pay()}
             onWait={setWaiting}
           />
         )}
       </div>
+    </div>
+  );
+}
+
+function CashLimitNotice({ texts, limit }: { texts: Texts; limit: LimitState }) {
+  const banner = useRef<HTMLDivElement>(null);
+  useEffect(() => banner.current?.scrollIntoView({ block: 'nearest' }), [limit]);
+  if (!limit) return null;
+  if (limit.kind === 'checking') {
+    return (
+      <p class="hint" role="status">
+        {texts.t('cashLimitChecking')}
+      </p>
+    );
+  }
+  const m = (tiyin: Tiyin) => formatMoney(tiyin, texts.locale);
+  return (
+    <div ref={banner} class="pay-banner tone-danger" role="alert" data-testid="cash-limit">
+      <strong>{texts.t('cashLimitTitle')}</strong>
+      <p>{texts.t('cashLimitBody', { code: limit.code, amount: m(limit.amount), limit: m(limit.limit) })}</p>
+      <p>{texts.t('cashLimitAdvice')}</p>
     </div>
   );
 }

@@ -89,11 +89,10 @@ export function fiscalDelivery(deps: FiscalDeps): FiscalDelivery {
   // True when the entry is settled (delivered, or hopeless).
   async function deliver(entry: FiscalEntry, session: string): Promise<boolean> {
     try {
-      const queue = await deps.calls.call<{ items?: QueueRow[]; rows?: QueueRow[] }>(
-        '/fiscal/queue?status=manual_required',
-        { auth: { staff: session } },
-      );
-      const row = (queue.items ?? queue.rows ?? []).find((r) => r.check_id === entry.checkId);
+      const queue = await deps.calls.call<{ rows?: QueueRow[] }>('/fiscal/queue?status=manual_required', {
+        auth: { staff: session },
+      });
+      const row = (queue.rows ?? []).find((r) => r.check_id === entry.checkId);
       if (!row) return !(await deps.closingUnsent(entry.checkId));
       await deps.calls.call(`/fiscal/${encodeURIComponent(row.id)}/manual`, {
         method: 'POST',
