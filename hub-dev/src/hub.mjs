@@ -49,8 +49,9 @@ const CORE_RULES = [
  * certificate and its key) it also answers over https (`listenTls`).
  * @param {{wasmDir?: string, stateFile?: string, fresh?: boolean, tls?: {cert: string, key: string},
  *   adminToken?: string, now?: () => number, sessionTtlMs?: number, pageDir?: string,
- *   log?: (line: string) => void, printSpoolMs?: number}} [options] printSpoolMs: how often the spooler
- *   tries queued jobs again (0: only when a round is asked for)
+ *   log?: (line: string) => void, printSpoolMs?: number, pinHashCost?: number}} [options] printSpoolMs: how
+ *   often the spooler tries queued jobs again (0: only when a round is asked for); pinHashCost: scrypt's
+ *   cost for the demo staff's PIN hashes (lower only in simulations)
  */
 export async function createHub(options = {}) {
   const log = options.log ?? ((line) => console.log(line));
@@ -60,7 +61,7 @@ export async function createHub(options = {}) {
   const constants = core.call('constants', []);
   const state = await openState(options.stateFile, {
     fresh: options.fresh,
-    makeFresh: () => freshState(demo),
+    makeFresh: () => freshState(demo, options.pinHashCost),
     check: (saved) => {
       try {
         installTenant(core, saved);

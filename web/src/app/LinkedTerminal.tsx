@@ -28,6 +28,7 @@ import { followLink } from '../orders/linkOrders';
 import { STOP_LIST, linkedStopList } from '../orders/stopList';
 import { stopGroupsPort } from '../orders/stopGroups';
 import { staffMealPort } from '../orders/staffMeals';
+import { linkedRefunds } from '../refunds/linkedRefunds';
 import type { MenuSource } from '../orders/menu';
 import { textsFor } from '../i18n/texts';
 import { RejectedList } from './RejectedList';
@@ -36,6 +37,8 @@ import type { ReadyTicket } from '../hub/realtimeRoutes';
 import { toaster } from '../shell/toaster';
 import { inboxPort } from '../inbox/inboxPort';
 import { attendancePort } from '../attendance/punchQueue';
+import { closingQueued, fiscalDelivery } from '../payment/fiscalDelivery';
+import { cashLimitOff, cashLimitPort } from '../payment/cashLimit';
 import { serverNow } from '../core/clock';
 import { uuidv7 } from '../core/ids';
 import { pageLog } from '../host/appLog';
@@ -47,6 +50,9 @@ import { linkedMenuImages } from '../menuImages/linkedMenuImages';
 import { MenuImagesContext } from '../menuImages/useDishPictures';
 import { PrintBanners } from '../print/PrintBanners';
 import { linkedBridge } from '../print/linkedBridge';
+import { keepCardKeys, linkedCards } from '../card/linkedCards';
+import { nfcPort } from '../card/nfc';
+import { STAFF_CARD_MANAGE, cardPort } from '../card/cardIssue';
 
 export interface LinkedTerminalProps {
   device: LinkedDevice;
@@ -173,6 +179,22 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
     () => linkedMenuImages(device.store, device.state.creds.baseUrl, (listener) => link.subscribe(listener)),
     [device, link],
   );
+  const nfc = useMemo(() => nfcPort(host === undefined ? hostBridge() : host), [host]);
+  const cards = useMemo(() => linkedCards(device, nfc, pageLog()), [device, nfc]);
+  useEffect(() => keepCardKeys(device, nfc), [device, nfc]);
+  const cardIssue = useMemo(
+    () =>
+      cardPort({
+        ...tableState,
+        nfc,
+        people: () => device.verifier.people,
+        allowed: (employeeId) => {
+          const person = device.verifier.byId(employeeId);
+          return person !== null && levelOf(device.access(), person, STAFF_CARD_MANAGE) === 'allow';
+        },
+      }),
+    [tableState, nfc, device],
+  );
   // Punches wait in the store; the link delivers them after every cycle.
   const attendance = useMemo(() => {
     const port = attendancePort({
@@ -188,6 +210,28 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
     link.onAfterTick(() => port.flush());
     return port;
   }, [device, link, tableState]);
+  // Fiscal numbers wait in the store; the link delivers them after every cycle.
+  const fiscal = useMemo(() => {
+    const port = fiscalDelivery({
+      store: device.store,
+      calls: tableState,
+      closingUnsent: (checkId) => closingQueued(device.store, checkId),
+      log: pageLog(),
+    });
+    link.onAfterTick(() => port.flush());
+    return port;
+  }, [device, link, tableState]);
+  // Large cash payments asked of the hub; the queue goes first so the hub knows the check.
+  const cashLimit = useMemo(
+    () =>
+      cashLimitPort({
+        calls: tableState,
+        online: () => link.status.connection === 'online',
+        push: () => link.sync(),
+        switchedOff: () => cashLimitOff(device.store),
+      }),
+    [device, link, tableState],
+  );
   // What the hub said about a sending that the screens show until seen.
   const hubNotes = useMemo(
     () => (listener: (note: HubNote) => void) =>
@@ -223,6 +267,7 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
       }),
     [tableState, device, link],
   );
+  const refunds = useMemo(() => linkedRefunds(device, link, orders, approvals), [device, link, orders, approvals]);
   const inbox = useMemo(
     () =>
       inboxPort(tableState, (listener) =>
@@ -312,8 +357,13 @@ export function LinkedTerminal({ device, link, local, host, terminalName: startN
             inbox={inbox}
             hubNotes={hubNotes}
             attendance={attendance}
+            fiscal={fiscal}
+            cashLimit={cashLimit}
             stopGroups={stopGroups}
             staffMeals={staffMeals}
+            refunds={refunds}
+            cards={cards}
+            cardIssue={nfc.present ? cardIssue : undefined}
           />
         </MenuImagesContext.Provider>
       </PrintContext.Provider>

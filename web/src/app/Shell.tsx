@@ -39,6 +39,9 @@ import type { AttendancePort } from '../attendance/punchQueue';
 import { ClockScreen } from './ClockScreen';
 import type { StopGroupsPort } from '../orders/stopGroups';
 import { StopGroupsScreen } from './StopGroupsScreen';
+import type { RefundPort } from '../refunds/refundPort';
+import { CheckHistoryScreen } from './CheckHistoryScreen';
+import { ReopenBanner, useReopenedNote } from './ReopenBanner';
 import type { StaffMealPort } from '../orders/staffMeals';
 import { StaffMealsScreen } from './StaffMealsScreen';
 import type { LinkedBridge } from '../print/linkedBridge';
@@ -73,6 +76,15 @@ import { UpdateBanner } from '../updater/UpdateBanner';
 import type { VoidReasonRow } from '../orders/voidReasons';
 import type { HallLandmark } from '../floor/plan';
 import type { TableStateFailure } from '../floor/tableState';
+import { type ShellCards, useCardReader } from '../card/useCardReader';
+import { CardSwitchDialog } from './CardSwitchDialog';
+import type { CardPort } from '../card/cardIssue';
+import { CardBindScreen } from './CardBindScreen';
+import { PaymentDesk } from '../payment/paymentDesk';
+import type { FiscalDelivery } from '../payment/fiscalDelivery';
+import type { CashLimitPort } from '../payment/cashLimit';
+import { usePayingOrder } from '../payment/usePayingOrder';
+import { PaymentScreen } from './PaymentScreen';
 
 export interface ShellProps {
   areas: readonly AreaRow[];
@@ -137,12 +149,23 @@ export interface ShellProps {
   attendance?: AttendancePort;
   // Stopping groups of dishes at once; absent without a hub.
   stopGroups?: StopGroupsPort;
+  // The closed checks of the day, refunds and reopening; absent without a hub.
+  refunds?: RefundPort;
   // The staff meal queue for cashiers; absent without a hub.
   staffMeals?: StaffMealPort;
+  // Staff cards (reader and keyboard-emulating readers); absent without a hub.
+  cards?: ShellCards;
+  // Binding cards to employees; absent without a hub.
+  cardIssue?: CardPort;
+  // Fiscal receipt numbers on their way to the hub; absent without a hub.
+  fiscal?: FiscalDelivery;
+  // The hub's cash-limit check for large cash payments; absent without a hub.
+  cashLimit?: CashLimitPort;
 }
 
 const ORDER_CREATE = 'order.create';
 const TABLE_CLEAN = 'table.clean';
+const PAYMENT_TAKE = 'payment.take';
 
 const hhmm = (d: Date) => `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
 
@@ -163,7 +186,8 @@ export function Shell(props: ShellProps) {
   const damaged = useMemo(() => new DamagedOrders(props.log ?? pageLog()), [props.log]);
   const orders = useOpenOrders(props.orders);
   const [activeOrderId, setActiveOrderId] = useState<string | null>(null);
-  const activeOrder = activeOrderId === null ? undefined : orders[activeOrderId];
+  const activeOrder = usePayingOrder(route === 'payment', activeOrderId === null ? undefined : orders[activeOrderId]);
+  const reopened = useReopenedNote(activeOrderId);
   // The free table whose guest count is being asked.
   const [guestTable, setGuestTable] = useState<TableRow | null>(null);
   const [takeawayOpen, setTakeawayOpen] = useState(false);
@@ -194,6 +218,11 @@ export function Shell(props: ShellProps) {
         newId: () => uuidv7(),
         syncNow: () => live.current.props.syncNow?.(),
       }),
+    [props.orders],
+  );
+  const payDesk = useMemo(
+    () =>
+      new PaymentDesk({ orders: props.orders, context: eventContext, syncNow: () => live.current.props.syncNow?.() }),
     [props.orders],
   );
   const approve = useMemo(() => localApproval(props.approver), [props.approver]);
@@ -281,6 +310,18 @@ export function Shell(props: ShellProps) {
   employeeIdRef.current = employeeId;
   const routeRef = useRef(route);
   routeRef.current = route;
+  // Whether an order or the payment screen is open (a card then asks before switching).
+  const busyRef = useRef(false);
+  const card = useCardReader(props.cards, () => ({ signedIn: employeeIdRef.current, busy: busyRef.current }), {
+    signIn: (id) => {
+      setMoreOpen(false);
+      setGuestTable(null);
+      setTakeawayOpen(false);
+      setEmployeeId(id);
+      toFloor();
+    },
+    signOut,
+  });
 
   function signOut() {
     setMoreOpen(false);
@@ -373,9 +414,11 @@ export function Shell(props: ShellProps) {
       new Set<EntryPort>([
         ...(props.attendance ? (['clock'] as const) : []),
         ...(props.stopGroups ? (['stopgroups'] as const) : []),
+        ...(props.refunds ? (['refund'] as const) : []),
         ...(props.staffMeals ? (['staffMeal'] as const) : []),
+        ...(props.cardIssue ? (['cards'] as const) : []),
       ]),
-    [props.attendance, props.stopGroups, props.staffMeals],
+    [props.attendance, props.stopGroups, props.staffMeals, props.refunds],
   );
   const screen = chooseScreen({
     route,
@@ -385,6 +428,7 @@ export function Shell(props: ShellProps) {
     available: (r) => ports.has(r as EntryPort) && (r !== 'staffMeal' || mayTakeMeals),
   });
   const showsOrder = screen.kind === 'order' || screen.kind === 'payment';
+  busyRef.current = showsOrder;
 
   // A phone keeps its screen on while it shows an active order.
   const keepAwake = wakeLockWanted(props.form, screen.kind, activeOrder !== undefined);
@@ -407,7 +451,8 @@ export function Shell(props: ShellProps) {
         {...props.signIn}
         waiting={lockable}
         connection={connection ?? undefined}
-        cardReady={false}
+        cardReady={card.ready}
+        cardNotice={card.notice}
         control={props.control}
         onSignedIn={(id) => {
           setEmployeeId(id);
@@ -443,11 +488,20 @@ export function Shell(props: ShellProps) {
         </p>
       )}
       <UpdateBanner texts={texts} updater={appUpdater()} />
+      <ReopenBanner texts={texts} state={reopened} />
       <HubNotes texts={texts} notes={hubNotes} />
       {props.printing && employeeId !== null && (
         <PrintPromptBanners texts={texts} layers={layers} printing={props.printing} employeeId={employeeId} />
       )}
       <ReadyAlerts texts={texts} alerts={readyAlerts} onClose={closeReady} />
+      {card.question && (
+        <CardSwitchDialog
+          texts={texts}
+          layers={layers}
+          name={props.nameOf(card.question.employeeId)}
+          onAnswer={card.answer}
+        />
+      )}
     </>
   );
 
@@ -460,6 +514,34 @@ export function Shell(props: ShellProps) {
     const access = props.levelOf
       ? orderAccess((permission) => props.levelOf!(employeeId!, permission))
       : UNLINKED_ACCESS;
+    if (screen.kind === 'payment') {
+      return (
+        <div class="shell" data-form={props.form}>
+          {frame({
+            title: <span class="order-title">{[place, texts.t('amountDue')].join(' · ')}</span>,
+            onBack: () => setRoute('order'),
+          })}
+          <PaymentScreen
+            key={activeOrder.orderId}
+            texts={texts}
+            order={activeOrder}
+            desk={payDesk}
+            newId={() => uuidv7()}
+            now={now.getTime()}
+            header={{
+              brand: '',
+              table: activeOrder.tableIds.map((id) => tables.find((t) => t.id === id)?.label ?? '?').join(' + '),
+            }}
+            onFiscal={(checkId, fiscalNumber) =>
+              void props.fiscal?.add({ checkId, fiscalNumber, employeeId: employeeId! })
+            }
+            onDone={() => toFloor()}
+            cashLimit={props.cashLimit}
+            employeeId={employeeId!}
+          />
+        </div>
+      );
+    }
     return (
       <div class="shell" data-form={props.form}>
         {frame({
@@ -488,6 +570,11 @@ export function Shell(props: ShellProps) {
           servers={props.servers}
           locationCode={props.locationCode}
           onFloor={(kind) => toFloor({ kind, orderId: activeOrder.orderId })}
+          onPay={
+            !props.levelOf || props.levelOf(employeeId!, PAYMENT_TAKE) === 'allow'
+              ? () => setRoute('payment')
+              : undefined
+          }
           voidReasons={props.voidReasons?.()}
           stopList={props.stopList && forPerson(props.stopList, employeeId!)}
           stoppedInChecks={stoppedInChecks}
@@ -539,11 +626,44 @@ export function Shell(props: ShellProps) {
     );
   }
 
+  if (screen.kind === 'framed' && screen.route === 'cards' && props.cardIssue) {
+    return (
+      <div class="shell" data-form={props.form}>
+        {frame({ title: texts.t('routeCards'), onBack: () => toFloor() })}
+        <CardBindScreen
+          texts={texts}
+          employeeId={employeeId!}
+          port={props.cardIssue}
+          nameOf={props.nameOf}
+          onDone={() => toFloor()}
+        />
+      </div>
+    );
+  }
+
   if (screen.kind === 'framed' && screen.route === 'stopgroups' && props.stopGroups) {
     return (
       <div class="shell" data-form={props.form}>
         {frame({ title: texts.t('routeStopGroups'), onBack: () => toFloor() })}
         <StopGroupsScreen texts={texts} layers={layers} employeeId={employeeId!} port={props.stopGroups} />
+      </div>
+    );
+  }
+
+  if (screen.kind === 'framed' && screen.route === 'refund' && props.refunds) {
+    return (
+      <div class="shell" data-form={props.form}>
+        {frame({ title: texts.t('routeRefund'), onBack: () => toFloor() })}
+        <CheckHistoryScreen
+          texts={texts}
+          layers={layers}
+          employeeId={employeeId!}
+          port={props.refunds}
+          onReopened={(note) => {
+            reopened.show(note);
+            showOrder(note.orderId);
+          }}
+        />
       </div>
     );
   }
@@ -620,7 +740,11 @@ export function Shell(props: ShellProps) {
             allowed: (entry) =>
               entry === 'stopgroups'
                 ? props.stopGroups?.allowed(employeeId!) === true
-                : entry !== 'staffMeal' || mayTakeMeals,
+                : entry === 'refund'
+                  ? props.refunds?.mayRefund(employeeId!) === true
+                  : entry === 'cards'
+                    ? props.cardIssue?.allowed(employeeId!) === true
+                    : entry !== 'staffMeal' || mayTakeMeals,
             online: connection === 'online',
             readyAlerts: prefs.readyAlerts,
             trainingOn: false,
