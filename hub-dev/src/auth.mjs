@@ -5,6 +5,7 @@ import { createHash, createHmac, randomBytes, randomUUID, scrypt, timingSafeEqua
 import { promisify } from 'node:util';
 import { HubError, invalid, unauthenticated } from './errors.mjs';
 
+/** @type {(pin: string, salt: string, length: number, options?: import('node:crypto').ScryptOptions) => Promise<Buffer>} */
 const scryptAsync = promisify(scrypt);
 
 export const ACCESS_TTL_MS = 15 * 60_000;

@@ -75,11 +75,11 @@ describe('staff cards', () => {
     assert.deepEqual((await employeeRow(STAFF.secondWaiter.id)).card_verifiers, []);
   });
 
-  for (const [what, who, employee, status, code] of [
+  for (const [what, who, employee, status, code] of /** @type {[string, string, string, number, string][]} */ ([
     ['a waiter may not bind cards', 'waiter', STAFF.host.id, 403, 'FORBIDDEN'],
     ['a manager may not bind a manager’s card', 'manager', STAFF.manager.id, 403, 'OWNER_REQUIRED'],
     ['nobody binds a card to someone unknown', 'manager', randomUUID(), 404, 'NOT_FOUND'],
-  ]) {
+  ])) {
     it(what, async () => {
       const session = who === 'waiter' ? await t.signIn(device, STAFF.waiter.pin) : manager;
       const res = await bind(session, employee);

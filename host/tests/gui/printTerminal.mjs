@@ -3,7 +3,14 @@
 // and the print calls it makes with that person's session.
 import { generateKeyPairSync } from 'node:crypto';
 
-async function request(url, method, path, { body, auth } = {}) {
+/**
+ * @param {string} url
+ * @param {string} method
+ * @param {string} path
+ * @param {{body?: unknown, auth?: string}} [options]
+ */
+async function request(url, method, path, options = {}) {
+  const { body, auth } = options;
   const response = await fetch(url + path, {
     method,
     headers: { 'content-type': 'application/json', ...(auth ? { authorization: auth } : {}) },
