@@ -85,6 +85,8 @@ async function openCheck(page: Page, table: string) {
   const history = await openHistory(page);
   await history.getByRole('searchbox').fill(table);
   const card = history.getByTestId('history-card').filter({ hasText: `Stol ${table}` });
+  await expect(card).toBeVisible();
+  await saveScreenshot(page, 'check-history');
   await card.getByRole('button', { name: 'Batafsil' }).click();
   return page.getByRole('dialog');
 }
@@ -118,7 +120,6 @@ test('a cashier’s one-line refund equals the hub’s preview; the last refund 
   const expected = await preview(check.checkId, [check.lineIds[0]]);
   const { page, errors } = await hubOrders.tablet(browser, hub, staff.cashier.pin);
   try {
-    await saveScreenshot(page, 'check-history');
     await refund(page, '3', [0]);
     const [first] = await refundsOf(check.checkId);
     expect(first.payload.amounts).toEqual(expected);
